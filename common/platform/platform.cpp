@@ -1,0 +1,139 @@
+#include "platform.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace qv {
+
+QString Platform::executableSuffix()
+{
+#ifdef Q_OS_WIN
+    return u".exe"_s;
+#else
+    return {};
+#endif
+}
+
+static QString withTrailingSeparator(QString folder)
+{
+    if (!folder.isEmpty() && !folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
+QtPlatform::QtPlatform(QString programFolder, QString systemDirectory)
+    : m_programFolder(withTrailingSeparator(programFolder.isEmpty()
+                                                ? QCoreApplication::applicationDirPath()
+                                                : programFolder)),
+      m_systemDirectory(systemDirectory.isEmpty() ? m_programFolder + u"system"_s
+                                                  : systemDirectory)
+{
+}
+
+Platform::Answer QtPlatform::messageBox(QWidget *parent, const QString &text,
+                                        const QString &caption, Icon icon, Buttons buttons)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(caption);
+    box.setText(text);
+    switch (icon) {
+    case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case Icon::Information: box.setIcon(QMessageBox::Information); break;
+    case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case Icon::Error: box.setIcon(QMessageBox::Critical); break;
+    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    }
+    switch (buttons) {
+    case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case Buttons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Ok: return Answer::Ok;
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
+    }
+}
+
+QString QtPlatform::openFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                 const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QString QtPlatform::saveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                 const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+QString QtPlatform::existingDirectory(QWidget *parent, const QString &caption,
+                                      const QString &dir)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+bool QtPlatform::chooseFont(QWidget *parent, QFont &font)
+{
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, font, parent);
+    if (ok)
+        font = chosen;
+    return ok;
+}
+
+bool QtPlatform::chooseColor(QWidget *parent, QColor &color)
+{
+    const QColor chosen = QColorDialog::getColor(color, parent);
+    if (!chosen.isValid())
+        return false;
+    color = chosen;
+    return true;
+}
+
+QString QtPlatform::programFolder() const { return m_programFolder; }
+
+QString QtPlatform::systemDirectory() const { return m_systemDirectory; }
+
+bool QtPlatform::startProgram(const QString &path)
+{
+    return QProcess::startDetached(path, {}, QFileInfo(path).absolutePath());
+}
+
+bool QtPlatform::openUrl(const QString &address)
+{
+    const QUrl url = QFileInfo::exists(address) ? QUrl::fromLocalFile(address)
+                                                : QUrl::fromUserInput(address);
+    return QDesktopServices::openUrl(url);
+}
+
+QByteArray toGbk(const QString &text)
+{
+    QStringEncoder encoder("GBK");
+    return encoder.isValid() ? QByteArray(encoder(text)) : text.toLocal8Bit();
+}
+
+QString fromGbk(const QByteArray &bytes)
+{
+    QStringDecoder decoder("GBK");
+    return decoder.isValid() ? QString(decoder(bytes)) : QString::fromLocal8Bit(bytes);
+}
+
+} // namespace qv

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFont>
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace qv {
+
+// The platform layer: every message box, file dialog and operating-system service the
+// programs use goes through one Platform object, so that tests can answer boxes from a
+// script and point the system directory at a temporary folder.
+class Platform
+{
+public:
+    enum class Icon { None, Information, Warning, Error, Question };
+    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+    enum class Answer { Ok, Cancel, Yes, No };
+
+    virtual ~Platform() = default;
+
+    // A modal message box. Returns the button pressed (Cancel/No when closed otherwise).
+    virtual Answer messageBox(QWidget *parent, const QString &text, const QString &caption,
+                              Icon icon, Buttons buttons) = 0;
+
+    // File and folder dialogs; an empty result means the user cancelled.
+    virtual QString openFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                 const QString &filter) = 0;
+    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                 const QString &filter) = 0;
+    virtual QString existingDirectory(QWidget *parent, const QString &caption,
+                                      const QString &dir) = 0;
+    // Font and colour dialogs; false when cancelled.
+    virtual bool chooseFont(QWidget *parent, QFont &font) = 0;
+    virtual bool chooseColor(QWidget *parent, QColor &color) = 0;
+
+    // The folder of the running program, with a trailing separator.
+    virtual QString programFolder() const = 0;
+    // Stand-in for the Windows system directory (no trailing separator); empty when unknown.
+    virtual QString systemDirectory() const = 0;
+
+    // Starts a program by its full path without a shell and without waiting.
+    virtual bool startProgram(const QString &path) = 0;
+    // Opens an address or a document with the desktop's default handler.
+    virtual bool openUrl(const QString &address) = 0;
+
+    // The executable suffix of this platform ("" here, ".exe" on Windows).
+    static QString executableSuffix();
+};
+
+// The real platform: Qt's message boxes and dialogs, QProcess, QDesktopServices.
+class QtPlatform : public Platform
+{
+public:
+    // programFolder: empty means the folder of the running executable.
+    // systemDirectory: empty means programFolder + "system".
+    explicit QtPlatform(QString programFolder = {}, QString systemDirectory = {});
+
+    Answer messageBox(QWidget *parent, const QString &text, const QString &caption, Icon icon,
+                      Buttons buttons) override;
+    QString openFileName(QWidget *parent, const QString &caption, const QString &dir,
+                         const QString &filter) override;
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                         const QString &filter) override;
+    QString existingDirectory(QWidget *parent, const QString &caption,
+                              const QString &dir) override;
+    bool chooseFont(QWidget *parent, QFont &font) override;
+    bool chooseColor(QWidget *parent, QColor &color) override;
+    QString programFolder() const override;
+    QString systemDirectory() const override;
+    bool startProgram(const QString &path) override;
+    bool openUrl(const QString &address) override;
+
+private:
+    QString m_programFolder;
+    QString m_systemDirectory;
+};
+
+// GBK, the ANSI code page of the target systems.
+QByteArray toGbk(const QString &text);
+QString fromGbk(const QByteArray &bytes);
+
+} // namespace qv

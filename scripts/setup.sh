@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Sets up the suite on a Debian machine: installs what is missing, configures, builds and lays
+# out the program folder (build/stage). Then, by the first argument:
+#   run   start takeoff (default)
+#   test  run the whole test suite offscreen with CTest (and the evaluator fuzzer briefly)
+#   asan  build in build-asan with AddressSanitizer + UndefinedBehaviorSanitizer and run the tests
+#   fuzz  build the fuzz targets with clang in build-fuzz and run each for FUZZ_SECONDS (60)
+set -euo pipefail
+mode=${1:-run}
+cd "$(dirname "$0")/.."
+
+packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libsqlite3-dev sqlite3
+          libgsf-1-dev libxlsxwriter-dev fonts-noto-cjk libbenchmark-dev libmuparser-dev
+          python3-xlrd clang libclang-rt-14-dev libfuzzer-14-dev xvfb xauth)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  if [ "$(id -u)" = 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  else
+    echo "Missing packages. Run as root:"
+    echo "  apt-get install ${missing[*]}"
+    exit 1
+  fi
+fi
+
+jobs=$(nproc)
+build() { # build DIR [cmake options...]
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+case "$mode" in
+  run)
+    build build
+    exec build/stage/takeoff
+    ;;
+  test)
+    build build
+    QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
+    if [ -n "${CI:-}" ] || [ -n "${QV_FUZZ_SECONDS:-}" ]; then
+      FUZZ_SECONDS=${QV_FUZZ_SECONDS:-60} "$0" fuzz
+    fi
+    ;;
+  asan)
+    build build-asan -DQV_SANITIZE=ON -DQV_BENCH=OFF
+    QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j "$jobs"
+    ;;
+  fuzz)
+    build build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQV_FUZZ=ON \
+          -DQV_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    for f in build-fuzz/fuzz/fuzz_*; do
+      [ -x "$f" ] || continue
+      mkdir -p "build-fuzz/corpus/$(basename "$f")"
+      "$f" -max_total_time="${FUZZ_SECONDS:-60}" -rss_limit_mb=2048 \
+           "build-fuzz/corpus/$(basename "$f")" fuzz/corpus 2>&1 | tail -n 5
+    done
+    ;;
+  *) echo "usage: $0 [run|test|asan|fuzz]"; exit 2 ;;
+esac
