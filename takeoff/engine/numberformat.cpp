@@ -1,0 +1,182 @@
+#include "numberformat.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace qv {
+namespace {
+
+// Decimal expansion of |value| (finite, non-zero) to `sig` significant digits:
+// digits d1 d2 ... dsig and exponent e such that |value| ~ d1.d2d3... x 10^e.
+struct Expansion
+{
+    char digits[40];
+    int count = 0;
+    int exponent = 0;
+};
+
+Expansion expand(double magnitude, int sig)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*e", sig - 1, magnitude);
+    Expansion x;
+    const char *p = buf;
+    for (; *p && *p != 'e'; ++p) {
+        if (*p >= '0' && *p <= '9')
+            x.digits[x.count++] = *p;
+    }
+    if (*p == 'e')
+        x.exponent = std::atoi(p + 1);
+    return x;
+}
+
+QString nonFinite(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+}
+
+// Formats with at most (trim) or exactly (!trim) `decimals` decimals, 18-digit expansion,
+// halves away from zero.
+QString formatDecimals(double value, int decimals, bool trim)
+{
+    if (!std::isfinite(value))
+        return nonFinite(value);
+    if (decimals < 0)
+        decimals = 0;
+    const double magnitude = std::fabs(value);
+    if (magnitude >= 1e18)
+        return formatGeneral(value);
+
+    // kept digits (ASCII), integer digit count
+    char kept[64];
+    int keptCount = 0;
+    int intDigits = 0; // number of digits before the point; may be <= 0
+    bool negative = std::signbit(value);
+
+    if (magnitude != 0) {
+        const Expansion x = expand(magnitude, 18);
+        intDigits = x.exponent + 1;
+        int keep = intDigits + decimals; // how many expansion digits stay
+        if (keep >= 0) {
+            const int take = keep < x.count ? keep : x.count;
+            for (int i = 0; i < take; ++i)
+                kept[keptCount++] = x.digits[i];
+            if (keep < x.count && x.digits[keep] >= '5') {
+                int i = keptCount - 1;
+                while (i >= 0 && kept[i] == '9') {
+                    kept[i] = '0';
+                    --i;
+                }
+                if (i >= 0) {
+                    ++kept[i];
+                } else {
+                    // carry out of the first digit: prepend "1"
+                    for (int j = keptCount; j > 0; --j)
+                        kept[j] = kept[j - 1];
+                    kept[0] = '1';
+                    ++keptCount;
+                    ++intDigits;
+                }
+            }
+        }
+        // keep < 0: even the first dropped digit is a leading zero; the result is zero
+    }
+
+    // digit at position k of the number (k = 0 is the first integer digit when
+    // intDigits > 0); positions outside the kept digits are zero
+    auto digitAt = [&](int k) -> char {
+        return (k >= 0 && k < keptCount) ? kept[k] : '0';
+    };
+
+    bool allZero = true;
+    for (int i = 0; i < keptCount; ++i)
+        if (kept[i] != '0') {
+            allZero = false;
+            break;
+        }
+
+    char out[128];
+    int n = 0;
+    if (negative && !allZero)
+        out[n++] = '-';
+    if (allZero || intDigits <= 0) {
+        out[n++] = '0';
+    } else {
+        for (int k = 0; k < intDigits; ++k)
+            out[n++] = digitAt(k);
+    }
+    if (decimals > 0) {
+        const int pointAt = n;
+        out[n++] = '.';
+        for (int i = 0; i < decimals; ++i)
+            out[n++] = allZero ? '0' : digitAt(intDigits + i);
+        if (trim) {
+            while (n > pointAt + 1 && out[n - 1] == '0')
+                --n;
+            if (n == pointAt + 1)
+                n = pointAt;
+        }
+    }
+    return QString::fromLatin1(out, n);
+}
+
+} // namespace
+
+QString formatQuantity(double value, int decimals)
+{
+    return formatDecimals(value, decimals, true);
+}
+
+QString formatFixed(double value, int decimals)
+{
+    return formatDecimals(value, decimals, false);
+}
+
+QString formatGeneral(double value)
+{
+    if (!std::isfinite(value))
+        return nonFinite(value);
+    if (value == 0)
+        return QStringLiteral("0");
+    const Expansion x = expand(std::fabs(value), 15);
+    int count = x.count;
+    while (count > 1 && x.digits[count - 1] == '0')
+        --count;
+    const int e = x.exponent;
+    char out[64];
+    int n = 0;
+    if (value < 0)
+        out[n++] = '-';
+    if (e < 15 && e >= -5) {
+        if (e < 0) {
+            out[n++] = '0';
+            out[n++] = '.';
+            for (int i = 0; i < -e - 1; ++i)
+                out[n++] = '0';
+            for (int i = 0; i < count; ++i)
+                out[n++] = x.digits[i];
+        } else {
+            for (int k = 0; k <= e; ++k)
+                out[n++] = k < count ? x.digits[k] : '0';
+            if (count > e + 1) {
+                out[n++] = '.';
+                for (int k = e + 1; k < count; ++k)
+                    out[n++] = x.digits[k];
+            }
+        }
+    } else {
+        out[n++] = x.digits[0];
+        if (count > 1) {
+            out[n++] = '.';
+            for (int k = 1; k < count; ++k)
+                out[n++] = x.digits[k];
+        }
+        n += std::snprintf(out + n, sizeof out - n, "E%d", e);
+    }
+    return QString::fromLatin1(out, n);
+}
+
+} // namespace qv

@@ -1,0 +1,38 @@
+#pragma once
+
+// Number formats shared by the sheet, the expression commands, the shapes and the companion
+// programs (Overview "Conventions", Part 2.2 "Quantity format", Part 6.1 "0.##").
+// Pure functions of the engine library: no GUI, no locale (the decimal point is always ".").
+
+#include <QString>
+
+namespace qv {
+
+// The quantity format: the pattern "0." followed by `decimals` times "#".
+// At most `decimals` decimals (negative `decimals` counts as 0); trailing zeros and a bare
+// trailing point are dropped, so decimals 0 gives an integer text.
+// Rounding: the value is first expanded to 18 significant decimal digits, then the first
+// dropped digit decides, 5 and above rounding away from zero:
+//   formatQuantity(1.125, 2) == "1.13", formatQuantity(2.675, 2) == "2.67"
+//   (2.675 expands to 2.67499999999999982), formatQuantity(3.7, 0) == "4",
+//   formatQuantity(-1.005, 2) == "-1" (expansion -1.00499999999999989).
+// Negative values carry a leading "-"; a result that rounds to zero reads "0" (never "-0").
+// Values of magnitude 1e18 and above (more integer digits than the 18-digit expansion
+// holds) are written in the general form, as the original number formatting did.
+// NaN and infinities give "NAN", "INF", "-INF".
+QString formatQuantity(double value, int decimals);
+
+// The fixed form: exactly `decimals` decimals (0: integer text without a point), same
+// 18-significant-digit rounding, halves away from zero. A result that rounds to zero has
+// no sign ("0.00"). Magnitudes of 1e18 and above and non-finite values as in
+// formatQuantity.
+QString formatFixed(double value, int decimals);
+
+// The general form: the shortest text with at most 15 significant digits (value rounded to
+// 15 significant digits, trailing zeros dropped). Fixed notation when the value has at most
+// 15 integer digits and its magnitude is at least 1e-5; otherwise scientific notation with
+// an "E", a "-" for negative exponents and no leading zeros in the exponent ("1E20",
+// "1.5E-6"). Zero (also -0) gives "0". NaN and infinities give "NAN", "INF", "-INF".
+QString formatGeneral(double value);
+
+} // namespace qv
