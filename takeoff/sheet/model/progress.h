@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+namespace qv {
+
+// The protocol of the progress window, as long operations drive it: open with a message,
+// set the running percentage after each unit of work, close at the end. Code that must not
+// depend on widgets (recalculation, storage) talks to the window through this interface.
+class Progress
+{
+public:
+    virtual ~Progress() = default;
+
+    // Opens the window (or reuses the open one): caption `message`, bar at 1.
+    virtual void open(const QString &message) = 0;
+    // Sets the bar; values outside 0..100 are clamped.
+    virtual void setProgress(int percent) = 0;
+    // Changes the caption (callers set the bar back to 1 themselves).
+    virtual void setMessage(const QString &message) = 0;
+    // Sets the bar to 100 and closes the window.
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+};
+
+// Closes the progress window when the operation leaves its scope, also by an exception.
+class ProgressGuard
+{
+public:
+    ProgressGuard(Progress *progress, const QString &message) : m_progress(progress)
+    {
+        if (m_progress)
+            m_progress->open(message);
+    }
+    ~ProgressGuard()
+    {
+        if (m_progress)
+            m_progress->close();
+    }
+    ProgressGuard(const ProgressGuard &) = delete;
+    ProgressGuard &operator=(const ProgressGuard &) = delete;
+
+private:
+    Progress *m_progress;
+};
+
+} // namespace qv

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "sheetmodel.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class tfomula;
+
+namespace qv {
+
+class Progress;
+
+// The questions and notices the sheet's own handling puts to the user. The main window
+// answers them through the platform layer; tests answer them from a script.
+class SheetPrompts
+{
+public:
+    virtual ~SheetPrompts() = default;
+    // Buttons Yes and No, caption "提示", question icon. True for Yes.
+    virtual bool askYesNo(const QString &text) = 0;
+    // Caption "提示", information icon.
+    virtual void showInfo(const QString &text) = 0;
+};
+
+// One entry of the summary tree: a summary row and the node text "<row> <title>".
+struct SummaryNode
+{
+    int row = 0;
+    QString text;
+};
+
+// What the sheet does with its cells: evaluation of edited expressions, error rows,
+// reference names in the evaluator's slots, the whole-sheet recalculations, summary rows and
+// their sections. It works on a SheetModel and the program's one evaluator and knows no
+// widgets; the main window forwards its grid events here.
+class Sheet : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int FirstReferenceSlot = 2;
+    static constexpr int LastReferenceSlot = 300;
+
+    explicit Sheet(SheetModel &model, QObject *parent = nullptr);
+    ~Sheet() override;
+
+    SheetModel &model() { return m_model; }
+    const SheetModel &model() const { return m_model; }
+
+    // The evaluator whose slots 2..300 hold the reference names (owned by the main window).
+    void setEvaluator(tfomula *evaluator) { m_eval = evaluator; }
+    tfomula *evaluator() const { return m_eval; }
+    void setPrompts(SheetPrompts *prompts) { m_prompts = prompts; }
+    void setProgress(Progress *progress) { m_progress = progress; }
+    Progress *progress() const { return m_progress; }
+
+    // Decimals of quantities (XSW, 0..7) and the quantity format built from them.
+    int decimals() const { return m_decimals; }
+    void setDecimals(int decimals);
+    QString formatQuantity(double value) const;
+
+    // While set, cell changes are not handled (the program's own bulk changes).
+    bool changeSuppressed() const { return m_changeSuppressed; }
+    void setChangeSuppressed(bool on) { m_changeSuppressed = on; }
+    // While set (and no progress window is open), each summary computation asks for a
+    // repaint of the sheet.
+    bool summaryRepaint() const { return m_summaryRepaint; }
+    void setSummaryRepaint(bool on) { m_summaryRepaint = on; }
+
+    // --- Cell events ----------------------------------------------------------------------
+    bool EjunDataGrid1CellCanEdit(int col, int row) const;
+    // The user committed `text` into a cell: stores it and handles the change, all of it
+    // one undo step. An unchanged text changes nothing.
+    void commitEdit(int col, int row, const QString &text);
+    // The cell-value-changed handling for the cell (col, row) that was just edited.
+    void EjunDataGrid1CellValueChanged(int col, int row);
+
+    // --- Recalculation and references -----------------------------------------------------
+    void RecalcAll();
+    void UpdateReference(const QString &name, const QString &valueText);
+    // Empties reference slots 2..300 (a new project).
+    void clearReferences();
+    // The quantity text of a cell read as a number; false when it is not one.
+    static bool readNumber(const QString &text, double &value);
+    static double numberOrZero(const QString &text);
+
+    // --- Summaries ------------------------------------------------------------------------
+    int FindSummaryRow(int row) const;
+    void RecalcSummary(int summaryRow);
+    void PropagateUnit(int summaryRow, const QString &itemName, const QString &unit);
+    // The summary rows top to bottom with their tree texts.
+    QList<SummaryNode> summaryNodes() const;
+    // The first summary row whose tree text is `text`; 0 when none.
+    int summaryRowForNodeText(const QString &text) const;
+    // F5: turns the row into a summary row (inserting one unless it is a former summary
+    // row), or cancels the summary row as the undo step "取消汇总行".
+    void AddCalcLine(int row);
+
+Q_SIGNALS:
+    // The sheet was edited: the owner sets the project's modified flag.
+    void modified();
+    // A summary row appeared, went or got a new title: the summary tree must be rebuilt.
+    void summaryTreeChanged();
+    // A summary computation asks for the sheet to be repainted.
+    void repaintRequested();
+
+private:
+    void expressionChanged(int row);
+    void referenceNameChanged(int row);
+    // Strips the old result, evaluates and writes columns 3 and 4; true when it failed.
+    bool recomputeRow(int row, const QString &expression, QString *quantity = nullptr);
+    double evaluate(const QString &expression, bool *bad);
+    void recalcSummaries(const std::vector<int> &summaryRows);
+
+    SheetModel &m_model;
+    tfomula *m_eval = nullptr;
+    SheetPrompts *m_prompts = nullptr;
+    Progress *m_progress = nullptr;
+    int m_decimals = 2;
+    bool m_changeSuppressed = false;
+    bool m_summaryRepaint = false;
+};
+
+} // namespace qv
