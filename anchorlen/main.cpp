@@ -1,10 +1,12 @@
+#include "mgjs.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.show();
+    QApplication::setApplicationDisplayName(qv::anchor::applicationTitle());
+    qv::anchor::TForm1 form;
+    form.show();
     return app.exec();
 }

@@ -1,0 +1,121 @@
+#include "anchorrules.h"
+
+#include "numberformat.h"
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace qv::anchor {
+
+QStringList kzdjItems() { return {u"一、二级"_s, u"三级"_s, u"四级及非抗震"_s}; }
+QStringList hntqdItems() { return {u"C20"_s, u"C25"_s, u"C30"_s, u"C35"_s, u"≥C40"_s}; }
+QStringList mgxsItems() { return {u"通常配筋形式"_s, u"末端采用机械锚固"_s}; }
+QStringList gjjbItems()
+{
+    return {u"HPB235(Ⅰ级)"_s, u"HRB335(Ⅱ级)"_s, u"HRB400/RRB400(Ⅲ级)"_s};
+}
+QStringList gjzlItems() { return {u"普通钢筋"_s, u"环氧树脂涂层钢筋"_s}; }
+QStringList sgztItems() { return {u"正常施工"_s, u"扰动施工"_s}; }
+QStringList jtbflItems() { return {u"≤25%"_s, u"50%"_s, u"100%"_s}; }
+
+QStringList BarDiameters()
+{
+    return {u"5.5"_s, u"6"_s,  u"6.5"_s, u"8"_s,  u"10"_s, u"12"_s, u"14"_s, u"16"_s,
+            u"18"_s,  u"20"_s, u"22"_s,  u"24"_s, u"25"_s, u"26"_s, u"28"_s, u"30"_s,
+            u"32"_s,  u"34"_s, u"36"_s,  u"40"_s, u"45"_s, u"50"_s};
+}
+
+// Columns: HPB235 plain, HPB235 coated, HRB335 plain, HRB335 coated, HRB400 plain,
+// HRB400 coated. Coated HPB235 bars have no rule.
+const std::array<AnchorCell, kAnchorCells> AnchorTable = {{
+    {36, 36}, { 0,  0}, {44, 49}, {55, 61}, {53, 58}, {66, 73}, // 一、二级 C20
+    {31, 31}, { 0,  0}, {38, 42}, {48, 53}, {46, 51}, {57, 63}, // 一、二级 C25
+    {27, 27}, { 0,  0}, {34, 38}, {43, 47}, {41, 45}, {51, 56}, // 一、二级 C30
+    {25, 25}, { 0,  0}, {31, 34}, {39, 43}, {37, 41}, {47, 51}, // 一、二级 C35
+    {23, 23}, { 0,  0}, {29, 32}, {36, 39}, {34, 38}, {43, 47}, // 一、二级 ≥C40
+    {33, 33}, { 0,  0}, {41, 45}, {51, 56}, {49, 53}, {61, 67}, // 三级 C20
+    {28, 28}, { 0,  0}, {35, 39}, {44, 48}, {42, 46}, {53, 58}, // 三级 C25
+    {25, 25}, { 0,  0}, {31, 34}, {39, 43}, {37, 41}, {47, 51}, // 三级 C30
+    {23, 23}, { 0,  0}, {29, 31}, {36, 39}, {34, 38}, {43, 47}, // 三级 C35
+    {21, 21}, { 0,  0}, {26, 29}, {33, 36}, {31, 34}, {39, 43}, // 三级 ≥C40
+    {31, 31}, { 0,  0}, {39, 42}, {48, 53}, {46, 51}, {58, 63}, // 四级及非抗震 C20
+    {27, 27}, { 0,  0}, {34, 37}, {42, 46}, {40, 44}, {50, 55}, // 四级及非抗震 C25
+    {24, 24}, { 0,  0}, {30, 33}, {37, 41}, {36, 39}, {45, 49}, // 四级及非抗震 C30
+    {22, 22}, { 0,  0}, {27, 30}, {34, 37}, {33, 36}, {41, 45}, // 四级及非抗震 C35
+    {20, 20}, { 0,  0}, {25, 27}, {31, 34}, {30, 33}, {37, 41}, // 四级及非抗震 ≥C40
+}};
+
+int anchorCellIndex(int seismic, int concrete, int grade, int type)
+{
+    if (seismic < 0 || seismic >= kSeismicGrades || concrete < 0 || concrete >= kConcreteStrengths
+        || grade < 0 || grade >= kSteelGrades || type < 0 || type >= kBarTypes)
+        return -1;
+    return ((seismic * kConcreteStrengths + concrete) * kSteelGrades + grade) * kBarTypes + type;
+}
+
+double readNumber(const QString &text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    // "inf" and "nan" parse, but they are no lengths or counts.
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+std::optional<AnchorResults> CalcAnchorLap(const AnchorInputs &in)
+{
+    static const QStringList diameters = BarDiameters();
+    if (in.gjzj < 0 || in.gjzj >= diameters.size())
+        return std::nullopt;
+
+    AnchorResults out;
+    const double d = diameters.at(in.gjzj).toDouble();
+
+    const int cell = anchorCellIndex(in.kzdj, in.hntqd, in.gjjb, in.gjzl);
+    if (cell < 0)
+        return out;
+    double q = d > 25 ? AnchorTable[cell].over25 : AnchorTable[cell].upTo25;
+    if (in.sgzt == 1) // disturbed construction
+        q = q * 1.1;
+    if (in.mgxs == 1) // mechanical anchorage at the bar end
+        q = q * 0.7;
+    if (q == 0)
+        return out;
+
+    out.mg1 = formatGeneral(q);
+    // The minimum is judged on the straight length, also for the bent form.
+    if (q * d < 250) {
+        out.mg2 = formatFixed(0.25, in.LenDecimals);
+        out.mg3 = out.mg2;
+    } else {
+        out.mg2 = formatFixed(q * d / 1000, in.LenDecimals);
+        out.mg3 = formatFixed((0.4 * q * d + 15 * d) / 1000, in.LenDecimals);
+    }
+
+    double f = 0;
+    switch (in.jtbfl) {
+    case 0: f = 1.2; break;
+    case 1: f = 1.4; break;
+    case 2: f = 1.6; break;
+    default: return out; // no joint percentage: no lap
+    }
+    const double lap = f * q;
+    out.dj1 = formatGeneral(lap);
+    out.dj2 = lap * d < 300 ? formatFixed(0.3, in.LenDecimals)
+                            : formatFixed(lap * d / 1000, in.LenDecimals);
+    return out;
+}
+
+std::optional<BarWeight> CalcBarWeight(const QString &djc, const QString &sl,
+                                       const QString &gjzj)
+{
+    if (djc.isEmpty())
+        return std::nullopt;
+    const double d = readNumber(gjzj);
+    const double w = d * d * 0.00617; // kg per metre
+    const double s = readNumber(djc) * w / 1000;
+    const double t = readNumber(sl) * s;
+    return BarWeight{formatFixed(s, 4), formatFixed(t, 4)};
+}
+
+} // namespace qv::anchor

@@ -1,0 +1,94 @@
+#pragma once
+
+// The anchorage and lap rules and the bar-weight arithmetic of anchorlen: pure functions of
+// their inputs, no window and no state, so the window, the command-line checker and the tests
+// all run the very same code.
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+namespace qv::anchor {
+
+// Item texts of the parameter lists, in list order; the indexes below refer to them.
+QStringList kzdjItems();  // seismic grade
+QStringList hntqdItems(); // concrete strength
+QStringList mgxsItems();  // anchorage form
+QStringList gjjbItems();  // steel grade
+QStringList gjzlItems();  // bar type
+QStringList sgztItems();  // construction state
+QStringList jtbflItems(); // joint area percentage
+// Bar diameters in millimetres, as shown in the diameter list.
+QStringList BarDiameters();
+
+inline constexpr int kSeismicGrades = 3;
+inline constexpr int kConcreteStrengths = 5;
+inline constexpr int kSteelGrades = 3;
+inline constexpr int kBarTypes = 2;
+inline constexpr int kAnchorCells = kSeismicGrades * kConcreteStrengths * kSteelGrades * kBarTypes;
+
+// Base anchorage multiples (anchorage length / d): one for d <= 25 mm, one for d > 25 mm.
+// 0 means the combination has no rule.
+struct AnchorCell
+{
+    int upTo25;
+    int over25;
+};
+
+// Seismic grade varies slowest, bar type fastest: see anchorCellIndex().
+extern const std::array<AnchorCell, kAnchorCells> AnchorTable;
+
+// Position of a combination in AnchorTable; -1 when an index is out of range.
+int anchorCellIndex(int seismic, int concrete, int grade, int type);
+
+// What the window passes in: the selected index of each list (-1 = nothing selected) and
+// the number of decimals of the metre results.
+struct AnchorInputs
+{
+    int kzdj = -1;
+    int hntqd = -1;
+    int mgxs = -1;
+    int gjjb = -1;
+    int gjzl = -1;
+    int sgzt = -1;
+    int jtbfl = -1;
+    int gjzj = -1;
+    int LenDecimals = 0;
+};
+
+// The five result texts, in the boxes' order. All empty when the combination has no rule.
+struct AnchorResults
+{
+    QString mg1; // anchorage multiple
+    QString mg2; // anchorage length, m
+    QString mg3; // bent-anchorage length, m (0.4 Lae + 15 d)
+    QString dj1; // lap multiple
+    QString dj2; // lap length, m
+
+    bool operator==(const AnchorResults &) const = default;
+};
+
+// Anchorage and lap lengths. std::nullopt when no diameter is chosen: the caller then leaves
+// its result boxes as they are. A combination index out of range counts as "no rule".
+std::optional<AnchorResults> CalcAnchorLap(const AnchorInputs &in);
+
+struct BarWeight
+{
+    QString djz; // single bar, t
+    QString qbz; // all bars, t
+
+    bool operator==(const BarWeight &) const = default;
+};
+
+// Weight of `sl` bars of length `djc` (m) and diameter `gjzj` (mm), from the boxes' texts;
+// a text that is not a number counts as 0. std::nullopt when `djc` is empty: the weights
+// shown stay as they are.
+std::optional<BarWeight> CalcBarWeight(const QString &djc, const QString &sl,
+                                       const QString &gjzj);
+
+// A box's text read as a decimal number; 0 when it is not a finite number.
+double readNumber(const QString &text);
+
+} // namespace qv::anchor

@@ -1,0 +1,355 @@
+#include "mgjs.h"
+
+#include "anchorrules.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRadioButton>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace qv::anchor {
+
+QString applicationTitle()
+{
+    return u"Qelvo钢筋锚固计算器"_s;
+}
+
+namespace {
+
+bool isLatinLetter(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+// Text a key press would type: printable characters only (no Backspace, Enter, Ctrl+V...).
+QString typedText(const QKeyEvent *key)
+{
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return {};
+    QString text = key->text();
+    for (QChar c : text) {
+        if (!c.isPrint())
+            return {};
+    }
+    return text;
+}
+
+constexpr int kSongAscent = 11;
+
+// The window's layout was drawn for 宋体, whose 12-pixel glyphs sit 11 pixels above the
+// baseline; the CJK faces used in its place ascend further, so their captions would touch
+// the boxes below them. Keeping the baseline where 宋体 has it keeps the layout intact.
+QLabel *addCaption(QWidget *group, const QString &text, QPoint pos)
+{
+    auto *caption = new QLabel(text, group);
+    caption->adjustSize();
+    caption->move(pos.x(), pos.y() + kSongAscent - caption->fontMetrics().ascent());
+    return caption;
+}
+
+// 宋体 where it is installed, otherwise the Song-style face of the CJK fonts. One family,
+// not a list: style sheets pass on only the first family of a font.
+QFont songFont()
+{
+    QFont font;
+    const QStringList families = QFontDatabase::families();
+    for (const QString &family :
+         {u"SimSun"_s, u"宋体"_s, u"Noto Serif CJK SC"_s, u"Noto Sans CJK SC"_s}) {
+        if (families.contains(family, Qt::CaseInsensitive)) {
+            font.setFamily(family);
+            break;
+        }
+    }
+    font.setPixelSize(12);
+    return font;
+}
+
+// A group box whose caption sits on its frame line, 6 pixels below the top, as on the
+// desktop the window was laid out for; the positions inside the groups count on it.
+class CaptionedGroup : public QGroupBox
+{
+public:
+    CaptionedGroup(const QString &title, QWidget *parent)
+        : QGroupBox(title, parent)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect frame = rect().adjusted(0, 6, -1, -1);
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawRect(frame.adjusted(0, 0, -1, -1));
+        painter.setPen(palette().color(QPalette::Light));
+        painter.drawRect(frame.adjusted(1, 1, 0, 0));
+
+        const QFontMetrics metrics(font());
+        const QRect caption(7, 0, metrics.horizontalAdvance(title()) + 4, 14);
+        painter.fillRect(caption, palette().window());
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(caption.left() + 2, kSongAscent, title());
+    }
+};
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                          | Qt::WindowCloseButtonHint)
+{
+    FormCreate();
+}
+
+QComboBox *TForm1::addList(QWidget *group, const char *name, const QString &label,
+                           QPoint labelPos, QRect geometry, const QStringList &items)
+{
+    QLabel *caption = addCaption(group, label, labelPos);
+
+    auto *list = new QComboBox(group);
+    list->setObjectName(QString::fromLatin1(name));
+    list->setGeometry(geometry);
+    list->addItems(items);
+    list->setMaxVisibleItems(items.size() > 8 ? 8 : int(items.size()));
+    list->installEventFilter(this);
+    list->view()->installEventFilter(this);
+    caption->setBuddy(list);
+    return list;
+}
+
+QLineEdit *TForm1::addEdit(QWidget *group, const char *name, const QString &label,
+                           QPoint labelPos, QRect geometry)
+{
+    QLabel *caption = addCaption(group, label, labelPos);
+
+    auto *edit = new QLineEdit(group);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setGeometry(geometry);
+    caption->setBuddy(edit);
+    return edit;
+}
+
+void TForm1::FormCreate()
+{
+    setObjectName(u"Form1"_s);
+    setWindowTitle(applicationTitle());
+    setFont(songFont());
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Button));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setFixedSize(454, 369);
+    move(276, 120);
+
+    grp1 = new CaptionedGroup(u"参数选择"_s, this);
+    grp1->setObjectName(u"grp1"_s);
+    grp1->setGeometry(10, 8, 433, 177);
+    rb3 = new QRadioButton(u"锚固搭接长度保留3位小数"_s, grp1);
+    rb3->setObjectName(u"rb3"_s);
+    rb3->setGeometry(16, 16, 161, 25);
+    rb4 = new QRadioButton(u"锚固搭接长度保留4位小数"_s, grp1);
+    rb4->setObjectName(u"rb4"_s);
+    rb4->setGeometry(181, 16, 164, 25);
+    kzdj = addList(grp1, "kzdj", u"抗震等级"_s, {15, 45}, {15, 61, 129, 20}, kzdjItems());
+    hntqd = addList(grp1, "hntqd", u"混凝土强度"_s, {153, 45}, {153, 61, 129, 20}, hntqdItems());
+    mgxs = addList(grp1, "mgxs", u"锚固形式"_s, {291, 45}, {291, 61, 129, 20}, mgxsItems());
+    gjjb = addList(grp1, "gjjb", u"钢筋级别"_s, {15, 86}, {15, 102, 129, 20}, gjjbItems());
+    gjzl = addList(grp1, "gjzl", u"钢筋种类"_s, {153, 86}, {153, 102, 129, 20}, gjzlItems());
+    sgzt = addList(grp1, "sgzt", u"施工状态"_s, {291, 86}, {291, 102, 129, 20}, sgztItems());
+    gjzj = addList(grp1, "gjzj", u"钢筋直径"_s, {15, 127}, {15, 144, 129, 20}, BarDiameters());
+    jtbfl = addList(grp1, "jtbfl", u"接头面积百分率"_s, {153, 127}, {153, 144, 129, 20},
+                    jtbflItems());
+
+    grp2 = new CaptionedGroup(u"锚固搭接长度"_s, this);
+    grp2->setObjectName(u"grp2"_s);
+    grp2->setGeometry(10, 194, 433, 97);
+    mg1 = addEdit(grp2, "mg1", u"锚固(直径倍数)"_s, {14, 16}, {13, 31, 129, 20});
+    mg2 = addEdit(grp2, "mg2", u"锚固(m)(Lae/La)"_s, {153, 16}, {153, 30, 129, 20});
+    mg3 = addEdit(grp2, "mg3", u"锚固(m)(0.4Lae/La+15d)"_s, {291, 16}, {291, 30, 129, 20});
+    dj1 = addEdit(grp2, "dj1", u"搭接(直径倍数)"_s, {13, 54}, {13, 69, 129, 20});
+    dj2 = addEdit(grp2, "dj2", u"搭接(m)"_s, {153, 54}, {153, 69, 129, 20});
+    for (QLineEdit *result : {mg1, mg2, mg3, dj1, dj2})
+        result->setReadOnly(true);
+
+    grp3 = new CaptionedGroup(u"重量计算"_s, this);
+    grp3->setObjectName(u"grp3"_s);
+    grp3->setGeometry(10, 297, 433, 64);
+    djc = addEdit(grp3, "djc", u"单筋长(m)"_s, {15, 16}, {15, 33, 98, 20});
+    sl = addList(grp3, "sl", u"数量(根)"_s, {124, 16}, {124, 32, 79, 20},
+                 {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s});
+    djz = addEdit(grp3, "djz", u"单筋重(t)"_s, {213, 16}, {213, 32, 98, 20});
+    qbz = addEdit(grp3, "qbz", u"全部重(t)"_s, {321, 16}, {321, 32, 98, 20});
+
+    for (QComboBox *list : {gjzj, sl}) {
+        list->setEditable(true);
+        // Completion is our own: it has to pick the item, not only fill in the text.
+        list->setCompleter(nullptr);
+        list->setInsertPolicy(QComboBox::NoInsert);
+        list->setCurrentIndex(-1);
+    }
+    m_fixedLists = {kzdj, hntqd, mgxs, gjjb, gjzl, sgzt, jtbfl};
+    kzdj->setCurrentIndex(0);
+    hntqd->setCurrentIndex(2);
+    mgxs->setCurrentIndex(0);
+    gjjb->setCurrentIndex(1);
+    gjzl->setCurrentIndex(0);
+    sgzt->setCurrentIndex(0);
+    jtbfl->setCurrentIndex(0);
+
+    QWidget *order[] = {rb3, rb4, kzdj, hntqd, mgxs, gjjb, gjzl, sgzt, gjzj, jtbfl,
+                        mg1, mg2, mg3, dj1, dj2, djc, sl, djz, qbz};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    connect(kzdj, &QComboBox::activated, this, &TForm1::kzdjSelect);
+    connect(hntqd, &QComboBox::activated, this, &TForm1::hntqdSelect);
+    connect(mgxs, &QComboBox::activated, this, &TForm1::mgxsSelect);
+    connect(gjjb, &QComboBox::activated, this, &TForm1::gjjbSelect);
+    connect(gjzl, &QComboBox::activated, this, &TForm1::gjzlSelect);
+    connect(sgzt, &QComboBox::activated, this, &TForm1::sgztSelect);
+    connect(jtbfl, &QComboBox::activated, this, &TForm1::jtbflSelect);
+    connect(gjzj, &QComboBox::activated, this, &TForm1::gjzjSelect);
+    connect(djc, &QLineEdit::textChanged, this, &TForm1::djcChange);
+    connect(sl, &QComboBox::editTextChanged, this, &TForm1::slChange);
+    connect(rb3, &QRadioButton::clicked, this, &TForm1::rb3Click);
+    connect(rb4, &QRadioButton::clicked, this, &TForm1::rb4Click);
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    FormShow();
+}
+
+void TForm1::FormShow()
+{
+    for (QLineEdit *edit : {mg1, mg2, mg3, dj1, dj2, djc, djz, qbz})
+        edit->setAlignment(Qt::AlignCenter);
+}
+
+void TForm1::kzdjSelect() { CalcAnchorLap(); }
+void TForm1::hntqdSelect() { CalcAnchorLap(); }
+void TForm1::mgxsSelect() { CalcAnchorLap(); }
+void TForm1::gjjbSelect() { CalcAnchorLap(); }
+void TForm1::gjzlSelect() { CalcAnchorLap(); }
+void TForm1::sgztSelect() { CalcAnchorLap(); }
+void TForm1::jtbflSelect() { CalcAnchorLap(); }
+
+void TForm1::gjzjSelect()
+{
+    CalcAnchorLap();
+    CalcBarWeight();
+}
+
+void TForm1::djcChange() { CalcBarWeight(); }
+void TForm1::slChange() { CalcBarWeight(); }
+
+// The new number of decimals shows at the next pick; the results on screen stay.
+void TForm1::rb3Click() { LenDecimals = 3; }
+void TForm1::rb4Click() { LenDecimals = 4; }
+
+void TForm1::CalcAnchorLap()
+{
+    AnchorInputs in;
+    in.kzdj = kzdj->currentIndex();
+    in.hntqd = hntqd->currentIndex();
+    in.mgxs = mgxs->currentIndex();
+    in.gjjb = gjjb->currentIndex();
+    in.gjzl = gjzl->currentIndex();
+    in.sgzt = sgzt->currentIndex();
+    in.jtbfl = jtbfl->currentIndex();
+    in.gjzj = gjzj->currentIndex();
+    in.LenDecimals = LenDecimals;
+    const std::optional<AnchorResults> out = anchor::CalcAnchorLap(in);
+    if (!out)
+        return;
+    mg1->setText(out->mg1);
+    mg2->setText(out->mg2);
+    mg3->setText(out->mg3);
+    dj1->setText(out->dj1);
+    dj2->setText(out->dj2);
+}
+
+void TForm1::CalcBarWeight()
+{
+    // The diameter is read from the text, so a typed size that is not listed counts too.
+    const std::optional<BarWeight> out =
+        anchor::CalcBarWeight(djc->text(), sl->currentText(), gjzj->currentText());
+    if (!out)
+        return;
+    djz->setText(out->djz);
+    qbz->setText(out->qbz);
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+
+    for (QComboBox *list : std::as_const(m_fixedLists)) {
+        // Typed characters would select by first letter; these lists change only by picking.
+        if (watched == list || watched == list->view())
+            return !typedText(key).isEmpty();
+    }
+    if (watched == gjzj || watched == sl)
+        return typeIntoEditableList(static_cast<QComboBox *>(watched), key);
+    if (watched == gjzj->view() || watched == sl->view()) {
+        const QString text = typedText(key);
+        return !text.isEmpty() && std::all_of(text.begin(), text.end(), isLatinLetter);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TForm1::typeIntoEditableList(QComboBox *list, QKeyEvent *key)
+{
+    // Enter would make the list take its own text as a pick.
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        return true;
+    QString text = typedText(key);
+    if (text.isEmpty())
+        return false;
+    text.removeIf(isLatinLetter);
+    if (!text.isEmpty()) {
+        list->lineEdit()->insert(text);
+        completeTypedText(list);
+    }
+    return true;
+}
+
+void TForm1::completeTypedText(QComboBox *list)
+{
+    QLineEdit *edit = list->lineEdit();
+    const QString typed = edit->text();
+    if (typed.isEmpty())
+        return;
+    int found = -1;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->itemText(i).startsWith(typed, Qt::CaseInsensitive)) {
+            found = i;
+            break;
+        }
+    }
+    if (found < 0)
+        return;
+    const bool picked = found != list->currentIndex();
+    if (picked)
+        list->setCurrentIndex(found);
+    const QString completed = typed + list->itemText(found).mid(typed.size());
+    edit->setText(completed);
+    edit->setSelection(int(typed.size()), int(completed.size() - typed.size()));
+    if (picked && list == gjzj)
+        gjzjSelect();
+}
+
+} // namespace qv::anchor
