@@ -1,0 +1,262 @@
+#!/usr/bin/python3
+"""Prints the SQL of the handbook tables of SysData.qvg: TreeView, CalcFomula and wjsc.
+
+The size tables come from the CSV files in data/handbook/ (one per standard). Where a standard
+tabulates the weight (rolled sections) it is taken as printed; where the weight follows from the
+dimensions (bars, flats, plates, pipes, rebar) it is computed here from the dimensions and the
+density with the weight formula that the formula page shows for that section kind.
+"""
+
+import csv
+import math
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+HANDBOOK = os.path.join(HERE, os.pardir, 'handbook')
+
+STEEL = '7.85'            # g/cm3, the density the standards compute with
+UNITS = ';P(g/cm3);G(kg/m);L(长)'   # unit legend; the formula page leaves it out
+
+# Formula rows (CalcFomula type 1): id, kind, cross-section formula, weight formula,
+# explanation of the variables, parameter columns (fields of wjsc), has a model column.
+FORMULAS = [
+    (1, '等边角钢', 'A=[d(2b-d)+0.2146(r²-2r1²)]/100', 'G=A×P/10',
+     'b-边宽;d-边厚;r-内圆弧半径;r1=d/3-边端圆弧半径(mm);A-截面面积(cm2)',
+     ['b', 'd', 'r', 'A(cm2)'], True),
+    (2, '不等边角钢', 'A=[d(B+b-d)+0.2146(r²-2r1²)]/100', 'G=A×P/10',
+     'B-长边宽;b-短边宽;d-边厚;r-内圆弧半径;r1=d/3-边端圆弧半径(mm);A-截面面积(cm2)',
+     ['长边B', '短边b', 'd', 'r', 'A(cm2)'], True),
+    (3, '槽钢', 'A=[hd+2t(b-d)+0.349(r²-r1²)]/100', 'G=A×P/10',
+     'h-高度;b-腿宽;d-腰厚;t-平均腿厚;r-内圆弧半径;r1-腿端圆弧半径(mm);A-截面面积(cm2)',
+     ['h', 'b', 'd', 't', 'r', 'r1', 'A(cm2)'], True),
+    (4, '工字钢', 'A=[hd+2t(b-d)+0.615(r²-r1²)]/100', 'G=A×P/10',
+     'h-高度;b-腿宽;d-腰厚;t-平均腿厚;r-内圆弧半径;r1-腿端圆弧半径(mm);A-截面面积(cm2)',
+     ['h', 'b', 'd', 't', 'r', 'r1', 'A(cm2)'], True),
+    (5, 'H型钢', 'A=[t1(H-2t2)+2Bt2+0.858r²]/100', 'G=A×P/10',
+     'H-高度;B-宽度;t1-腹板厚度;t2-翼缘厚度;r-圆角半径(mm);A-截面面积(cm2)',
+     ['高度H', '宽度B', 't1', 't2', 'r', 'A(cm2)'], True),
+    (6, '圆钢', 'A=πd²/4', 'G=π×d²/4×P/1000',
+     'd-直径(mm)', ['d'], False),
+    (7, '方钢', 'A=a²', 'G=a²×P/1000',
+     'a-边长(mm)', ['a'], False),
+    (8, '六角钢', 'A=√3/2×s²', 'G=√3/2×s²×P/1000',
+     's-对边距离(mm)', ['s'], False),
+    (9, '扁钢', 'A=b×t', 'G=b×t×P/1000',
+     'b-宽度;t-厚度(mm)', ['b', 't'], False),
+    (10, '钢板', 'A=b×t', 'G=b×t×P/1000',
+     't-厚度;b-宽度,取1000时G即每平方米重量(kg/m²)(mm)', ['t', 'b'], False),
+    (11, '无缝钢管', 'A=π(D-t)t', 'G=π×(D-t)×t×P/1000',
+     'D-外径;t-壁厚(mm)', ['外径D', 't'], False),
+    (12, '焊接钢管', 'A=π(D-t)t', 'G=π×(D-t)×t×P/1000',
+     'D-外径;t-壁厚(mm);型号为公称口径DN', ['外径D', 't'], True),
+    (13, '钢筋', 'A=πd²/4', 'G=π×d²/4×P/1000',
+     'd-公称直径(mm);A-公称截面面积(mm2)', ['d', 'A(mm2)'], False),
+]
+
+# Weight per metre (kg/m) from the dimensions (mm) and the density (g/cm3), exactly as the weight
+# formulas above say.
+def g_round(d, p): return math.pi * d * d / 4 * p / 1000
+def g_square(a, p): return a * a * p / 1000
+def g_hexagon(s, p): return math.sqrt(3) / 2 * s * s * p / 1000
+def g_rect(b, t, p): return b * t * p / 1000
+def g_pipe(D, t, p): return math.pi * (D - t) * t * p / 1000
+
+
+def read(name):
+    with open(os.path.join(HANDBOOK, name), encoding='utf-8') as f:
+        return list(csv.DictReader(line for line in f if not line.startswith('#')))
+
+
+def num(text):
+    """Dimension text as the standard prints it: 6 rather than 6.0."""
+    value = float(text)
+    return ('%g' % value) if value != int(value) else str(int(value))
+
+
+def weight(value):
+    return '%.3f' % value
+
+
+# Tree: categories with their entries (entry caption, formula id, rows).
+def tabulated(name, model, columns):
+    rows = []
+    for r in read(name):
+        rows.append((model(r), [r[c] for c in columns] + [STEEL, r['G']]))
+    return rows
+
+
+def equal_angles():
+    return tabulated('gbt706-equal-angles.csv', lambda r: 'L%s×%s' % (r['b'], r['d']),
+                     ['b', 'd', 'r', 'A'])
+
+
+def unequal_angles():
+    return tabulated('gbt706-unequal-angles.csv',
+                     lambda r: 'L%s×%s×%s' % (r['B'], r['b'], r['d']),
+                     ['B', 'b', 'd', 'r', 'A'])
+
+
+def rolled(name):
+    return tabulated(name, lambda r: r['XH'], ['h', 'b', 'd', 't', 'r', 'r1', 'A'])
+
+
+def h_beams(series):
+    return [(model, values) for model, values, s in
+            ((r['XH'], [r[c] for c in ('H', 'B', 't1', 't2', 'r', 'A')] + [STEEL, r['G']],
+              r['series']) for r in read('gbt11263-h-beams.csv'))
+            if s == series]
+
+
+def bars(kind, fn):
+    p = float(STEEL)
+    return [('', [num(r['size']), STEEL, weight(fn(float(r['size']), p))])
+            for r in read('gbt702-bars.csv') if r['kind'] == kind]
+
+
+def flat_bars():
+    p = float(STEEL)
+    series = [float(r['t']) for r in read('gbt702-flat-thicknesses.csv')]
+    rows = []
+    for r in read('gbt702-flat-bars.csv'):
+        b, lo, hi = float(r['b']), float(r['tmin']), float(r['tmax'])
+        for t in series:
+            if lo <= t <= hi:
+                rows.append(('', [num(r['b']), num(t), STEEL, weight(g_rect(b, t, p))]))
+    return rows
+
+
+def plates():
+    p = float(STEEL)
+    return [('', [num(r['t']), '1000', STEEL, weight(g_rect(1000, float(r['t']), p))])
+            for r in read('gbt709-plates.csv')]
+
+
+def seamless_pipes():
+    p = float(STEEL)
+    series = [float(r['t']) for r in read('gbt17395-wall-thicknesses.csv')]
+    rows = []
+    for r in read('gbt17395-seamless-pipes.csv'):
+        D, lo, hi = float(r['D']), float(r['tmin']), float(r['tmax'])
+        for t in series:
+            if lo <= t <= hi:
+                rows.append(('', [num(r['D']), num(t), STEEL, weight(g_pipe(D, t, p))]))
+    return rows
+
+
+def welded_pipes():
+    p = float(STEEL)
+    rows = []
+    for r in read('gbt3091-welded-pipes.csv'):
+        D = float(r['D'])
+        for label, key in (('普通', 't_normal'), ('加厚', 't_thick')):
+            t = float(r[key])
+            rows.append(('DN%s %s' % (r['DN'], label),
+                         [num(r['D']), num(t), STEEL, weight(g_pipe(D, t, p))]))
+    return rows
+
+
+def rebar(kind):
+    p = float(STEEL)
+    rows = []
+    for r in read('gbt1499-rebar.csv'):
+        if r['kind'] != kind:
+            continue
+        d = float(r['d'])
+        area = math.pi * d * d / 4
+        rows.append(('', [num(r['d']), '%.2f' % area, STEEL, weight(g_round(d, p))]))
+    return rows
+
+
+TREE = [
+    (1, '基本资料', [('常用密度', 0, None), ('常用型材计算公式', 0, None)]),
+    (2, '热轧型钢', [('等边角钢', 1, equal_angles), ('不等边角钢', 2, unequal_angles),
+                     ('槽钢', 3, lambda: rolled('gbt706-channels.csv')),
+                     ('工字钢', 4, lambda: rolled('gbt706-i-beams.csv'))]),
+    (3, 'H型钢', [('HW宽翼缘H型钢', 5, lambda: h_beams('HW')),
+                  ('HM中翼缘H型钢', 5, lambda: h_beams('HM')),
+                  ('HN窄翼缘H型钢', 5, lambda: h_beams('HN'))]),
+    (4, '钢棒', [('圆钢', 6, lambda: bars('round', g_round)),
+                 ('方钢', 7, lambda: bars('square', g_square)),
+                 ('六角钢', 8, lambda: bars('hexagon', g_hexagon)),
+                 ('扁钢', 9, flat_bars)]),
+    (5, '钢板', [('热轧钢板', 10, plates)]),
+    (6, '钢管', [('无缝钢管', 11, seamless_pipes), ('焊接钢管', 12, welded_pipes)]),
+    (7, '钢筋', [('热轧光圆钢筋', 13, lambda: rebar('plain')),
+                 ('热轧带肋钢筋', 13, lambda: rebar('ribbed'))]),
+]
+
+
+def q(text):
+    return "'" + text.replace("'", "''") + "'"
+
+
+def ident(name):
+    return '"' + name.replace('"', '""') + '"'
+
+
+def insert(out, table, columns, rows, chunk=200):
+    head = 'INSERT INTO %s (%s) VALUES\n' % (table, ', '.join(ident(c) for c in columns))
+    for i in range(0, len(rows), chunk):
+        out.write(head + ',\n'.join('(' + ', '.join(v for v in row) + ')'
+                                    for row in rows[i:i + chunk]) + ';\n')
+
+
+def parameter_columns():
+    """The parameter fields of wjsc in order of first use. Field names are case-insensitive in
+    the database, so two names that differ only in letter case would be one field."""
+    seen = {}
+    for f in FORMULAS:
+        for name in f[5]:
+            key = name.lower()
+            if key in seen and seen[key] != name:
+                sys.exit('field names %r and %r differ only in letter case' % (seen[key], name))
+            seen.setdefault(key, name)
+    return list(seen.values())
+
+
+def main():
+    out = sys.stdout
+    params = parameter_columns()
+
+    out.write('CREATE TABLE TreeView ("Level" INTEGER, caption TEXT, "index" INTEGER, '
+              'FomulaID INTEGER);\n')
+    out.write('CREATE TABLE CalcFomula (id INTEGER PRIMARY KEY, type INTEGER, CLName TEXT, '
+              'MiDu TEXT, HJMJSGS TEXT, BLSM TEXT, TJJSGS TEXT, "Value" TEXT, IsXH BOOLEAN);\n')
+    out.write('CREATE TABLE wjsc (caption TEXT, "index" INTEGER, type INTEGER, XH TEXT, '
+              + ''.join('%s TEXT, ' % ident(p) for p in params)
+              + '"P(g/cm3)" TEXT, "G(kg/m)" TEXT);\n')
+
+    tree = []
+    sections = []
+    for index, category, entries in TREE:
+        tree.append(['1', q(category), str(index), '0'])
+        for caption, formula, make in entries:
+            tree.append(['2', q(caption), str(index), str(formula)])
+            if make is None:
+                continue
+            columns = next(f[5] for f in FORMULAS if f[0] == formula)
+            for model, values in make():
+                assert len(values) == len(columns) + 2, caption
+                record = {c: v for c, v in zip(columns + ['P(g/cm3)', 'G(kg/m)'], values)}
+                sections.append([q(caption), str(index), '1', q(model)]
+                                + [q(record[p]) if p in record else 'NULL' for p in params]
+                                + [q(record['P(g/cm3)']), q(record['G(kg/m)'])])
+    insert(out, 'TreeView', ['Level', 'caption', 'index', 'FomulaID'], tree)
+
+    formulas = [[str(fid), '1', q(kind), 'NULL', q(area), q(explain + UNITS), q(gw),
+                 q(';'.join(cols) + ';'), '1' if xh else '0']
+                for fid, kind, area, gw, explain, cols, xh in FORMULAS]
+    densities = [[str(100 + i), '3', q(r['name']), q(r['density']), 'NULL', 'NULL', 'NULL',
+                  'NULL', '0']
+                 for i, r in enumerate(read('densities.csv'), 1)]
+    insert(out, 'CalcFomula',
+           ['id', 'type', 'CLName', 'MiDu', 'HJMJSGS', 'BLSM', 'TJJSGS', 'Value', 'IsXH'],
+           formulas + densities)
+
+    insert(out, 'wjsc', ['caption', 'index', 'type', 'XH'] + params + ['P(g/cm3)', 'G(kg/m)'],
+           sections)
+
+
+if __name__ == '__main__':
+    main()
