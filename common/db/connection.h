@@ -16,6 +16,8 @@ struct sqlite3_stmt;
 
 namespace qv::db {
 
+class Statement;
+
 // Named parameters of an SQL text, keyed by name without the colon: {{u"d"_s, 3}} for ":d".
 using Params = QVariantMap;
 
@@ -86,10 +88,11 @@ public:
     static constexpr int BusyTimeoutMs = 15000;
 
 private:
-    void throwEngineError(const QString &context) const;
+    friend class Statement;
 
     QString m_connectionString;
     sqlite3 *m_db = nullptr;
+    QList<Statement *> m_statements; // live statements, finalized when the connection closes
     quint64 m_generation = 0;
     int m_transactionDepth = 0;
 };
@@ -143,7 +146,9 @@ public:
     QVariant value(const QString &column);
 
 private:
+    friend class Connection;
     sqlite3_stmt *prepared();
+    void finalize();
     int columnIndex(const QString &name);
 
     Connection &m_connection;
@@ -152,6 +157,7 @@ private:
     quint64 m_generation = 0;
     bool m_running = false;
     QHash<QString, int> m_columns; // lower-case name -> index
+    QList<int> m_kinds;            // per column: how its declared type converts
 };
 
 // The records of one table, or of one query, held in memory with a current record, like the
