@@ -1,0 +1,607 @@
+#include "projectcommands.h"
+
+#include "connection.h"
+#include "createadolink.h"
+#include "fomula.h"
+#include "platform.h"
+#include "rowstore.h"
+#include "settingsstore.h"
+#include "sheet.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+
+using namespace Qt::StringLiterals;
+
+namespace qv {
+
+namespace {
+
+const QString AppTitle = u"QelvoMarnis工程量计算稿"_s;
+const QString CaptionInfo = u"提示"_s;
+const QString CaptionError = u"错误"_s;
+const QString ProjectFilter = u"(.jsg) (*.jsg)"_s;
+
+const QString MsgSavePrompt = u"是否保存当前工程？"_s;
+const QString MsgSystemFileError = u"系统文件错误，请重新安装系统！"_s;
+const QString MsgNewFailed = u"新建工程失败！"_s;
+const QString MsgCannotOpen = u"工程无法打开！"_s;
+const QString MsgFileMissing = u"工程文件丢失，无法打开！"_s;
+const QString MsgSaved = u"文件保存成功！"_s;
+const QString MsgSavedAs = u"文件另存成功！"_s;
+const QString MsgExit = u"是否退出QelvoMarnis工程量计算稿？"_s;
+// Our own: a save that did not reach the file, and a second instance in the same folder.
+const QString MsgNotSaved = u"文件保存失败，工程文件未保存！"_s;
+const QString MsgNotSavedAs = u"文件另存失败，文件未保存！"_s;
+const QString MsgInUse = u"工作文件正被另一个运行中的本程序使用，无法新建或打开工程！"_s;
+
+// Marks a save, the save prompt or a name dialog as in progress, so that a timer tick
+// arriving through their message loops is dropped.
+class BusyScope
+{
+public:
+    explicit BusyScope(int &busy) : m_busy(busy) { ++m_busy; }
+    ~BusyScope() { --m_busy; }
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+
+private:
+    int &m_busy;
+};
+
+// The project tables the program relies on; a file without them is not a project.
+bool looksLikeProject(db::Connection &conn)
+{
+    return conn.hasTable(u"data"_s) && conn.hasTable(u"ProjectInfo"_s)
+           && conn.hasTable(u"PrintData"_s);
+}
+
+QStringList captionsOf(const RecentList &list)
+{
+    return QStringList(list.begin(), list.end());
+}
+
+} // namespace
+
+ProjectCommands::ProjectCommands(const ProjectEnvironment &env, QObject *parent)
+    : QObject(parent), m_env(env), m_workingCopy(env.platform.programFolder())
+{
+    m_timer1.setSingleShot(false);
+    QObject::connect(&m_timer1, &QTimer::timeout, this, &ProjectCommands::Timer1Timer);
+    QObject::connect(&m_env.sheet, &Sheet::modified, this, [this] { setModified(true); });
+}
+
+ProjectCommands::~ProjectCommands() = default;
+
+QString ProjectCommands::windowTitleFor(const QString &name)
+{
+    return name.isEmpty() ? AppTitle : AppTitle + u" —— "_s + name;
+}
+
+void ProjectCommands::setModified(bool on)
+{
+    if (m_modified == on)
+        return;
+    m_modified = on;
+    Q_EMIT modifiedChanged(on);
+}
+
+void ProjectCommands::showError(const QString &text)
+{
+    m_env.platform.messageBox(m_env.window, text, CaptionError, Platform::Icon::Error,
+                              Platform::Buttons::Ok);
+}
+
+void ProjectCommands::showDatabaseError(const db::Error &error)
+{
+    // The program's general report of an error nobody handles: its text, then back to work.
+    m_env.platform.messageBox(m_env.window, error.text(), AppTitle, Platform::Icon::Error,
+                              Platform::Buttons::Ok);
+}
+
+// --- Start-up and exit ---------------------------------------------------------------------
+
+void ProjectCommands::startUp()
+{
+    m_modified = false;
+    m_isNew = false;
+    m_env.sheet.setChangeSuppressed(false);
+    m_env.sheet.setDecimals(m_env.settings.XSW);
+    SetCurrentProject({});
+    QDir().mkpath(m_workingCopy.projectFolder());
+    LoadRecentList();
+}
+
+bool ProjectCommands::closeRequested()
+{
+    if (m_busy)
+        return false;
+    if (m_env.platform.messageBox(m_env.window, MsgExit, CaptionInfo, Platform::Icon::Question,
+                                  Platform::Buttons::YesNo)
+        != Platform::Answer::Yes)
+        return false;
+    if (!CloseProject(true))
+        return false;
+    try {
+        // The sheet's current display state goes back into the record first.
+        SettingsRecord &s = m_env.settings;
+        const SheetModel &model = m_env.sheet.model();
+        const std::pair<int *, int> types[] = {{&s.JSBWType, SheetCol::Position},
+                                               {&s.XMMCType, SheetCol::XMMC},
+                                               {&s.BDSType, SheetCol::JSBDS},
+                                               {&s.DWType, SheetCol::dw},
+                                               {&s.YYType, SheetCol::YinYong}};
+        for (const auto &[type, column] : types) {
+            const Qt::Alignment alignment = model.columnAlignment(column);
+            if (alignment)
+                *type = typeFromAlignment(alignment);
+        }
+        s.XSW = m_env.sheet.decimals();
+        StoreDisplaySettings(m_env.connSys, s);
+    } catch (const db::Error &error) {
+        showDatabaseError(error);
+    }
+    ReleaseWorkingCopy();
+    return true;
+}
+
+void ProjectCommands::ReleaseWorkingCopy()
+{
+    m_env.connProj.close();
+    m_env.connSys.close();
+    m_workingCopy.release();
+}
+
+// --- State ---------------------------------------------------------------------------------
+
+void ProjectCommands::clearSheet()
+{
+    Sheet &sheet = m_env.sheet;
+    const bool suppressed = sheet.changeSuppressed();
+    sheet.setChangeSuppressed(true);
+    sheet.model().clearCells();
+    sheet.setChangeSuppressed(suppressed);
+    // Undo steps of the previous project must not reach into the next one.
+    sheet.model().undoStack()->clear();
+}
+
+void ProjectCommands::SetCurrentProject(const QString &name)
+{
+    m_name = name;
+    if (name.isEmpty())
+        clearSheet();
+    Q_EMIT currentProjectChanged(name);
+}
+
+void ProjectCommands::toNoProject()
+{
+    setModified(false);
+    m_timer1.stop();
+    m_isNew = false;
+    m_env.connProj.close();
+    SetCurrentProject({});
+}
+
+bool ProjectCommands::CloseProject(bool exiting)
+{
+    if (hasProject() && m_modified) {
+        BusyScope busy(m_busy);
+        const Platform::Answer answer = m_env.platform.messageBox(
+            m_env.window, MsgSavePrompt, CaptionInfo, Platform::Icon::Question,
+            exiting ? Platform::Buttons::YesNo : Platform::Buttons::YesNoCancel);
+        if (answer == Platform::Answer::Cancel)
+            return false;
+        // A save that did not happen (name dialog cancelled, file not written) keeps the
+        // project open rather than discarding the rows, also at exit.
+        if (answer == Platform::Answer::Yes && !saveRows())
+            return false;
+    }
+    Q_EMIT shapeDialogCloseRequested();
+    toNoProject();
+    return true;
+}
+
+// --- Working copy --------------------------------------------------------------------------
+
+bool ProjectCommands::claimWorkingCopy()
+{
+    if (m_workingCopy.claim())
+        return true;
+    showError(MsgInUse);
+    return false;
+}
+
+bool ProjectCommands::PrepareWorkingCopy(const QString &source, WorkingCopy::Source kind)
+{
+    m_env.connProj.close();
+    if (!m_workingCopy.replaceFrom(source, kind))
+        return false;
+    if (!db::CreateAdoLink(m_workingCopy.path(), m_env.connProj, m_env.platform))
+        return false;
+    try {
+        m_env.connProj.open();
+    } catch (const db::Error &) {
+        // Not a database, or not one of ours: the caller reports it.
+        m_env.connProj.close();
+        return false;
+    }
+    return true;
+}
+
+void ProjectCommands::CompactWorkingCopy()
+{
+    m_env.connProj.close();
+    const QString copy = m_workingCopy.path();
+    const QString target = m_workingCopy.compactionTarget();
+    const bool targetExisted = QFileInfo::exists(target);
+    try {
+        db::Connection engine;
+        if (!db::CreateAdoLink(copy, engine, m_env.platform))
+            return;
+        engine.exec(u"VACUUM INTO :target"_s, {{u"target"_s, target}});
+        engine.close();
+    } catch (const db::Error &) {
+        // Compaction is an optimisation: on failure the save goes on with the copy as it is.
+        // A half-written target of our own must not block every later compaction.
+        if (!targetExisted)
+            QFile::remove(target);
+        return;
+    }
+    // One rename that replaces the copy, so there is never a moment without a working copy.
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(target.toStdU16String()),
+                            std::filesystem::path(copy.toStdU16String()), ec);
+    if (ec)
+        QFile::remove(target);
+}
+
+void ProjectCommands::stampDates(bool creation)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    db::DataSet table(m_env.connProj);
+    table.openTable(u"ProjectInfo"_s);
+    table.first();
+    table.edit();
+    if (creation)
+        table.setValue(u"CreateDate"_s, now);
+    table.setValue(u"ModifyDate"_s, now);
+    table.post();
+    table.close();
+    if (creation)
+        m_env.header.CreateDate = now;
+    m_env.header.ModifyDate = now;
+}
+
+void ProjectCommands::reconnectWorkingCopy()
+{
+    if (!db::CreateAdoLink(m_workingCopy.path(), m_env.connProj, m_env.platform))
+        return;
+    try {
+        m_env.connProj.open();
+    } catch (const db::Error &) {
+        m_env.connProj.close();
+    }
+}
+
+bool ProjectCommands::WriteBack()
+{
+    stampDates(false);
+    m_env.connProj.close();
+    CompactWorkingCopy();
+    const bool written = replaceFileSafely(m_workingCopy.path(), m_name);
+    reconnectWorkingCopy();
+    return written;
+}
+
+bool ProjectCommands::writeBackReported()
+{
+    if (WriteBack())
+        return true;
+    showError(MsgNotSaved);
+    return false;
+}
+
+QString ProjectCommands::askSaveName(const QString &title, const QString &proposal)
+{
+    QString path = m_env.platform.saveFileName(m_env.window, title, proposal, ProjectFilter);
+    if (path.isEmpty())
+        return {};
+    // The dialog's default extension: added when the name has none.
+    if (QFileInfo(path).suffix().isEmpty())
+        path += u".jsg"_s;
+    m_lastSaveName = path;
+    return path;
+}
+
+bool ProjectCommands::FirstSave(const QString &chosenPath)
+{
+    BusyScope busy(m_busy);
+    if (!QFileInfo::exists(m_workingCopy.path())) {
+        showError(MsgSystemFileError);
+        return false;
+    }
+    QString path = chosenPath;
+    if (path.isEmpty()) {
+        path = askSaveName(u"保存工程"_s,
+                           m_workingCopy.projectFolder() + QString::fromUtf16(NewProjectName));
+        if (path.isEmpty())
+            return false;
+    }
+    stampDates(true);
+    m_env.connProj.close();
+    CompactWorkingCopy();
+    if (!replaceFileSafely(m_workingCopy.path(), path)) {
+        // Nothing was written: the project stays new and modified, on its working copy.
+        reconnectWorkingCopy();
+        showError(MsgNotSaved);
+        return false;
+    }
+    SetCurrentProject(path);
+    setModified(false);
+    if (db::CreateAdoLink(m_workingCopy.path(), m_env.connProj, m_env.platform)) {
+        try {
+            m_env.connProj.open();
+            m_isNew = false;
+            AddRecentFile(path);
+            return true;
+        } catch (const db::Error &) {
+            m_env.connProj.close();
+        }
+    }
+    showError(MsgNewFailed);
+    QFile::remove(path);
+    toNoProject();
+    return false;
+}
+
+bool ProjectCommands::saveRows()
+{
+    BusyScope busy(m_busy);
+    WriteRows(m_env.sheet.model(), m_env.connProj, m_env.sheet.progress());
+    return m_isNew ? FirstSave() : writeBackReported();
+}
+
+// --- Recent files --------------------------------------------------------------------------
+
+void ProjectCommands::AddRecentFile(const QString &path)
+{
+    m_recent = storeRecentFile(m_env.connSys, path);
+    Q_EMIT recentListChanged(captionsOf(m_recent));
+}
+
+void ProjectCommands::LoadRecentList()
+{
+    m_recent = readRecentList(m_env.connSys);
+    Q_EMIT recentListChanged(captionsOf(m_recent));
+}
+
+// --- Commands ------------------------------------------------------------------------------
+
+void ProjectCommands::loadRowsIntoSheet()
+{
+    Sheet &sheet = m_env.sheet;
+    tfomula *eval = sheet.evaluator();
+    int nextSlot = Sheet::FirstReferenceSlot;
+    LoadHooks hooks;
+    hooks.clearReferences = [&sheet] { sheet.clearReferences(); };
+    hooks.addReference = [eval, &nextSlot](const QString &name, double value) {
+        // Names beyond the last reference slot are not registered.
+        if (eval && nextSlot <= Sheet::LastReferenceSlot)
+            eval->setParam(nextSlot++, name, value);
+    };
+    hooks.recalcAll = [&sheet] { sheet.RecalcAll(); };
+    const bool suppressed = sheet.changeSuppressed();
+    sheet.setChangeSuppressed(true);
+    try {
+        LoadRows(sheet.model(), m_env.connProj, sheet.progress(), hooks);
+    } catch (...) {
+        sheet.setChangeSuppressed(suppressed);
+        throw;
+    }
+    sheet.setChangeSuppressed(suppressed);
+}
+
+void ProjectCommands::actNewPExecute()
+{
+    try {
+        if (!CloseProject(false))
+            return;
+        if (!claimWorkingCopy())
+            return;
+        if (!QFileInfo::exists(m_workingCopy.templatePath())) {
+            showError(MsgSystemFileError);
+            return;
+        }
+        bool ok = PrepareWorkingCopy(m_workingCopy.templatePath(), WorkingCopy::Source::Template);
+        setModified(false);
+        if (ok) {
+            try {
+                SetCurrentProject(QString::fromUtf16(NewProjectName));
+                Q_EMIT projectShown();
+                clearSheet();
+                m_env.sheet.clearReferences();
+                m_isNew = true;
+                ApplySettings(m_env.settings, m_env.sheet, m_env.connProj, m_env.header,
+                              m_timer1);
+                Q_EMIT summaryTreeRebuildNeeded();
+                m_env.sheet.setSummaryRepaint(true);
+            } catch (const db::Error &) {
+                ok = false;
+            }
+        }
+        if (!ok) {
+            m_timer1.stop();
+            m_isNew = false;
+            m_env.connProj.close();
+            showError(MsgNewFailed);
+            m_workingCopy.remove();
+            SetCurrentProject({});
+        }
+    } catch (const db::Error &error) {
+        showDatabaseError(error);
+    }
+}
+
+bool ProjectCommands::openProjectFile(const QString &path)
+{
+    SetCurrentProject(path);
+    setModified(false);
+    bool ok = PrepareWorkingCopy(path, WorkingCopy::Source::ProjectFile)
+              && looksLikeProject(m_env.connProj);
+    if (ok) {
+        try {
+            UpgradePrintData(m_env.connProj);
+            Q_EMIT projectShown();
+            clearSheet();
+            ApplySettings(m_env.settings, m_env.sheet, m_env.connProj, m_env.header, m_timer1);
+            loadRowsIntoSheet();
+            Q_EMIT summaryTreeRebuildNeeded();
+            AddRecentFile(path);
+            m_env.sheet.setSummaryRepaint(true);
+        } catch (const db::Error &) {
+            // A damaged file shows here: the same answer as any other file that is no project.
+            ok = false;
+        }
+    }
+    if (!ok) {
+        m_timer1.stop();
+        m_env.connProj.close();
+        showError(MsgCannotOpen);
+        setModified(false);
+        SetCurrentProject({});
+    }
+    return ok;
+}
+
+void ProjectCommands::actOpenPExecute()
+{
+    try {
+        if (!CloseProject(false))
+            return;
+        if (!claimWorkingCopy())
+            return;
+        QString path;
+        {
+            BusyScope busy(m_busy);
+            path = m_env.platform.openFileName(m_env.window, u"打开"_s,
+                                               m_workingCopy.projectFolder(), ProjectFilter);
+        }
+        if (path.isEmpty())
+            return;
+        openProjectFile(path);
+    } catch (const db::Error &error) {
+        showDatabaseError(error);
+    }
+}
+
+void ProjectCommands::OpenRecent(const QString &pathText)
+{
+    try {
+        if (pathText.isEmpty() || pathText == QString::fromUtf16(EmptyRecentEntry))
+            return;
+        if (!QFileInfo(pathText).isFile()) {
+            showError(MsgFileMissing);
+            return;
+        }
+        if (!CloseProject(false))
+            return;
+        if (!claimWorkingCopy())
+            return;
+        openProjectFile(pathText);
+    } catch (const db::Error &error) {
+        showDatabaseError(error);
+    }
+}
+
+void ProjectCommands::actClosePExecute()
+{
+    try {
+        CloseProject(false);
+    } catch (const db::Error &error) {
+        showDatabaseError(error);
+    }
+}
+
+void ProjectCommands::actSavePExecute()
+{
+    if (!hasProject())
+        return;
+    try {
+        BusyScope busy(m_busy);
+        WriteRows(m_env.sheet.model(), m_env.connProj, m_env.sheet.progress());
+        if (!m_isNew) {
+            if (!writeBackReported())
+                return;
+        } else if (!FirstSave()) {
+            return;
+        }
+        if (m_timer1.isActive())
+            m_timer1.start();
+        m_env.platform.messageBox(m_env.window, MsgSaved, CaptionInfo,
+                                  Platform::Icon::Information, Platform::Buttons::Ok);
+        setModified(false);
+    } catch (const db::Error &error) {
+        showDatabaseError(error);
+    }
+}
+
+void ProjectCommands::actSaveAsExecute()
+{
+    if (!hasProject())
+        return;
+    try {
+        BusyScope busy(m_busy);
+        const QString source = m_name;
+        QString proposal = m_isNew ? m_workingCopy.projectFolder() : source;
+        if (!m_lastSaveName.isEmpty())
+            proposal = QFileInfo(proposal).absolutePath() + u'/'
+                       + QFileInfo(m_lastSaveName).fileName();
+        const QString path = askSaveName(u"文件另存..."_s, proposal);
+        if (path.isEmpty())
+            return;
+        if (m_isNew) {
+            // Nothing is stored yet: this is the project's first save, to the chosen name.
+            WriteRows(m_env.sheet.model(), m_env.connProj, m_env.sheet.progress());
+            if (!FirstSave(path))
+                return;
+        } else if (!replaceFileSafely(source, path)) {
+            showError(MsgNotSavedAs);
+            return;
+        }
+        m_env.platform.messageBox(m_env.window, MsgSavedAs, CaptionInfo,
+                                  Platform::Icon::Information, Platform::Buttons::Ok);
+        SetCurrentProject(path);
+    } catch (const db::Error &error) {
+        showDatabaseError(error);
+    }
+}
+
+void ProjectCommands::Timer1Timer()
+{
+    // A tick that arrives while a save, the save prompt or the name dialog is showing is
+    // dropped: the work in progress already covers it.
+    if (m_busy || !hasProject())
+        return;
+    try {
+        bool saved = true;
+        if (m_modified) {
+            BusyScope busy(m_busy);
+            WriteRows(m_env.sheet.model(), m_env.connProj, m_env.sheet.progress());
+            saved = m_isNew ? FirstSave() : writeBackReported();
+        }
+        if (m_timer1.isActive())
+            m_timer1.start();
+        // Only a save that happened clears the flag: cancelled or failed work stays protected
+        // by the save prompt.
+        if (saved)
+            setModified(false);
+    } catch (const db::Error &error) {
+        showDatabaseError(error);
+    }
+}
+
+} // namespace qv

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "recentfiles.h"
+#include "workingcopy.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+class QWidget;
+
+namespace qv::db {
+class Connection;
+class Error;
+}
+
+namespace qv {
+
+class Platform;
+class Sheet;
+struct ProjectHeader;
+struct SettingsRecord;
+
+// What the main window owns and lends to the project commands.
+struct ProjectEnvironment
+{
+    Platform &platform;
+    Sheet &sheet;
+    db::Connection &connSys;
+    db::Connection &connProj;
+    SettingsRecord &settings;
+    ProjectHeader &header;
+    QWidget *window = nullptr; // owner of the boxes and dialogs
+};
+
+// The File commands and the project state they share: the current project name, the
+// new-project flag and the modified flag; the working copy and its saves; the recent-file
+// list; the auto-save timer.
+//
+// It shows no window of its own: boxes and file dialogs go through the platform layer, and
+// what the main window must change (command enabling, title, the sheet and the summary tree
+// shown or hidden, the recent-file captions) is announced by signals.
+//
+// A save is all or nothing: the project file is replaced through a temporary file beside it,
+// and a save that did not reach the file says so and leaves the modified flag set.
+class ProjectCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr char16_t NewProjectName[] = u"新工程";
+
+    ProjectCommands(const ProjectEnvironment &env, QObject *parent = nullptr);
+    ~ProjectCommands() override;
+
+    // --- State -----------------------------------------------------------------------------
+    QString currentProject() const { return m_name; }
+    bool hasProject() const { return !m_name.isEmpty(); }
+    bool isNewProject() const { return m_isNew; }
+    bool isModified() const { return m_modified; }
+    void setModified(bool on);
+    QTimer &timer1() { return m_timer1; }
+    WorkingCopy &workingCopy() { return m_workingCopy; }
+    RecentList recentList() const { return m_recent; }
+
+    // --- Window creation and close -----------------------------------------------------------
+    // Start-up: the no-project state, the default project folder created if missing, and the
+    // recent-file list read. (The system database and the settings are loaded before.)
+    void startUp();
+    // The window's close request: asks whether to exit, then the save prompt without Cancel,
+    // the display settings stored and the working copy released. False: the window stays.
+    bool closeRequested();
+
+    // --- Main-window operations --------------------------------------------------------------
+    void SetCurrentProject(const QString &name);
+    // The save prompt and the return to the no-project state; false when the user chose to
+    // stay (Cancel, or a save that did not happen).
+    bool CloseProject(bool exiting);
+    void OpenRecent(const QString &pathText);
+    void AddRecentFile(const QString &path);
+    void LoadRecentList();
+    bool PrepareWorkingCopy(const QString &source, WorkingCopy::Source kind);
+    void CompactWorkingCopy();
+    // Stamps, compacts, copies the working copy over the project file and reconnects.
+    // False when the project file could not be replaced (it is then unchanged).
+    bool WriteBack();
+    // Asks for a name (unless `chosenPath` is given) and writes the project there for the
+    // first time. False when cancelled or not written.
+    bool FirstSave(const QString &chosenPath = {});
+    void ReleaseWorkingCopy();
+
+    // --- Commands ------------------------------------------------------------------------------
+    void actNewPExecute();
+    void actOpenPExecute();
+    void actClosePExecute();
+    void actSavePExecute();
+    void actSaveAsExecute();
+    void Timer1Timer();
+
+    // The window title for a project name.
+    static QString windowTitleFor(const QString &name);
+
+Q_SIGNALS:
+    // The current project name changed: the window applies the command enabling of the
+    // state, shows or hides the sheet and the summary tree, and for a non-empty name sets the
+    // title to windowTitleFor(name).
+    void currentProjectChanged(const QString &name);
+    void modifiedChanged(bool modified);
+    // The four recent-file captions.
+    void recentListChanged(const QStringList &captions);
+    // A project was connected: clear the summary tree and show it when its View item is
+    // ticked, and show the sheet.
+    void projectShown();
+    // The sheet was filled: rebuild the summary tree.
+    void summaryTreeRebuildNeeded();
+    // The project closes: the choose-shape dialog goes with it.
+    void shapeDialogCloseRequested();
+
+private:
+    bool openProjectFile(const QString &path);
+    bool claimWorkingCopy();
+    bool saveRows(); // the save of the save prompt and of the timer
+    bool writeBackReported();
+    void stampDates(bool creation);
+    void reconnectWorkingCopy();
+    void toNoProject();
+    void clearSheet();
+    void loadRowsIntoSheet();
+    void showError(const QString &text);
+    void showDatabaseError(const db::Error &error);
+    QString askSaveName(const QString &title, const QString &proposal);
+
+    ProjectEnvironment m_env;
+    WorkingCopy m_workingCopy;
+    QString m_name;
+    bool m_isNew = false;
+    bool m_modified = false;
+    int m_busy = 0; // a save, the save prompt or a name dialog is in progress
+    QTimer m_timer1;
+    RecentList m_recent;
+    QString m_lastSaveName;
+};
+
+} // namespace qv

@@ -1,0 +1,183 @@
+#include "rowstore.h"
+
+#include "connection.h"
+#include "numberformat.h"
+#include "progress.h"
+#include "sheetmodel.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace qv {
+
+namespace {
+
+const QString SavingMessage = u"文件保存中，请稍候..."_s;
+const QString OpeningMessage = u"文件打开中，请稍候..."_s;
+
+// Reports progress only when the shown percentage changes.
+class Stepper
+{
+public:
+    Stepper(Progress *progress, int step) : m_progress(progress), m_step(step) {}
+    void advance()
+    {
+        m_value += m_step;
+        const int shown = std::clamp(m_value, 0, 100);
+        if (m_progress && shown != m_shown) {
+            m_shown = shown;
+            m_progress->setProgress(shown);
+        }
+    }
+
+private:
+    Progress *m_progress;
+    int m_step;
+    int m_value = 1;
+    int m_shown = 1;
+};
+
+double numberOrZero(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+// The stored field of each sheet column that the project file keeps.
+QString fieldOfColumn(int column)
+{
+    static const QString fields[SheetCol::Count] = {
+        {}, u"Position"_s, u"XMMC"_s, u"JSBDS"_s, u"gcl"_s, u"dw"_s, u"YinYong"_s,
+        u"type"_s, u"IsError"_s};
+    return fields[column];
+}
+
+int integerOrZero(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : 0;
+}
+
+} // namespace
+
+void WriteRows(const SheetModel &sheet, db::Connection &connProj, Progress *progress)
+{
+    ProgressGuard guard(progress, SavingMessage);
+    Stepper stepper(progress, 100 / sheet.sheetRowCount());
+
+    db::Transaction transaction(connProj);
+    connProj.exec(u"delete from data"_s);
+    db::Statement insert(connProj,
+                         u"insert into data (Position, XMMC, JSBDS, dw, YinYong, gcl, type, "
+                         "IsError) values (:Position, :XMMC, :JSBDS, :dw, :YinYong, :gcl, "
+                         ":type, :IsError)"_s);
+    const int last = sheet.lastRow();
+    for (int row = 1; row <= last; ++row) {
+        const QString &position = sheet.cell(SheetCol::Position, row);
+        const QString &item = sheet.cell(SheetCol::XMMC, row);
+        const QString &expression = sheet.cell(SheetCol::JSBDS, row);
+        if (!position.isEmpty() || !item.isEmpty() || !expression.isEmpty()) {
+            insert.bind(1, position);
+            insert.bind(2, item);
+            insert.bind(3, expression);
+            insert.bind(4, sheet.cell(SheetCol::dw, row));
+            insert.bind(5, sheet.cell(SheetCol::YinYong, row));
+            insert.bind(6, numberOrZero(sheet.cell(SheetCol::gcl, row)));
+            insert.bind(7, integerOrZero(sheet.cell(SheetCol::Kind, row)));
+            insert.bind(8, sheet.cell(SheetCol::IsError, row) == u"1");
+            insert.execute();
+        }
+        stepper.advance();
+    }
+    transaction.commit();
+    if (progress)
+        progress->setProgress(100);
+}
+
+int loadedRowCount(int records)
+{
+    return std::max(records + 31, 101);
+}
+
+void LoadRows(SheetModel &sheet, db::Connection &connProj, Progress *progress,
+              const LoadHooks &hooks)
+{
+    sheet.clearCells();
+    if (hooks.clearReferences)
+        hooks.clearReferences();
+
+    struct Record
+    {
+        SheetModel::RowTexts text;
+        double gcl = 0;
+    };
+    std::vector<Record> records;
+    {
+        db::Statement select(connProj, u"select * from data"_s);
+        std::array<int, SheetCol::Count> column;
+        column.fill(-1);
+        for (int c = 0; c < select.columnCount(); ++c) {
+            const QString name = select.columnName(c);
+            for (int s = SheetCol::Position; s <= SheetCol::IsError; ++s) {
+                if (name.compare(fieldOfColumn(s), Qt::CaseInsensitive) == 0)
+                    column[size_t(s)] = c;
+            }
+        }
+        for (int s = SheetCol::Position; s <= SheetCol::IsError; ++s) {
+            if (column[size_t(s)] < 0)
+                throw db::Error(u"数据表 data 缺少字段 %1"_s.arg(fieldOfColumn(s)));
+        }
+        while (select.step()) {
+            Record r;
+            r.text[SheetCol::Position] = select.value(column[SheetCol::Position]).toString();
+            r.text[SheetCol::XMMC] = select.value(column[SheetCol::XMMC]).toString();
+            r.text[SheetCol::JSBDS] = select.value(column[SheetCol::JSBDS]).toString();
+            r.text[SheetCol::dw] = select.value(column[SheetCol::dw]).toString();
+            r.text[SheetCol::YinYong] = select.value(column[SheetCol::YinYong]).toString();
+            const QVariant gcl = select.value(column[SheetCol::gcl]);
+            if (gcl.isValid() && !gcl.isNull()) {
+                r.gcl = gcl.toDouble();
+                r.text[SheetCol::gcl] = formatGeneral(r.gcl);
+            }
+            const QVariant type = select.value(column[SheetCol::Kind]);
+            if (type.isValid() && !type.isNull())
+                r.text[SheetCol::Kind] = QString::number(type.toLongLong());
+            r.text[SheetCol::IsError] = select.value(column[SheetCol::IsError]).toBool() ? u"1"_s : u"0"_s;
+            records.push_back(std::move(r));
+        }
+    }
+
+    const int count = int(records.size());
+    sheet.setSheetRowCount(loadedRowCount(count));
+    {
+        ProgressGuard guard(progress, OpeningMessage);
+        Stepper stepper(progress, count > 0 ? 100 / count : 1);
+        sheet.beginBulk();
+        for (int k = 0; k < count; ++k) {
+            Record &r = records[size_t(k)];
+            for (int c = 1; c < SheetCol::Count; ++c)
+                sheet.setCell(c, k + 1, r.text[size_t(c)]);
+            if (!r.text[SheetCol::YinYong].isEmpty() && hooks.addReference)
+                hooks.addReference(r.text[SheetCol::YinYong], r.gcl);
+            stepper.advance();
+        }
+        sheet.endBulk();
+        if (progress)
+            progress->setProgress(100);
+    }
+    if (hooks.recalcAll)
+        hooks.recalcAll();
+}
+
+void UpgradePrintData(db::Connection &connProj)
+{
+    if (!connProj.fieldNames(u"PrintData"_s).contains(u"gcl"_s))
+        connProj.exec(u"Alter table PrintData add gcl float"_s);
+}
+
+} // namespace qv

@@ -1,0 +1,149 @@
+#include "workingcopy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+
+namespace qv {
+
+namespace {
+
+constexpr QFileDevice::Permissions WriteBits =
+    QFileDevice::WriteOwner | QFileDevice::WriteUser;
+
+bool makeWritable(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !isReadOnlyFile(path))
+        return true;
+    return QFile::setPermissions(path, info.permissions() | WriteBits);
+}
+
+} // namespace
+
+bool isReadOnlyFile(const QString &path)
+{
+    // Judged by the permission bits rather than by access(): an administrator may write
+    // anywhere, but a file marked read-only is still meant to stay as it is.
+    const QFileInfo info(path);
+    return info.exists() && !(info.permissions() & QFileDevice::WriteOwner);
+}
+
+WorkingCopy::WorkingCopy(const QString &programFolder) : m_folder(programFolder)
+{
+    if (!m_folder.isEmpty() && !m_folder.endsWith(u'/'))
+        m_folder += u'/';
+}
+
+WorkingCopy::~WorkingCopy() = default;
+
+QString WorkingCopy::path() const { return m_folder + QString::fromUtf16(WorkingCopyName); }
+
+QString WorkingCopy::compactionTarget() const
+{
+    return m_folder + QString::fromUtf16(CompactionTargetName);
+}
+
+QString WorkingCopy::templatePath() const { return m_folder + QString::fromUtf16(TemplateName); }
+
+QString WorkingCopy::projectFolder() const
+{
+    return m_folder + QString::fromUtf16(ProjectFolderName) + u'/';
+}
+
+bool WorkingCopy::claim()
+{
+    if (isClaimed())
+        return true;
+    auto lock = std::make_unique<QLockFile>(path() + u".lock"_s);
+    // A lock is only stale when its process is gone, never because it is old: a project may
+    // stay open for days.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return false;
+    m_lock = std::move(lock);
+    return true;
+}
+
+bool WorkingCopy::isClaimed() const { return m_lock && m_lock->isLocked(); }
+
+bool WorkingCopy::replaceFrom(const QString &source, Source kind)
+{
+    if (!isClaimed())
+        return false;
+    const QString target = path();
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+        makeWritable(target);
+        if (!QFile::remove(target))
+            return false;
+    }
+    if (!QFileInfo(source).isFile())
+        return false;
+    // The template may be copied over an existing copy; a project file only to a free name.
+    // The old copy is gone at this point either way, so both come down to a plain copy.
+    Q_UNUSED(kind);
+    if (!QFile::copy(source, target)) {
+        QFile::remove(target);
+        return false;
+    }
+    if (!makeWritable(target)) {
+        QFile::remove(target);
+        return false;
+    }
+    return true;
+}
+
+bool WorkingCopy::remove()
+{
+    if (!isClaimed())
+        return false;
+    const QString target = path();
+    if (!QFileInfo::exists(target))
+        return true;
+    makeWritable(target);
+    return QFile::remove(target);
+}
+
+void WorkingCopy::release()
+{
+    remove();
+    if (m_lock)
+        m_lock->unlock();
+    m_lock.reset();
+}
+
+bool replaceFileSafely(const QString &source, const QString &target)
+{
+    if (isReadOnlyFile(target) || QFileInfo(target).isDir())
+        return false;
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(target);
+    // Never fall back to writing the target in place.
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray buffer;
+    buffer.resize(1 << 20);
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n < 0) {
+            out.cancelWriting();
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (out.write(buffer.constData(), n) != n) {
+            out.cancelWriting();
+            return false;
+        }
+    }
+    return out.commit();
+}
+
+} // namespace qv
