@@ -1,0 +1,175 @@
+// Rows in and out of a project file: what is stored, how quantities and reference names come
+// back, how many rows a loaded sheet gets, and the upgrade of old PrintData tables.
+#include "rowstore.h"
+#include "storagefixture.h"
+
+#include <QTest>
+
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+// Runs SQL on a database file directly, as another tool would.
+bool execOnFile(const QString &path, const char *sql)
+{
+    sqlite3 *handle = nullptr;
+    bool ok = sqlite3_open(QFile::encodeName(path).constData(), &handle) == SQLITE_OK
+              && sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(handle);
+    return ok;
+}
+
+bool hasSlot(const tfomula &eval, const QString &name)
+{
+    for (int i = Sheet::FirstReferenceSlot; i <= Sheet::LastReferenceSlot; ++i) {
+        if (eval.param(i).paramname == name)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestRows : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void roundTripKeepsRowsAndDisplayedQuantities();
+    void rowCountAfterLoading_data();
+    void rowCountAfterLoading();
+    void datesAreStampedBySaves();
+    void printDataWithoutQuantityIsUpgradedOnce();
+};
+
+// state: a new project with a named row of quantity 1.236 shown as 1.24, a row using it,
+//        a faulty row, a former summary row and a row with only a unit and a name
+// action: save, close, open again
+// expected: rows in order; the reference slot and the dependent row use the stored 1.24;
+//           the row without position, item and expression is gone with its name
+void TestRows::roundTripKeepsRowsAndDisplayedQuantities()
+{
+    StorageFixture f;
+    f.commands->actNewPExecute();
+    f.type(1, 1, u"基础"_s);
+    f.type(2, 1, u"挖土方"_s);
+    f.type(3, 1, u"1.236"_s);
+    f.type(5, 1, u"m3"_s);
+    f.type(6, 1, u"A"_s);
+    QCOMPARE(f.cell(3, 1), u"1.236=1.24"_s);
+    f.type(5, 2, u"个"_s); // only unit and name: not stored
+    f.type(6, 2, u"B"_s);
+    f.type(2, 3, u"回填"_s);
+    f.type(3, 3, u"A*1000"_s);
+    QCOMPARE(f.cell(4, 3), u"1240"_s);
+    f.type(3, 4, u"X*2"_s); // unknown name: a faulty row
+    QCOMPARE(f.cell(8, 4), u"1"_s);
+    f.model.setCell(7, 5, u"3"_s);
+    f.type(1, 5, u"二层"_s);
+    QVERIFY(f.commands->isModified());
+    const QString file = f.saveNew(u"往返.jsg"_s);
+    QCOMPARE(f.commands->currentProject(), file);
+    QCOMPARE(f.progress.captions.first(), u"文件保存中，请稍候..."_s);
+
+    f.progress.captions.clear();
+    f.reopen(file);
+    QVERIFY2(f.platform.clean(), qPrintable(f.platform.report()));
+    QCOMPARE(f.commands->currentProject(), file);
+    QVERIFY(!f.commands->isModified());
+    QVERIFY(f.progress.captions.contains(u"文件打开中，请稍候..."_s));
+    QCOMPARE(f.model.sheetRowCount(), 101);
+    const QStringList expected[] = {
+        {u"基础"_s, u"挖土方"_s, u"1.236=1.24"_s, u"1.24"_s, u"m3"_s, u"A"_s, u"0"_s, u"0"_s},
+        {{}, u"回填"_s, u"A*1000=1240"_s, u"1240"_s, {}, {}, u"0"_s, u"0"_s},
+        {{}, {}, u"X*2=0"_s, u"0"_s, {}, {}, u"0"_s, u"1"_s},
+        {u"二层"_s, {}, {}, u"0"_s, {}, {}, u"3"_s, u"0"_s},
+    };
+    for (int row = 1; row <= 4; ++row) {
+        QStringList actual;
+        for (int c = 1; c <= 8; ++c)
+            actual << f.cell(c, row);
+        QCOMPARE(actual, expected[row - 1]);
+    }
+    QVERIFY(f.cell(3, 5).isEmpty());
+    QCOMPARE(f.eval.param(2).paramname, u"A"_s);
+    QCOMPARE(f.eval.param(2).value, 1.24);
+    QVERIFY(!hasSlot(f.eval, u"B"_s));
+}
+
+void TestRows::rowCountAfterLoading_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("rowCount");
+    QTest::newRow("empty") << 0 << 101;
+    QTest::newRow("69 rows") << 69 << 101;
+    QTest::newRow("70 rows") << 70 << 101;
+    QTest::newRow("71 rows") << 71 << 102;
+    QTest::newRow("150 rows") << 150 << 181;
+}
+
+void TestRows::rowCountAfterLoading()
+{
+    QFETCH(int, stored);
+    QFETCH(int, rowCount);
+    StorageFixture f;
+    f.commands->actNewPExecute();
+    f.model.setSheetRowCount(stored + 50);
+    for (int row = 1; row <= stored; ++row)
+        f.model.setCell(2, row, QString::number(row));
+    f.model.setCell(5, stored + 1, u"m"_s); // trailing row with a unit only
+    WriteRows(f.model, f.connProj, &f.progress);
+    LoadRows(f.model, f.connProj, &f.progress, {});
+    QCOMPARE(f.model.sheetRowCount(), rowCount);
+    QCOMPARE(loadedRowCount(stored), rowCount);
+    if (stored > 0)
+        QCOMPARE(f.cell(2, stored), QString::number(stored));
+    QVERIFY(f.cell(5, stored + 1).isEmpty());
+    QCOMPARE(f.progress.last, 100);
+    QVERIFY(!f.progress.isOpen());
+}
+
+void TestRows::datesAreStampedBySaves()
+{
+    StorageFixture f;
+    f.commands->actNewPExecute();
+    QVERIFY(!f.header.CreateDate.isValid());
+    f.type(2, 1, u"x"_s);
+    const QString file = f.saveNew(u"日期.jsg"_s);
+    const QDateTime created = f.header.CreateDate;
+    QVERIFY(created.isValid());
+    QCOMPARE(f.header.ModifyDate, created);
+    QTest::qWait(1100); // dates are stored to the second
+    f.type(2, 1, u"y"_s);
+    f.save();
+    f.reopen(file);
+    QCOMPARE(f.header.CreateDate.toSecsSinceEpoch(), created.toSecsSinceEpoch());
+    QVERIFY(f.header.ModifyDate.toSecsSinceEpoch() > created.toSecsSinceEpoch());
+    QVERIFY2(f.platform.clean(), qPrintable(f.platform.report()));
+}
+
+// A project file made before the quantity column existed.
+void TestRows::printDataWithoutQuantityIsUpgradedOnce()
+{
+    StorageFixture f;
+    f.commands->actNewPExecute();
+    const QString file = f.saveNew(u"旧.jsg"_s);
+    f.commands->actClosePExecute();
+    QVERIFY(execOnFile(file, "ALTER TABLE PrintData DROP COLUMN gcl"));
+    for (int round = 0; round < 2; ++round) {
+        f.reopen(file);
+        QCOMPARE(f.commands->currentProject(), file);
+        QCOMPARE(f.connProj.fieldNames(u"PrintData"_s).count(u"gcl"_s), 1);
+    }
+    // Saved with the next save.
+    f.commands->setModified(true);
+    f.save();
+    f.reopen(file);
+    QCOMPARE(f.connProj.fieldNames(u"PrintData"_s).count(u"gcl"_s), 1);
+    QVERIFY2(f.platform.clean(), qPrintable(f.platform.report()));
+}
+
+QTEST_MAIN(TestRows)
+#include "tst_rows.moc"
