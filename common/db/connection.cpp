@@ -79,6 +79,14 @@ void Connection::open()
     const QFileInfo info(path);
     if (!info.isFile())
         throw Error(u"找不到文件“%1”。"_s.arg(QDir::toNativeSeparators(path)));
+    {
+        // The engine would take an empty file for a new database; ours are never empty.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw Error(u"无法打开文件“%1”。"_s.arg(QDir::toNativeSeparators(path)));
+        if (file.read(16) != QByteArrayView("SQLite format 3\0", 16))
+            throw Error(u"无法识别的数据库格式“%1”。"_s.arg(QDir::toNativeSeparators(path)));
+    }
 
     sqlite3 *db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE,
