@@ -1,0 +1,77 @@
+#include "exprcommands.h"
+
+#include "exprtext.h"
+#include "fomula.h"
+#include "inputbox.h"
+#include "numberformat.h"
+#include "sheet.h"
+
+using namespace Qt::StringLiterals;
+
+namespace qv {
+
+const QString ExprCommands::AddPrompt =
+    u"    在选中行的表达式中添加表达式，表达式第一位必须是运算符号。例如：-1.8[门窗洞]"_s;
+const QString ExprCommands::DecPrompt =
+    u"    在选中行的表达式中删除指定表达式，表达式第一位必须是运算符号。例如：-1.8[门窗洞]"_s;
+
+namespace {
+const QString BoxCaption = u"表达式录入"_s;
+// The commands show their result with up to three decimals, not the sheet's setting.
+constexpr int ResultDecimals = 3;
+}
+
+ExprCommands::ExprCommands(Sheet &sheet, QString &lastTerm, QWidget *dialogParent,
+                           QObject *parent)
+    : QObject(parent), m_sheet(sheet), m_lastTerm(lastTerm), m_dialogParent(dialogParent)
+{
+    m_ask = [this](const QString &caption, const QString &prompt, const QString &initial) {
+        return InputBox(caption, prompt, initial, m_dialogParent);
+    };
+}
+
+void ExprCommands::actAddSign(int row) { run(row, Rewrite::Sign, u"在表达式前面添加或删除符号"_s); }
+void ExprCommands::actAddFomula(int row) { run(row, Rewrite::Append, u"在表达式后添加指定表达式"_s); }
+void ExprCommands::actDecFomula(int row) { run(row, Rewrite::Remove, u"从表达式中删除指定内容"_s); }
+
+void ExprCommands::run(int row, Rewrite how, const QString &name)
+{
+    SheetModel &model = m_sheet.model();
+    if (!model.isDataRow(row) || model.isSummaryRow(row))
+        return;
+    QString t = model.cell(SheetCol::JSBDS, row);
+    if (t.isEmpty()) {
+        m_sheet.RecalcSummary(m_sheet.FindSummaryRow(row));
+        return;
+    }
+    t = exprtext::withoutResult(t);
+    switch (how) {
+    case Rewrite::Sign:
+        t = exprtext::toggleSign(t);
+        break;
+    case Rewrite::Append:
+    case Rewrite::Remove: {
+        const QString answer = m_ask(BoxCaption, how == Rewrite::Append ? AddPrompt : DecPrompt,
+                                     m_lastTerm);
+        if (!answer.isEmpty()) {
+            t = how == Rewrite::Append ? exprtext::appendTerm(t, answer)
+                                       : exprtext::removeTerm(t, answer);
+            m_lastTerm = answer;
+        }
+        break;
+    }
+    }
+    double value = 0;
+    if (tfomula *eval = m_sheet.evaluator()) {
+        eval->setExpression(t);
+        value = eval->resultnum();
+    }
+    const QString result = formatQuantity(value, ResultDecimals);
+    model.beginChange(name);
+    model.setCell(SheetCol::JSBDS, row, t + u'=' + result);
+    model.setCell(SheetCol::gcl, row, result);
+    m_sheet.RecalcSummary(m_sheet.FindSummaryRow(row));
+    model.endChange();
+}
+
+} // namespace qv

@@ -1,0 +1,291 @@
+#include "rowcommands.h"
+
+#include "messages.h"
+#include "platform.h"
+#include "rowclipboard.h"
+#include "sheet.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <set>
+
+using namespace Qt::StringLiterals;
+
+namespace qv {
+
+namespace {
+
+// One undo step, closed however the command is left.
+class UndoStep
+{
+public:
+    UndoStep(SheetModel &model, const QString &name) : m_model(model) { m_model.beginChange(name); }
+    ~UndoStep() { m_model.endChange(); }
+
+private:
+    SheetModel &m_model;
+};
+
+// The summary-repaint flag is off while rows are pasted and on again afterwards.
+class NoSummaryRepaint
+{
+public:
+    explicit NoSummaryRepaint(Sheet &sheet) : m_sheet(sheet) { m_sheet.setSummaryRepaint(false); }
+    ~NoSummaryRepaint() { m_sheet.setSummaryRepaint(true); }
+
+private:
+    Sheet &m_sheet;
+};
+
+// Columns a cell paste may write: the visible data columns, never the hidden row kind and
+// error flag.
+constexpr int LastPastableColumn = SheetCol::YinYong;
+
+} // namespace
+
+RowCommands::RowCommands(Sheet &sheet, Platform &platform, QByteArray &rowClipboard,
+                         QWidget *dialogParent, QObject *parent)
+    : QObject(parent), m_sheet(sheet), m_platform(platform), m_clipboard(rowClipboard),
+      m_dialogParent(dialogParent)
+{
+}
+
+bool RowCommands::summaryRowMessage(int row, const QString &text)
+{
+    if (!m_sheet.model().isSummaryRow(row))
+        return false;
+    m_platform.messageBox(m_dialogParent, text, u"提示"_s, Platform::Icon::Question,
+                          Platform::Buttons::Ok);
+    return true;
+}
+
+void RowCommands::actInsertLine(const SheetSelection &sel)
+{
+    SheetModel &model = m_sheet.model();
+    const int at = std::clamp(sel.row, 1, model.sheetRowCount());
+    {
+        UndoStep step(model, u"插入行"_s);
+        model.insertSheetRows(at, 1);
+    }
+    Q_EMIT modified();
+    Q_EMIT currentCellRequested(sel.col, at);
+}
+
+void RowCommands::actDelLiine(const SheetSelection &sel)
+{
+    SheetModel &model = m_sheet.model();
+    if (!model.isDataRow(sel.row))
+        return;
+    if (summaryRowMessage(sel.row, u"汇总行不能删除，请使用‘增加/取消工程量汇总行’！"_s))
+        return;
+    if (AskConfirm(m_platform, m_dialogParent, u"删除当前行确认？"_s) != Platform::Answer::Yes)
+        return;
+    {
+        UndoStep step(model, u"删除行"_s);
+        const int s = m_sheet.FindSummaryRow(sel.row);
+        model.deleteSheetRows(sel.row, 1);
+        m_sheet.RecalcSummary(s);
+    }
+    Q_EMIT summaryTreeChanged();
+    Q_EMIT modified();
+    Q_EMIT currentCellRequested(sel.col, std::min(sel.row, model.lastRow()));
+}
+
+void RowCommands::actDelete(const SheetSelection &sel)
+{
+    SheetModel &model = m_sheet.model();
+    if (!model.isDataRow(sel.row) || sel.col < SheetCol::Position || sel.col > SheetCol::YinYong)
+        return;
+    if (model.isSummaryRow(sel.row) && sel.col == SheetCol::Position)
+        return;
+    {
+        UndoStep step(model, u"删除内容"_s);
+        model.setCell(sel.col, sel.row, QString());
+        if (sel.col == SheetCol::JSBDS)
+            model.setCell(SheetCol::gcl, sel.row, QString());
+        // A summary must not go on counting a quantity or an item name that is gone.
+        if (!model.isSummaryRow(sel.row)
+            && (sel.col == SheetCol::XMMC || sel.col == SheetCol::JSBDS))
+            m_sheet.RecalcSummary(m_sheet.FindSummaryRow(sel.row));
+    }
+    Q_EMIT modified();
+}
+
+void RowCommands::copyRows(const QList<int> &rows)
+{
+    const SheetModel &model = m_sheet.model();
+    QList<QStringList> texts;
+    texts.reserve(rows.size());
+    for (int row : rows) {
+        const SheetModel::RowTexts cells = model.rowTexts(row);
+        texts.append(QStringList(cells.begin(), cells.end()));
+    }
+    m_clipboard = rowclipboard::encode(texts);
+    Q_EMIT pasteAvailable();
+}
+
+bool RowCommands::cutAvailable(const SheetSelection &sel) const
+{
+    return !sel.wholeRows.isEmpty() && !m_sheet.model().isSummaryRow(sel.row);
+}
+
+void RowCommands::actCut(const SheetSelection &sel)
+{
+    if (sel.wholeRows.isEmpty())
+        return;
+    if (summaryRowMessage(sel.row, u"汇总行不能剪贴！"_s))
+        return;
+    SheetModel &model = m_sheet.model();
+    QList<int> rows;
+    for (int r : sel.wholeRows)
+        if (model.isDataRow(r))
+            rows.append(r);
+    if (rows.isEmpty())
+        return;
+    copyRows(rows);
+    {
+        UndoStep step(model, u"剪切"_s);
+        // Exactly the rows that went to the clipboard are removed, bottom up.
+        QList<int> sorted = rows;
+        std::sort(sorted.begin(), sorted.end());
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+        for (auto it = sorted.crbegin(); it != sorted.crend(); ++it)
+            model.deleteSheetRows(*it, 1);
+        // Each place rows were taken from belongs to a section that lost rows (and may
+        // have absorbed the rest of a section whose summary row was cut with them).
+        std::set<int> done;
+        for (int i = 0; i < sorted.size(); ++i) {
+            const int place = std::min(sorted.at(i) - i, model.lastRow());
+            const int s = m_sheet.FindSummaryRow(place);
+            if (s != 0 && done.insert(s).second)
+                m_sheet.RecalcSummary(s);
+        }
+    }
+    Q_EMIT modified();
+    Q_EMIT currentCellRequested(sel.col, std::min(sel.row, model.lastRow()));
+}
+
+void RowCommands::actCopy(const SheetSelection &sel)
+{
+    if (sel.wholeRows.isEmpty()) {
+        copyCells(sel.cells.isValid() ? sel.cells : QRect(sel.col, sel.row, 1, 1));
+        Q_EMIT pasteAvailable();
+        return;
+    }
+    if (summaryRowMessage(sel.row, u"汇总行不能复制！"_s))
+        return;
+    QList<int> rows;
+    for (int r : sel.wholeRows)
+        if (m_sheet.model().isDataRow(r))
+            rows.append(r);
+    copyRows(rows);
+}
+
+void RowCommands::copyCells(const QRect &cells)
+{
+    const SheetModel &model = m_sheet.model();
+    QStringList lines;
+    for (int row = cells.top(); row <= cells.bottom(); ++row) {
+        QStringList fields;
+        for (int col = cells.left(); col <= cells.right(); ++col)
+            fields.append(model.cell(col, row));
+        lines.append(fields.join(u'\t'));
+    }
+    QGuiApplication::clipboard()->setText(lines.join(u"\r\n"_s));
+}
+
+void RowCommands::actPaste(const SheetSelection &sel)
+{
+    NoSummaryRepaint quiet(m_sheet);
+    if (sel.wholeRows.isEmpty())
+        pasteCells(sel);
+    else
+        pasteRows(sel);
+}
+
+void RowCommands::pasteCells(const SheetSelection &sel)
+{
+    SheetModel &model = m_sheet.model();
+    if (!model.isDataRow(sel.row))
+        return;
+    QString text = QGuiApplication::clipboard()->text();
+    text.replace(u"\r\n"_s, u"\n"_s);
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    const QStringList lines = text.split(u'\n');
+    {
+        UndoStep step(model, u"粘贴"_s);
+        for (int i = 0; i < lines.size(); ++i) {
+            const int row = sel.row + i;
+            if (!model.isDataRow(row))
+                break;
+            const QStringList fields = lines.at(i).split(u'\t');
+            for (int j = 0; j < fields.size(); ++j) {
+                const int col = sel.col + j;
+                if (col > LastPastableColumn)
+                    break;
+                if (model.cellCanEdit(col, row))
+                    model.setCell(col, row, fields.at(j));
+            }
+        }
+        if (sel.col == SheetCol::XMMC || sel.col == SheetCol::JSBDS)
+            m_sheet.RecalcSummary(m_sheet.FindSummaryRow(sel.row));
+    }
+    Q_EMIT modified();
+}
+
+void RowCommands::pasteRows(const SheetSelection &sel)
+{
+    SheetModel &model = m_sheet.model();
+    const auto rows = rowclipboard::decode(m_clipboard);
+    if (!rows || rows->isEmpty())
+        return;
+    const int at = std::clamp(sel.row, 1, model.sheetRowCount());
+    const int n = int(rows->size());
+    bool summaries = false;
+    {
+        UndoStep step(model, u"粘贴"_s);
+        for (int k = 0; k < n; ++k) {
+            model.insertSheetRows(at + k, 1);
+            SheetModel::RowTexts texts;
+            const QStringList &row = rows->at(k);
+            for (int c = 0; c < SheetCol::Count; ++c)
+                texts[size_t(c)] = row.value(c);
+            model.setRowTexts(at + k, texts);
+            summaries = summaries || model.isSummaryRow(at + k);
+        }
+        // The section the rows landed in, and every pasted summary row with the rows that
+        // now follow it.
+        recalcSummariesOver(at, at + n - 1);
+    }
+    if (summaries)
+        Q_EMIT summaryTreeChanged();
+    Q_EMIT modified();
+    Q_EMIT currentCellRequested(sel.col, at);
+}
+
+void RowCommands::recalcSummariesOver(int first, int last)
+{
+    std::set<int> done;
+    for (int row = std::max(first - 1, 1); row <= last; ++row) {
+        const int s = m_sheet.FindSummaryRow(row);
+        if (s != 0 && done.insert(s).second)
+            m_sheet.RecalcSummary(s);
+    }
+}
+
+void RowCommands::actUndo()
+{
+    m_sheet.model().undoStack()->undo();
+    Q_EMIT summaryTreeChanged();
+}
+
+void RowCommands::actReDo()
+{
+    m_sheet.model().undoStack()->redo();
+    Q_EMIT summaryTreeChanged();
+}
+
+} // namespace qv

@@ -1,0 +1,66 @@
+#pragma once
+
+// A sheet with its evaluator, as the main window wires them, and a small take-off in it:
+//   row 1  content  墙 2*3=6 m3
+//   row 2  summary  "一层"
+//   row 3  content  墙 3.6*2.4=8.64 m2
+//   row 4  content  梁 1.5=1.5 m3
+//   row 5  summary  "二层"
+//   row 6  content  板 10=10 m2
+
+#include "fomula.h"
+#include "sheet.h"
+#include "sheetmodel.h"
+
+#include <QTest>
+
+namespace qv::test {
+
+using namespace Qt::StringLiterals;
+
+struct EditingFixture
+{
+    EditingFixture()
+    {
+        eval.setShowmessages(false);
+        sheet.setEvaluator(&eval);
+        sheet.setDecimals(2);
+        content(1, u"墙"_s, u"2*3"_s, u"m3"_s);
+        summary(2, u"一层"_s);
+        content(3, u"墙"_s, u"3.6*2.4"_s, u"m2"_s);
+        content(4, u"梁"_s, u"1.5"_s, u"m3"_s);
+        summary(5, u"二层"_s);
+        content(6, u"板"_s, u"10"_s, u"m2"_s);
+        sheet.RecalcSummary(2);
+        sheet.RecalcSummary(5);
+        model.undoStack()->clear();
+    }
+    void content(int r, const QString &item, const QString &expr, const QString &unit)
+    {
+        model.setCell(SheetCol::XMMC, r, item);
+        model.setCell(SheetCol::JSBDS, r, expr);
+        sheet.EjunDataGrid1CellValueChanged(SheetCol::JSBDS, r);
+        model.setCell(SheetCol::dw, r, unit);
+    }
+    void summary(int r, const QString &title)
+    {
+        model.setCell(SheetCol::Position, r, title);
+        model.setCell(SheetCol::Kind, r, u"2"_s);
+    }
+    QString cell(int col, int r) const { return model.cell(col, r); }
+    // Every cell of the sheet, for before/after comparisons.
+    QStringList snapshot() const
+    {
+        QStringList all;
+        for (int r = 1; r <= model.lastRow(); ++r)
+            for (int c = 0; c < SheetCol::Count; ++c)
+                all << model.cell(c, r);
+        return all;
+    }
+
+    SheetModel model;
+    Sheet sheet{model};
+    tfomula eval;
+};
+
+} // namespace qv::test

@@ -1,0 +1,385 @@
+#include "editingfixture.h"
+#include "exprcommands.h"
+#include "rowclipboard.h"
+#include "rowcommands.h"
+#include "scriptedplatform.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace qv;
+
+// Row commands and expression commands on a sheet without a window.
+class RowCommandsTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void copiedRowsArePastedAboveTheCurrentRowWithAllColumns();
+    void copyAndCutRefuseTheCurrentSummaryRow_data();
+    void copyAndCutRefuseTheCurrentSummaryRow();
+    void deleteRowAsksAndRecomputesItsSection();
+    void deleteContent_data();
+    void deleteContent();
+    void cutRecomputesTheSectionAndRemovesExactlyTheCutRows();
+    void cutOfASectionHeadMergesItIntoTheSectionAbove();
+    void cellsGoThroughTheSystemClipboard();
+    void pasteWithoutValidRowClipboardPastesNothing();
+    void everyCommandUndoesAndRedoesWithItsSummaries();
+
+    void expressionCommands();
+    void expressionCommandsLeaveSummaryAndEmptyRowsAlone();
+
+private:
+    SheetSelection rows(std::initializer_list<int> list, int current = 0, int col = 1)
+    {
+        SheetSelection s;
+        s.wholeRows = list;
+        s.row = current ? current : *list.begin();
+        s.col = col;
+        return s;
+    }
+    SheetSelection at(int col, int row)
+    {
+        SheetSelection s;
+        s.row = row;
+        s.col = col;
+        s.cells = QRect(col, row, 1, 1);
+        return s;
+    }
+    bool clean()
+    {
+        if (!m_platform->clean())
+            qWarning("%s", qPrintable(m_platform->report()));
+        return m_platform->clean();
+    }
+
+    std::unique_ptr<test::EditingFixture> f;
+    std::unique_ptr<test::ScriptedPlatform> m_platform;
+    QByteArray m_clip;
+    std::unique_ptr<RowCommands> cmd;
+};
+
+void RowCommandsTest::init()
+{
+    f = std::make_unique<test::EditingFixture>();
+    m_platform = std::make_unique<test::ScriptedPlatform>(QString(), QString());
+    m_clip.clear();
+    cmd = std::make_unique<RowCommands>(f->sheet, *m_platform, m_clip);
+}
+
+void RowCommandsTest::cleanup()
+{
+    cmd.reset();
+    f.reset();
+    m_platform.reset();
+}
+
+void RowCommandsTest::copiedRowsArePastedAboveTheCurrentRowWithAllColumns()
+{
+    QCOMPARE(f->cell(SheetCol::JSBDS, 2), u"墙=8.64\r\n梁=1.5"_s);
+    QSignalSpy paste(cmd.get(), &RowCommands::pasteAvailable);
+    QSignalSpy tree(cmd.get(), &RowCommands::summaryTreeChanged);
+    // Rows 5 (a summary row, not the current one) and 6 copied.
+    cmd->actCopy(rows({5, 6}, 6));
+    QCOMPARE(paste.count(), 1);
+    QCOMPARE(m_clip.left(4), QByteArray::fromHex("11000000"));
+    const auto copied = rowclipboard::decode(m_clip);
+    QVERIFY(copied);
+    QCOMPARE(copied->size(), 2);
+
+    const QStringList row1Before = [&] {
+        QStringList r;
+        for (int c = 0; c < SheetCol::Count; ++c)
+            r << f->cell(c, 1);
+        return r;
+    }();
+    // Pasted above row 1: the pasted summary now heads the old row 1, which left no section.
+    cmd->actPaste(rows({1}));
+    QCOMPARE(f->cell(SheetCol::Kind, 1), u"2"_s);
+    QCOMPARE(f->cell(SheetCol::Position, 1), u"二层"_s);
+    QCOMPARE(f->cell(SheetCol::XMMC, 2), u"板"_s);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 2), u"10=10"_s);
+    QCOMPARE(f->cell(SheetCol::IsError, 2), u"0"_s);
+    QCOMPARE(f->cell(SheetCol::XMMC, 3), row1Before.at(SheetCol::XMMC));
+    // The pasted summary counts its new section: 板 10 and 墙 6 (the old row 1).
+    QCOMPARE(f->cell(SheetCol::JSBDS, 1), u"板=10\r\n墙=6"_s);
+    QCOMPARE(tree.count(), 1);
+    QVERIFY(f->sheet.summaryRepaint());
+    QVERIFY(clean());
+}
+
+void RowCommandsTest::copyAndCutRefuseTheCurrentSummaryRow_data()
+{
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("copy") << false << u"汇总行不能复制！"_s;
+    QTest::newRow("cut") << true << u"汇总行不能剪贴！"_s;
+}
+
+void RowCommandsTest::copyAndCutRefuseTheCurrentSummaryRow()
+{
+    QFETCH(bool, cut);
+    QFETCH(QString, message);
+    const QStringList before = f->snapshot();
+    m_platform->expectBox(message, Platform::Answer::Ok, u"提示"_s);
+    if (cut)
+        cmd->actCut(rows({2, 3}, 2));
+    else
+        cmd->actCopy(rows({2, 3}, 2));
+    QVERIFY(m_clip.isEmpty());
+    QCOMPARE(f->snapshot(), before);
+    QCOMPARE(m_platform->shownBoxes().first().icon, Platform::Icon::Question);
+    QVERIFY(!cmd->cutAvailable(rows({2, 3}, 2)));
+    QVERIFY(cmd->cutAvailable(rows({2, 3}, 3)));
+    QVERIFY(!cmd->cutAvailable(at(1, 3)));
+    QVERIFY(clean());
+}
+
+void RowCommandsTest::deleteRowAsksAndRecomputesItsSection()
+{
+    const QStringList before = f->snapshot();
+    m_platform->expectBox(u"汇总行不能删除，请使用‘增加/取消工程量汇总行’！"_s,
+                          Platform::Answer::Ok, u"提示"_s);
+    cmd->actDelLiine(at(3, 2));
+    m_platform->expectBox(u"删除当前行确认？"_s, Platform::Answer::No, u"确认"_s);
+    cmd->actDelLiine(at(3, 3));
+    QCOMPARE(f->snapshot(), before);
+
+    QSignalSpy tree(cmd.get(), &RowCommands::summaryTreeChanged);
+    QSignalSpy modified(cmd.get(), &RowCommands::modified);
+    m_platform->expectBox(u"删除当前行确认？"_s, Platform::Answer::Yes, u"确认"_s);
+    cmd->actDelLiine(at(3, 3));
+    QCOMPARE(f->cell(SheetCol::XMMC, 3), u"梁"_s);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 2), u"梁=1.5"_s);
+    QCOMPARE(f->model.sheetRowCount(), 99);
+    QCOMPARE(tree.count(), 1);
+    QCOMPARE(modified.count(), 1);
+    QVERIFY(clean());
+}
+
+void RowCommandsTest::deleteContent_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("cleared");   // "col" numbers now empty
+    QTest::addColumn<QString>("summary");        // column 3 of row 2 afterwards
+    QTest::newRow("expression clears quantity, summary follows")
+        << 3 << 3 << QStringList{u"3"_s, u"4"_s} << u"梁=1.5"_s;
+    QTest::newRow("item name leaves the summary")
+        << 2 << 4 << QStringList{u"2"_s} << u"墙=8.64"_s;
+    QTest::newRow("unit only") << 5 << 3 << QStringList{u"5"_s} << u"墙=8.64\r\n梁=1.5"_s;
+    QTest::newRow("summary title stays") << 1 << 2 << QStringList() << u"墙=8.64\r\n梁=1.5"_s;
+    QTest::newRow("summary expression cell is cleared") << 3 << 2 << QStringList{u"3"_s}
+                                                        << QString();
+}
+
+void RowCommandsTest::deleteContent()
+{
+    QFETCH(int, col);
+    QFETCH(int, row);
+    QFETCH(QStringList, cleared);
+    QFETCH(QString, summary);
+    const QStringList before = f->snapshot();
+    cmd->actDelete(at(col, row));
+    for (int c = 0; c < SheetCol::Count; ++c) {
+        if (cleared.contains(QString::number(c)))
+            QCOMPARE(f->cell(c, row), QString());
+        else if (!(row == 2 && c == SheetCol::JSBDS))
+            QCOMPARE(f->cell(c, row), before.at((row - 1) * SheetCol::Count + c));
+    }
+    QCOMPARE(f->cell(SheetCol::JSBDS, 2), summary);
+    QCOMPARE(f->cell(SheetCol::IsError, row), before.at((row - 1) * SheetCol::Count + 8));
+}
+
+void RowCommandsTest::cutRecomputesTheSectionAndRemovesExactlyTheCutRows()
+{
+    // Rows 3 and 6 selected on their own (not the rows between them).
+    QSignalSpy tree(cmd.get(), &RowCommands::summaryTreeChanged);
+    cmd->actCut(rows({6, 3}, 3));
+    QCOMPARE(f->cell(SheetCol::XMMC, 3), u"梁"_s);
+    QCOMPARE(f->cell(SheetCol::Kind, 4), u"2"_s);
+    QCOMPARE(f->cell(SheetCol::XMMC, 5), QString());
+    QCOMPARE(f->cell(SheetCol::JSBDS, 2), u"梁=1.5"_s);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 4), QString());
+    QCOMPARE(tree.count(), 0);
+    // The clipboard holds them in the grid's order; pasting brings both back.
+    cmd->actPaste(rows({5}));
+    QCOMPARE(f->cell(SheetCol::XMMC, 5), u"板"_s);
+    QCOMPARE(f->cell(SheetCol::XMMC, 6), u"墙"_s);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 4), u"板=10\r\n墙=8.64"_s);
+    QVERIFY(clean());
+}
+
+void RowCommandsTest::cutOfASectionHeadMergesItIntoTheSectionAbove()
+{
+    // Summary row 5 cut together with row 4 (the current row): row 6 joins section 2.
+    cmd->actCut(rows({4, 5}, 4));
+    QCOMPARE(f->cell(SheetCol::XMMC, 4), u"板"_s);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 2), u"墙=8.64\r\n板=10"_s);
+    QCOMPARE(f->cell(SheetCol::Kind, 2), u"2"_s);
+    QCOMPARE(f->sheet.FindSummaryRow(99), 2);
+    QVERIFY(clean());
+}
+
+void RowCommandsTest::cellsGoThroughTheSystemClipboard()
+{
+    SheetSelection block;
+    block.row = 3;
+    block.col = 2;
+    block.cells = QRect(2, 3, 2, 2); // columns 2..3 of rows 3..4
+    QSignalSpy paste(cmd.get(), &RowCommands::pasteAvailable);
+    cmd->actCopy(block);
+    QCOMPARE(paste.count(), 1);
+    QVERIFY(m_clip.isEmpty());
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"墙\t3.6*2.4=8.64\r\n梁\t1.5=1.5"_s);
+
+    // Pasted at row 6, column 2: the item names change and the section's summary follows.
+    cmd->actPaste(at(2, 6));
+    QCOMPARE(f->cell(SheetCol::XMMC, 6), u"墙"_s);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 6), u"3.6*2.4=8.64"_s);
+    QCOMPARE(f->cell(SheetCol::XMMC, 7), u"梁"_s);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 5), u"墙=10"_s);
+
+    // A wide paste stops before the hidden columns and skips the quantity column.
+    QGuiApplication::clipboard()->setText(u"a\tb\tc\td\te"_s);
+    cmd->actPaste(at(3, 10));
+    QCOMPARE(f->cell(SheetCol::JSBDS, 10), u"a"_s);
+    QCOMPARE(f->cell(SheetCol::gcl, 10), QString());
+    QCOMPARE(f->cell(SheetCol::dw, 10), u"c"_s);
+    QCOMPARE(f->cell(SheetCol::YinYong, 10), u"d"_s);
+    QCOMPARE(f->cell(SheetCol::Kind, 10), QString());
+
+    // With whole rows selected the row clipboard is used, even after a cell copy.
+    cmd->actCopy(rows({6}));
+    cmd->actCopy(at(1, 1));
+    cmd->actPaste(rows({20}));
+    QCOMPARE(f->cell(SheetCol::XMMC, 20), u"墙"_s);
+    QVERIFY(clean());
+}
+
+void RowCommandsTest::pasteWithoutValidRowClipboardPastesNothing()
+{
+    const QStringList before = f->snapshot();
+    QSignalSpy modified(cmd.get(), &RowCommands::modified);
+    cmd->actPaste(rows({3}));
+    m_clip = "RowCopyStreamSIGX";
+    cmd->actPaste(rows({3}));
+    QCOMPARE(f->snapshot(), before);
+    QCOMPARE(modified.count(), 0);
+    QCOMPARE(f->model.undoStack()->count(), 0);
+}
+
+void RowCommandsTest::everyCommandUndoesAndRedoesWithItsSummaries()
+{
+    struct Step
+    {
+        const char *name;
+        std::function<void()> run;
+    };
+    const QList<Step> steps{
+        {"insert", [&] { cmd->actInsertLine(at(2, 3)); }},
+        {"delete row", [&] {
+             m_platform->expectBox(u"删除当前行确认？"_s, Platform::Answer::Yes);
+             cmd->actDelLiine(at(2, 3));
+         }},
+        {"delete content", [&] { cmd->actDelete(at(3, 4)); }},
+        {"cut", [&] { cmd->actCut(rows({4, 5}, 4)); }},
+        {"copy and paste", [&] {
+             cmd->actCopy(rows({1}));
+             cmd->actPaste(rows({3}));
+         }},
+        {"cell edit", [&] { f->sheet.commitEdit(SheetCol::JSBDS, 3, u"100"_s); }},
+    };
+    QList<QStringList> states{f->snapshot()};
+    for (const Step &s : steps) {
+        s.run();
+        states << f->snapshot();
+        QVERIFY2(states.last() != states.at(states.size() - 2), s.name);
+    }
+    QCOMPARE(f->model.undoStack()->count(), int(steps.size()));
+    for (qsizetype i = states.size() - 2; i >= 0; --i) {
+        cmd->actUndo();
+        QVERIFY2(f->snapshot() == states.at(i), steps.at(i).name);
+    }
+    for (qsizetype i = 1; i < states.size(); ++i) {
+        cmd->actReDo();
+        QVERIFY2(f->snapshot() == states.at(i), steps.at(i - 1).name);
+    }
+    QVERIFY(clean());
+}
+
+void RowCommandsTest::expressionCommands()
+{
+    QString lastTerm = u"-1"_s;
+    ExprCommands expr(f->sheet, lastTerm);
+    QStringList asked;
+    QStringList answers;
+    expr.setAskTerm([&](const QString &caption, const QString &prompt, const QString &initial) {
+        asked << caption + u'|' + prompt.left(4) + u'|' + initial;
+        return answers.takeFirst();
+    });
+    f->model.setCell(SheetCol::JSBDS, 3, u"3.6*2.4=1"_s);
+
+    expr.actAddSign(3);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 3), u"-(3.6*2.4)=-8.64"_s);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 2), u"墙=-8.64\r\n梁=1.5"_s);
+    expr.actAddSign(3);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 3), u"3.6*2.4=8.64"_s);
+
+    answers << u"-1.8[门窗洞]"_s;
+    expr.actAddFomula(3);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 3), u"(3.6*2.4)-1.8[门窗洞]=6.84"_s);
+    QCOMPARE(f->cell(SheetCol::gcl, 3), u"6.84"_s);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 2), u"墙=6.84\r\n梁=1.5"_s);
+    QCOMPARE(lastTerm, u"-1.8[门窗洞]"_s);
+
+    answers << u"-1.8[门窗洞]"_s;
+    expr.actDecFomula(3);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 3), u"(3.6*2.4)=8.64"_s);
+
+    answers << QString(); // cancelled: the expression is only evaluated again
+    expr.actAddFomula(3);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 3), u"(3.6*2.4)=8.64"_s);
+    QCOMPARE(lastTerm, u"-1.8[门窗洞]"_s);
+    QCOMPARE(asked, (QStringList{u"表达式录入|    |-1"_s, u"表达式录入|    |-1.8[门窗洞]"_s,
+                                 u"表达式录入|    |-1.8[门窗洞]"_s}));
+
+    // Three decimals whatever the setting; the error flag is left alone.
+    f->model.setCell(SheetCol::JSBDS, 4, u"1/3"_s);
+    f->model.setCell(SheetCol::IsError, 4, u"1"_s);
+    expr.actAddSign(4);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 4), u"-(1/3)=-0.333"_s);
+    QCOMPARE(f->cell(SheetCol::gcl, 4), u"-0.333"_s);
+    QCOMPARE(f->cell(SheetCol::IsError, 4), u"1"_s);
+
+    // Each command is one undo step.
+    const int steps = f->model.undoStack()->count();
+    f->model.undoStack()->undo();
+    QCOMPARE(f->cell(SheetCol::JSBDS, 4), u"1/3"_s);
+    QCOMPARE(steps, 5); // the cancelled append changed nothing
+}
+
+void RowCommandsTest::expressionCommandsLeaveSummaryAndEmptyRowsAlone()
+{
+    QString lastTerm;
+    ExprCommands expr(f->sheet, lastTerm);
+    expr.setAskTerm([](const QString &, const QString &, const QString &) {
+        QTest::qFail("no box expected", __FILE__, __LINE__);
+        return QString();
+    });
+    const QStringList before = f->snapshot();
+    expr.actAddSign(2);
+    expr.actAddFomula(5);
+    expr.actDecFomula(2);
+    expr.actAddFomula(10); // empty expression: nothing asked
+    QCOMPARE(f->snapshot(), before);
+}
+
+QTEST_MAIN(RowCommandsTest)
+#include "tst_rowcommands.moc"
