@@ -1,14 +1,16 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "mainunit.h"
+#include "platform.h"
 
-using namespace Qt::StringLiterals;
+#include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(u"QelvoMarnis工程量计算稿"_s);
-    QMainWindow window;
-    window.setWindowTitle(u"QelvoMarnis工程量计算稿"_s);
+    QApplication::setApplicationName(qv::TFCMainForm::ProgramTitle);
+    qv::QtPlatform platform;
+    qv::TFCMainForm window(platform);
+    if (!window.FormCreate())
+        return 1;
     window.showMaximized();
     return app.exec();
 }

@@ -6,11 +6,10 @@
 #include <QObject>
 #include <QString>
 
-class tfomula;
-
 namespace qv {
 
 class Progress;
+class tfomula;
 
 // The questions and notices the sheet's own handling puts to the user. The main window
 // answers them through the platform layer; tests answer them from a script.

@@ -1,0 +1,458 @@
+#include "sheet.h"
+
+#include "fomula.h"
+#include "numberformat.h"
+#include "progress.h"
+#include "texthelpers.h"
+
+#include <QHash>
+
+#include <charconv>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace qv {
+
+namespace {
+
+const QString kYes = u"1"_s;
+const QString kNo = u"0"_s;
+const QString kSummaryKind = u"2"_s;
+const QString kFormerSummaryKind = u"3"_s;
+const QString kSummaryItem = u"计算汇总"_s;
+const QString kLineBreak = u"\r\n"_s;
+
+const QString kAskUpdate = u"引用变量的值已改变，是否更新所有记录？这需要一些时间。"_s;
+const QString kReferenceExists = u"该引用已经存在，请重新录入引用名称"_s;
+const QString kRecalcRows = u"数据处理中，请稍候..."_s;
+const QString kRecalcSummaries = u"汇总行数据处理中，请稍候..."_s;
+
+// The expression part of an evaluated cell: everything before the first "=".
+QString expressionPart(const QString &text)
+{
+    const qsizetype eq = text.indexOf(u'=');
+    return eq < 0 ? text : text.left(eq);
+}
+
+// Does the text read as a whole number other than zero ("12", "-3")?
+bool isNonZeroInteger(const QString &text)
+{
+    bool ok = false;
+    const qlonglong v = text.toLongLong(&ok);
+    return ok && v != 0;
+}
+
+// Restores the change-suppression flag's cleared state however the scope is left.
+class SuppressChanges
+{
+public:
+    explicit SuppressChanges(Sheet &sheet) : m_sheet(sheet) { m_sheet.setChangeSuppressed(true); }
+    ~SuppressChanges() { m_sheet.setChangeSuppressed(false); }
+
+private:
+    Sheet &m_sheet;
+};
+
+class ChangeScope
+{
+public:
+    ChangeScope(SheetModel &model, const QString &name) : m_model(model) { m_model.beginChange(name); }
+    ~ChangeScope() { m_model.endChange(); }
+
+private:
+    SheetModel &m_model;
+};
+
+class BulkScope
+{
+public:
+    explicit BulkScope(SheetModel &model) : m_model(model) { m_model.beginBulk(); }
+    ~BulkScope() { m_model.endBulk(); }
+
+private:
+    SheetModel &m_model;
+};
+
+} // namespace
+
+Sheet::Sheet(SheetModel &model, QObject *parent) : QObject(parent), m_model(model)
+{
+    m_model.setEditHandler(
+        [this](int col, int row, const QString &text) { commitEdit(col, row, text); });
+}
+
+Sheet::~Sheet()
+{
+    m_model.setEditHandler({});
+}
+
+void Sheet::setDecimals(int decimals)
+{
+    m_decimals = std::clamp(decimals, 0, 7);
+}
+
+QString Sheet::formatQuantity(double value) const
+{
+    return qv::formatQuantity(value, m_decimals);
+}
+
+bool Sheet::readNumber(const QString &text, double &value)
+{
+    // Quantity texts are short ASCII numbers; std::from_chars reads them without the
+    // locale machinery of QString::toDouble.
+    char buf[64];
+    const qsizetype n = text.size();
+    if (n == 0 || n >= qsizetype(sizeof buf))
+        return false;
+    const QChar *src = text.constData();
+    qsizetype first = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = src[i].unicode();
+        if (c > 0x7f)
+            return false;
+        buf[i] = char(c);
+    }
+    if (buf[0] == '+')
+        first = 1;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(buf + first, buf + n, v);
+    if (ec != std::errc() || end != buf + n || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+double Sheet::numberOrZero(const QString &text)
+{
+    double v = 0;
+    return readNumber(text, v) ? v : 0.0;
+}
+
+double Sheet::evaluate(const QString &expression, bool *bad)
+{
+    if (!m_eval) {
+        *bad = true;
+        return 0;
+    }
+    m_eval->setExpression(expression);
+    const double value = m_eval->resultnum();
+    *bad = m_eval->failed() || m_eval->undeclared();
+    return value;
+}
+
+bool Sheet::EjunDataGrid1CellCanEdit(int col, int row) const
+{
+    return m_model.cellCanEdit(col, row);
+}
+
+void Sheet::commitEdit(int col, int row, const QString &text)
+{
+    if (!m_model.isDataRow(row) || m_model.cell(col, row) == text)
+        return;
+    ChangeScope step(m_model, u"编辑"_s);
+    m_model.setCell(col, row, text);
+    EjunDataGrid1CellValueChanged(col, row);
+}
+
+void Sheet::EjunDataGrid1CellValueChanged(int col, int row)
+{
+    if (m_changeSuppressed || !m_model.isDataRow(row))
+        return;
+    Q_EMIT modified();
+    switch (col) {
+    case SheetCol::Position:
+        if (m_model.isSummaryRow(row))
+            Q_EMIT summaryTreeChanged();
+        break;
+    case SheetCol::XMMC:
+        RecalcSummary(FindSummaryRow(row));
+        break;
+    case SheetCol::JSBDS:
+        expressionChanged(row);
+        break;
+    case SheetCol::dw:
+        if (const int s = FindSummaryRow(row))
+            PropagateUnit(s, m_model.cell(SheetCol::XMMC, row), m_model.cell(SheetCol::dw, row));
+        break;
+    case SheetCol::YinYong:
+        referenceNameChanged(row);
+        break;
+    default:
+        break;
+    }
+}
+
+void Sheet::expressionChanged(int row)
+{
+    const QString text = ToHalfWidth(m_model.cell(SheetCol::JSBDS, row));
+    const QColor contentColour = m_model.rowColours().content;
+    if (text.isEmpty()) {
+        m_model.setCell(SheetCol::IsError, row, kNo);
+        m_model.setRowBackground(row, SheetCol::RowNo, SheetCol::YinYong, contentColour);
+        RecalcSummary(FindSummaryRow(row));
+        return;
+    }
+    QString quantity;
+    const bool failed = recomputeRow(row, expressionPart(text), &quantity);
+    if (failed) {
+        m_model.setCell(SheetCol::gcl, row, kNo);
+        m_model.setCell(SheetCol::IsError, row, kYes);
+        m_model.setRowBackground(row, SheetCol::RowNo, SheetCol::YinYong,
+                                 m_model.rowColours().error);
+    } else {
+        m_model.setCell(SheetCol::IsError, row, kNo);
+        m_model.setRowBackground(row, SheetCol::RowNo, SheetCol::YinYong, contentColour);
+        RecalcSummary(FindSummaryRow(row));
+    }
+    const QString name = m_model.cell(SheetCol::YinYong, row);
+    if (!name.isEmpty() && m_prompts && m_prompts->askYesNo(kAskUpdate)) {
+        // The reference takes the quantity the row shows: "0" after a failed evaluation,
+        // never the partial value of an expression with an unknown name.
+        UpdateReference(name, m_model.cell(SheetCol::gcl, row));
+    }
+}
+
+bool Sheet::recomputeRow(int row, const QString &expression, QString *quantity)
+{
+    bool bad = false;
+    const double value = evaluate(expression, &bad);
+    const QString formatted = formatQuantity(value);
+    m_model.setCell(SheetCol::JSBDS, row, expression + u'=' + formatted);
+    m_model.setCell(SheetCol::gcl, row, formatted);
+    if (quantity)
+        *quantity = formatted;
+    return bad;
+}
+
+void Sheet::referenceNameChanged(int row)
+{
+    const QString name = m_model.cell(SheetCol::YinYong, row);
+    if (name.isEmpty() || name == kNo || isNonZeroInteger(name) || !m_eval)
+        return;
+    int freeSlot = 0;
+    for (int i = FirstReferenceSlot; i <= LastReferenceSlot; ++i) {
+        const QString &slot = std::as_const(*m_eval).param(i).paramname;
+        if (slot == name) {
+            if (m_prompts)
+                m_prompts->showInfo(kReferenceExists);
+            return;
+        }
+        if (slot.isEmpty() && freeSlot == 0)
+            freeSlot = i;
+    }
+    if (freeSlot == 0)
+        freeSlot = 1;
+    m_eval->setParam(freeSlot, name, numberOrZero(m_model.cell(SheetCol::gcl, row)));
+}
+
+void Sheet::clearReferences()
+{
+    if (!m_eval)
+        return;
+    m_eval->clearParams(FirstReferenceSlot, LastReferenceSlot);
+}
+
+void Sheet::RecalcAll()
+{
+    ProgressGuard window(m_progress, kRecalcRows);
+    BulkScope bulk(m_model);
+    const int last = m_model.lastRow();
+    const int step = last > 0 ? 100 / last : 0;
+    int percent = 1;
+    std::vector<int> summaries;
+    for (int row = 1; row <= last; ++row) {
+        if (m_model.isSummaryRow(row)) {
+            summaries.push_back(row);
+        } else {
+            const QString &text = m_model.cell(SheetCol::JSBDS, row);
+            if (!text.isEmpty() && text != kNo && !m_model.isErrorRow(row))
+                recomputeRow(row, expressionPart(text));
+        }
+        percent += step;
+        if (m_progress)
+            m_progress->setProgress(percent);
+    }
+    if (m_progress)
+        m_progress->setProgress(100);
+    recalcSummaries(summaries);
+}
+
+void Sheet::recalcSummaries(const std::vector<int> &summaryRows)
+{
+    if (summaryRows.empty())
+        return;
+    if (m_progress) {
+        m_progress->setMessage(kRecalcSummaries);
+        m_progress->setProgress(1);
+    }
+    const int step = 100 / int(summaryRows.size());
+    int percent = 1;
+    for (int s : summaryRows) {
+        RecalcSummary(s);
+        percent += step;
+        if (m_progress)
+            m_progress->setProgress(percent);
+    }
+    if (m_progress)
+        m_progress->setProgress(100);
+}
+
+void Sheet::UpdateReference(const QString &name, const QString &valueText)
+{
+    if (m_eval) {
+        for (int i = FirstReferenceSlot; i <= LastReferenceSlot; ++i) {
+            if (std::as_const(*m_eval).param(i).paramname == name) {
+                m_eval->setParamValue(i, numberOrZero(valueText));
+                break;
+            }
+        }
+    }
+    ProgressGuard window(m_progress, kRecalcRows);
+    BulkScope bulk(m_model);
+    const int last = m_model.lastRow();
+    const int step = last > 0 ? 100 / last : 0;
+    int percent = 1;
+    int recomputed = 0;
+    std::vector<int> summaries;
+    for (int row = 1; row <= last; ++row) {
+        if (m_model.isSummaryRow(row)) {
+            summaries.push_back(row);
+        } else {
+            const QString &text = m_model.cell(SheetCol::JSBDS, row);
+            if (text.contains(name) && !m_model.isErrorRow(row) && text.contains(u'=')) {
+                recomputeRow(row, expressionPart(text));
+                ++recomputed;
+            }
+        }
+        percent += step;
+        if (m_progress)
+            m_progress->setProgress(percent);
+    }
+    if (m_progress)
+        m_progress->setProgress(100);
+    if (recomputed > 0)
+        recalcSummaries(summaries);
+}
+
+int Sheet::FindSummaryRow(int row) const
+{
+    for (int r = std::min(row, m_model.lastRow()); r >= 1; --r) {
+        if (m_model.isSummaryRow(r))
+            return r;
+    }
+    return 0;
+}
+
+namespace {
+// One item of a summary: its name, the unit of its first row and the running total.
+struct TXmhzRec
+{
+    QString name;
+    QString unit;
+    double total = 0;
+};
+} // namespace
+
+void Sheet::RecalcSummary(int s)
+{
+    if (!m_model.isDataRow(s))
+        return;
+    std::vector<TXmhzRec> items;
+    QHash<QString, size_t> byName;
+    const int last = m_model.lastRow();
+    for (int r = s + 1; r <= last && !m_model.isSummaryRow(r); ++r) {
+        const QString &name = m_model.cell(SheetCol::XMMC, r);
+        const QString &quantity = m_model.cell(SheetCol::gcl, r);
+        if (name.isEmpty() || quantity.isEmpty())
+            continue;
+        const double v = numberOrZero(quantity);
+        const auto it = byName.constFind(name);
+        if (it != byName.constEnd()) {
+            items[*it].total += v;
+        } else {
+            byName.insert(name, items.size());
+            items.push_back({name, m_model.cell(SheetCol::dw, r), v});
+        }
+    }
+    QString lines;
+    QString units;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) {
+            lines += kLineBreak;
+            units += kLineBreak;
+        }
+        lines += items[i].name + u'=' + formatQuantity(items[i].total);
+        units += items[i].unit;
+    }
+    m_model.setCell(SheetCol::XMMC, s, kSummaryItem);
+    m_model.setCell(SheetCol::JSBDS, s, lines);
+    m_model.setCell(SheetCol::dw, s, units);
+    m_model.setCell(SheetCol::YinYong, s, QString());
+    m_model.setCell(SheetCol::Kind, s, kSummaryKind);
+    if (m_summaryRepaint && !(m_progress && m_progress->isOpen()))
+        Q_EMIT repaintRequested();
+}
+
+void Sheet::PropagateUnit(int s, const QString &itemName, const QString &unit)
+{
+    if (!m_model.isDataRow(s))
+        return;
+    const int last = m_model.lastRow();
+    for (int r = s + 1; r <= last && !m_model.isSummaryRow(r); ++r) {
+        if (m_model.cell(SheetCol::XMMC, r) == itemName)
+            m_model.setCell(SheetCol::dw, r, unit);
+    }
+}
+
+QList<SummaryNode> Sheet::summaryNodes() const
+{
+    QList<SummaryNode> nodes;
+    const int last = m_model.lastRow();
+    for (int r = 1; r <= last; ++r) {
+        if (m_model.isSummaryRow(r))
+            nodes.append({r, QString::number(r) + u' ' + m_model.cell(SheetCol::Position, r)});
+    }
+    return nodes;
+}
+
+int Sheet::summaryRowForNodeText(const QString &text) const
+{
+    if (text.isEmpty())
+        return 0;
+    const int last = m_model.lastRow();
+    for (int r = 1; r <= last; ++r) {
+        if (m_model.isSummaryRow(r)
+            && QString::number(r) + u' ' + m_model.cell(SheetCol::Position, r) == text)
+            return r;
+    }
+    return 0;
+}
+
+void Sheet::AddCalcLine(int row)
+{
+    if (!m_model.isDataRow(row))
+        return;
+    {
+        SuppressChanges quiet(*this);
+        if (!m_model.isSummaryRow(row)) {
+            ChangeScope step(m_model, u"增加汇总行"_s);
+            const int previous = FindSummaryRow(row);
+            if (!m_model.isFormerSummaryRow(row))
+                m_model.insertSheetRows(row, 1);
+            RecalcSummary(row);
+            RecalcSummary(previous);
+        } else {
+            ChangeScope step(m_model, u"取消汇总行"_s);
+            m_model.setCell(SheetCol::Kind, row, kFormerSummaryKind);
+            for (int c : {SheetCol::XMMC, SheetCol::JSBDS, SheetCol::dw, SheetCol::YinYong})
+                m_model.setCell(c, row, QString());
+            RecalcSummary(FindSummaryRow(row));
+        }
+    }
+    Q_EMIT summaryTreeChanged();
+    Q_EMIT repaintRequested();
+    Q_EMIT modified();
+}
+
+} // namespace qv

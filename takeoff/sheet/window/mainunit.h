@@ -1,0 +1,152 @@
+#pragma once
+
+#include "gaugeform.h"
+#include "sheet.h"
+#include "sheetmodel.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QMainWindow>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QStackedWidget;
+class QTimer;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace qv {
+
+class Platform;
+class SheetView;
+class tfomula;
+
+// The main window of takeoff: the calculation sheet, the summary tree at its left edge, the
+// command set (one action list shown through the menu bar, the toolbar and the sheet's
+// context menu), the floating palette window and the status bar. It wires commands and grid
+// events to the classes that do the work (Sheet for the sheet, the storage and settings
+// layers for projects and settings).
+class TFCMainForm : public QMainWindow, private SheetPrompts
+{
+    Q_OBJECT
+
+public:
+    static const QString ProgramTitle; // "QelvoMarnis工程量计算稿"
+
+    explicit TFCMainForm(Platform &platform, QWidget *parent = nullptr);
+    ~TFCMainForm() override;
+
+    // The creation steps that can fail (the system database). False: the program must end
+    // without showing the window; the message has been shown.
+    bool FormCreate();
+
+    Platform &platform() { return m_platform; }
+    QString programFolder() const { return m_programFolder; }
+
+    // --- The command set ------------------------------------------------------------------
+    // Every action of ActionList1 by its name ("actNewP", "acDataMaintenance", ...).
+    QAction *action(const QString &name) const { return m_actions.value(name); }
+    const QList<QAction *> &actionList() const { return ActionList1; }
+
+    // --- The sheet --------------------------------------------------------------------------
+    SheetModel &sheetModel() { return *m_model; }
+    Sheet &sheet() { return *m_sheet; }
+    SheetView *grid() const { return EjunDataGrid1; }
+    tfomula *evaluator() const { return m_fomula; }
+    GaugeProgress &progress() { return m_progress; }
+    // Text of column col in row row (sheet numbering, row 0 the header).
+    QString cellText(int col, int row) const { return m_model->cell(col, row); }
+    void setCellText(int col, int row, const QString &text) { m_model->setCell(col, row, text); }
+    // Empties every data cell; the row count stays. Runs with change suppression set.
+    void clearSheet();
+    // The row clipboard stream of the row commands.
+    QByteArray &rowClipboard() { return m_rowClipboard; }
+
+    // Shows an empty sheet as a new project does (the storage commands call the same steps).
+    void openBlankSheet();
+
+    // --- Handlers ---------------------------------------------------------------------------
+    bool EjunDataGrid1CellCanEdit() const;
+    void EjunDataGrid1CellValueChanged();
+    void RebuildSummaryTree();
+    void TreeView1Click();
+    void actAddCalcLineExecute();
+    void actShowMLSExecute();
+    void actExitExecute();
+
+    // The project's modified flag; its setter enables Save exactly while it is set.
+    bool isModified() const { return m_modified; }
+    void setModified(bool on);
+
+    // Key presses of every control of the window pass here first. True: consumed.
+    bool FormKeyDown(QKeyEvent *event);
+
+    // Named parts of the window.
+    QMenuBar *TBXMainMenu = nullptr;
+    QToolBar *tbxtlbrShortCut = nullptr;
+    QMenu *TBPopupMenu1 = nullptr;
+    QTreeWidget *TreeView1 = nullptr;
+    SheetView *EjunDataGrid1 = nullptr;
+    QWidget *TBToolWindow1 = nullptr;
+    QStackedWidget *TBToolWindowPages = nullptr;
+    QToolBar *TTBToolbarTSZF = nullptr;
+    QToolBar *TBXToolbarFunc = nullptr;
+    QToolBar *TBXToolbarBZ = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QList<QLabel *> StatusPanels; // the four panels
+    QTimer *Timer1 = nullptr;
+
+    // View-menu items that are not commands of the action list.
+    QAction *tbxtmActiveMachine = nullptr; // summary tree, bound to actShowMLS
+    QAction *tbxViewToolbar = nullptr;     // "工具栏(&T)"
+    QAction *tbxViewStatusBar = nullptr;   // "状态栏(&B)"
+    QAction *tbxShapeEditor = nullptr;     // "参数图形编辑"
+
+    // The actions of ActionList1, in its order.
+    QAction *actNewP, *actOpenP, *actCloseP, *actSaveP, *actSaveAs, *actSaveToExcel, *actPrintD,
+        *actPrint, *actExit, *actUndo, *actReDo, *actCut, *actCopy, *actPaste, *actInsertLine,
+        *actDelLiine, *actDelete, *actAddCalcLine, *actSysSet, *actShowMLS, *actAddSign,
+        *actAddFomula, *actDecFomula, *actFilePath1, *actFilePath2, *actFilePath3,
+        *actFilePath4, *actTaLeft, *actTaCenter, *actTaRight, *actAddPoint, *actDecPoint,
+        *actShowHZMLS, *actSysFont, *actHelp, *actTSZF, *actFunc, *actBiaoZhu,
+        *actComponentCalc, *acDataMaintenance, *acWjShC, *acGJanchorlen, *acSoilconv, *actAbout;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // SheetPrompts
+    bool askYesNo(const QString &text) override;
+    void showInfo(const QString &text) override;
+
+    void createActions();
+    void createMenus();
+    void createToolbar();
+    void createContextMenu();
+    void createWindowParts();
+    void createStatusBar();
+    void setStatusHint(const QString &text);
+    // The close request: true when the window may close.
+    bool FormCloseQuery();
+
+    Platform &m_platform;
+    QString m_programFolder;
+    QByteArray m_rowClipboard;
+    std::unique_ptr<SheetModel> m_model;
+    std::unique_ptr<Sheet> m_sheet;
+    tfomula *m_fomula = nullptr;
+    GaugeProgress m_progress;
+    QList<QAction *> ActionList1;
+    QHash<QString, QAction *> m_actions;
+    bool m_modified = false;
+    bool m_closing = false;
+};
+
+} // namespace qv

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+namespace qv {
+
+class SheetModel;
+
+// The in-place editor of the sheet: a one-line edit committed when editing ends.
+class SheetDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+
+Q_SIGNALS:
+    // The editor was created; the window connects its key events.
+    void editorCreated(QWidget *editor) const;
+};
+
+// The sheet grid: a table view over SheetModel addressed in sheet numbering (row 0 is the
+// header, column 0 the row-number column shown as the vertical header). Multi-line rows get
+// a height that fits their text; every other row keeps the default height.
+class SheetView : public QTableView
+{
+    Q_OBJECT
+public:
+    static constexpr QRgb GridLineColour = 0xffd0d7e5; // RGB(208, 215, 229)
+
+    explicit SheetView(QWidget *parent = nullptr);
+
+    void setSheetModel(SheetModel *model);
+    SheetModel *sheetModel() const { return m_model; }
+    SheetDelegate *delegate() const { return m_delegate; }
+
+    // Current cell in sheet numbering (0 when there is none).
+    int currentSheetRow() const;
+    int currentSheetCol() const;
+    void setCurrentCell(int col, int row);
+
+    // Rows selected as a whole through the row headers, in the order they were selected.
+    QList<int> wholeSelectedRows() const;
+    // Top and bottom row of the selected block (the current row when nothing is selected).
+    int selectionTopRow() const;
+    int selectionBottomRow() const;
+
+    // The colour of selected cells.
+    void setSelectionColour(const QColor &colour);
+    QColor selectionColour() const;
+
+    // Sheet columns are shown at these widths unless hidden.
+    static int defaultColumnWidth(int col);
+
+private:
+    void adjustRowHeights(int firstRow, int lastRow);
+
+    SheetModel *m_model = nullptr;
+    SheetDelegate *m_delegate;
+};
+
+} // namespace qv

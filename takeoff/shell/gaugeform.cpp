@@ -1,0 +1,114 @@
+#include "gaugeform.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+using namespace Qt::StringLiterals;
+
+namespace qv {
+
+TGauge::TGauge(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(u"Gauge1"_s);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+bool TGauge::setProgress(int percent)
+{
+    percent = std::clamp(percent, 0, 100);
+    if (percent == m_progress)
+        return false;
+    m_progress = percent;
+    return true;
+}
+
+void TGauge::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QRect r = rect();
+    const int filled = r.width() * m_progress / 100;
+    const QRect done(r.left(), r.top(), filled, r.height());
+    const QRect rest(r.left() + filled, r.top(), r.width() - filled, r.height());
+    p.fillRect(done, m_fore);
+    p.fillRect(rest, Qt::white);
+    const QString text = QString::number(m_progress) + u'%';
+    // The percentage reads in the bar's colour on white and in white on the bar.
+    p.setClipRect(rest);
+    p.setPen(m_fore);
+    p.drawText(r, Qt::AlignCenter, text);
+    p.setClipRect(done);
+    p.setPen(Qt::white);
+    p.drawText(r, Qt::AlignCenter, text);
+    p.setClipping(false);
+    p.setPen(Qt::gray);
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+}
+
+TGaugeFrm::TGaugeFrm(QWidget *owner)
+    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                         | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(u"GaugeFrm"_s);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(255, 251, 240)); // cream
+    setPalette(pal);
+    QFont f(u"宋体"_s);
+    f.setPixelSize(12);
+    setFont(f);
+    setFixedSize(372, 56);
+    m_gauge = new TGauge(this);
+    m_gauge->setGeometry(12, 17, 348, 21);
+}
+
+void TGaugeFrm::paintEvent(QPaintEvent *event)
+{
+    ++m_paints;
+    QWidget::paintEvent(event);
+}
+
+GaugeProgress::~GaugeProgress()
+{
+    delete m_window.data();
+}
+
+void GaugeProgress::open(const QString &message)
+{
+    if (!m_window) {
+        m_window = new TGaugeFrm(m_owner);
+        const QRect area = m_owner ? m_owner->frameGeometry()
+                                   : QGuiApplication::primaryScreen()->availableGeometry();
+        m_window->move(area.center() - QPoint(m_window->width() / 2, m_window->height() / 2));
+    }
+    m_window->setWindowTitle(message);
+    m_window->gauge()->setProgress(1);
+    m_window->show();
+    m_window->repaint();
+}
+
+void GaugeProgress::setProgress(int percent)
+{
+    if (m_window && m_window->gauge()->setProgress(percent))
+        m_window->gauge()->repaint();
+}
+
+void GaugeProgress::setMessage(const QString &message)
+{
+    if (m_window)
+        m_window->setWindowTitle(message);
+}
+
+void GaugeProgress::close()
+{
+    if (!m_window)
+        return;
+    setProgress(100);
+    TGaugeFrm *w = m_window;
+    m_window.clear();
+    w->hide();
+    delete w;
+}
+
+} // namespace qv

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "progress.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace qv {
+
+// A horizontal bar from 0 to 100 with the percentage written in its middle.
+class TGauge : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TGauge(QWidget *parent = nullptr);
+    int progress() const { return m_progress; }
+    // Clamps to 0..100; returns true when the shown value changed.
+    bool setProgress(int percent);
+    QColor foreColor() const { return m_fore; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_progress = 0;
+    QColor m_fore{0, 0, 128};
+};
+
+// The small always-on-top window that names a long operation and shows its progress.
+// It has no logic of its own: GaugeProgress drives it.
+class TGaugeFrm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TGaugeFrm(QWidget *owner);
+    TGauge *gauge() const { return m_gauge; }
+    // Number of times the window was painted (how often it was redrawn for the user).
+    int paintCount() const { return m_paints; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    TGauge *m_gauge;
+    int m_paints = 0;
+};
+
+// The progress protocol on the real window. At most one window exists; opening while it is
+// up reuses it. The window is redrawn at once whenever the shown percentage or the caption
+// changes, because the work that drives it blocks the event loop.
+class GaugeProgress : public Progress
+{
+public:
+    // owner: the main window, on which the progress window is centred.
+    explicit GaugeProgress(QWidget *owner = nullptr) : m_owner(owner) {}
+    ~GaugeProgress() override;
+    void setOwner(QWidget *owner) { m_owner = owner; }
+
+    void open(const QString &message) override;
+    void setProgress(int percent) override;
+    void setMessage(const QString &message) override;
+    void close() override;
+    bool isOpen() const override { return !m_window.isNull(); }
+
+    TGaugeFrm *window() const { return m_window; }
+
+private:
+    QPointer<QWidget> m_owner;
+    QPointer<TGaugeFrm> m_window;
+};
+
+} // namespace qv

@@ -1,0 +1,488 @@
+// Recalculation, references, error rows and summaries on the sheet model, without a window.
+
+#include "sheetfixture.h"
+
+#include <QSignalSpy>
+
+using namespace Qt::StringLiterals;
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+const QString kAskUpdate = u"引用变量的值已改变，是否更新所有记录？这需要一些时间。"_s;
+const QString kExists = u"该引用已经存在，请重新录入引用名称"_s;
+const QString kRows = u"数据处理中，请稍候..."_s;
+const QString kSummaries = u"汇总行数据处理中，请稍候..."_s;
+} // namespace
+
+class SheetCalcTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void expressionEdit_data();
+    void expressionEdit();
+    void clearingExpressionKeepsQuantityAndClearsError();
+    void errorRowColourFollowsTheLastEdit();
+    void cellCanEdit();
+    void referenceNames_data();
+    void referenceNames();
+    void duplicateReferenceIsRejectedCaseSensitively();
+    void allSlotsInUseOverwritesSlotOne();
+    void changedReferenceUpdatesMentioningRowsOnYes();
+    void changedReferenceOnNoChangesNothing();
+    void failedRowOffersQuantityZeroToItsReference();
+    void recalcAllSkipsErrorRowsAndFollowsDecimals();
+    void recalcAllProgressProtocol();
+    void recalcAllOnEmptySheetGoesStraightTo100();
+    void summaryTotalsItemsInFirstAppearanceOrder();
+    void summaryIgnoresRowsWithoutNameOrQuantity();
+    void summaryRepaintOnlyWithoutProgressWindow();
+    void unitEditPropagatesWithinSection();
+    void itemEditRecomputesGoverningSummary();
+    void addSummaryInsertsRowAndSplitsSection();
+    void addSummaryOnFormerSummaryReusesRow();
+    void cancelSummaryIsOneUndoStep();
+    void summaryNodesAndTreeLookup();
+    void undoRestoresAWholeEdit();
+    void undoHistoryKeepsFiftySteps();
+};
+
+void SheetCalcTest::expressionEdit_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("error");
+
+    // Full-width brackets and digits are converted, the full-width asterisk is not.
+    QTest::newRow("full width") << u"（３＋２）＊２"_s << u"(3+2)＊2=2"_s << u"2"_s << u"0"_s;
+    QTest::newRow("old result dropped") << u"2*4=6"_s << u"2*4=8"_s << u"8"_s << u"0"_s;
+    QTest::newRow("nothing before =") << u"=5"_s << u"=0"_s << u"0"_s << u"0"_s;
+    QTest::newRow("annotation") << u"3.6*2.4-1.8[门窗洞]"_s << u"3.6*2.4-1.8[门窗洞]=6.84"_s
+                                << u"6.84"_s << u"0"_s;
+    QTest::newRow("halves away from zero") << u"1.125"_s << u"1.125=1.13"_s << u"1.13"_s << u"0"_s;
+    QTest::newRow("unknown name") << u"B*2"_s << u"B*2=0"_s << u"0"_s << u"1"_s;
+    QTest::newRow("unknown name, partial value") << u"B+5"_s << u"B+5=5"_s << u"0"_s << u"1"_s;
+    QTest::newRow("evaluator rejects") << u"12/0.5"_s << u"12/0.5=0"_s << u"0"_s << u"1"_s;
+}
+
+void SheetCalcTest::expressionEdit()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, expression);
+    QFETCH(QString, quantity);
+    QFETCH(QString, error);
+    SheetFixture f;
+    QSignalSpy modified(&f.sheet, &Sheet::modified);
+    f.sheet.commitEdit(SheetCol::JSBDS, 3, typed);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 3), expression);
+    QCOMPARE(f.cell(SheetCol::gcl, 3), quantity);
+    QCOMPARE(f.cell(SheetCol::IsError, 3), error);
+    QCOMPARE(modified.count(), 1);
+}
+
+void SheetCalcTest::clearingExpressionKeepsQuantityAndClearsError()
+{
+    SheetFixture f;
+    f.sheet.commitEdit(SheetCol::JSBDS, 1, u"B*2"_s);
+    f.model.setCell(SheetCol::gcl, 1, u"7"_s);
+    f.sheet.commitEdit(SheetCol::JSBDS, 1, QString());
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), QString());
+    QCOMPARE(f.cell(SheetCol::gcl, 1), u"7"_s);
+    QCOMPARE(f.cell(SheetCol::IsError, 1), u"0"_s);
+}
+
+void SheetCalcTest::errorRowColourFollowsTheLastEdit()
+{
+    SheetFixture f;
+    const auto colours = f.model.rowColours();
+    f.sheet.AddCalcLine(1);
+    f.row(2, u"墙"_s, u"B*2"_s);
+    for (int c = SheetCol::RowNo; c <= SheetCol::YinYong; ++c)
+        QCOMPARE(f.model.displayColour(c, 2), colours.error);
+    QCOMPARE(f.model.displayColour(SheetCol::JSBDS, 1), colours.summary);
+    f.sheet.commitEdit(SheetCol::JSBDS, 2, u"2*2"_s);
+    QCOMPARE(f.model.displayColour(SheetCol::Position, 2), colours.content);
+    QCOMPARE(f.cell(SheetCol::IsError, 2), u"0"_s);
+}
+
+void SheetCalcTest::cellCanEdit()
+{
+    SheetFixture f;
+    f.sheet.AddCalcLine(2);
+    QVERIFY(!f.sheet.EjunDataGrid1CellCanEdit(SheetCol::gcl, 3));
+    QVERIFY(f.sheet.EjunDataGrid1CellCanEdit(SheetCol::JSBDS, 3));
+    QVERIFY(f.sheet.EjunDataGrid1CellCanEdit(SheetCol::Position, 2));
+    for (int c = SheetCol::XMMC; c <= SheetCol::YinYong; ++c)
+        QVERIFY(!f.sheet.EjunDataGrid1CellCanEdit(c, 2));
+    const QModelIndex summaryExpr = f.model.indexOf(SheetCol::JSBDS, 2);
+    QVERIFY(!(f.model.flags(summaryExpr) & Qt::ItemIsEditable));
+}
+
+void SheetCalcTest::referenceNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("registered");
+    QTest::newRow("letters") << u"A"_s << true;
+    QTest::newRow("letters and digits") << u"A1"_s << true;
+    QTest::newRow("integer") << u"12"_s << false;
+    QTest::newRow("negative integer") << u"-3"_s << false;
+    QTest::newRow("zero") << u"0"_s << false;
+    QTest::newRow("chinese") << u"墙长"_s << true;
+}
+
+void SheetCalcTest::referenceNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, registered);
+    SheetFixture f;
+    f.sheet.commitEdit(SheetCol::JSBDS, 1, u"12.5"_s);
+    f.sheet.commitEdit(SheetCol::YinYong, 1, name);
+    QCOMPARE(f.eval.param(2).paramname, registered ? name : QString());
+    if (registered)
+        QCOMPARE(f.eval.param(2).value, 12.5);
+    QCOMPARE(f.cell(SheetCol::YinYong, 1), name);
+}
+
+void SheetCalcTest::duplicateReferenceIsRejectedCaseSensitively()
+{
+    SheetFixture f;
+    f.sheet.commitEdit(SheetCol::JSBDS, 1, u"12.5"_s);
+    f.sheet.commitEdit(SheetCol::YinYong, 1, u"A"_s);
+    f.sheet.commitEdit(SheetCol::JSBDS, 2, u"4"_s);
+    f.prompts.expectInfo(kExists);
+    f.sheet.commitEdit(SheetCol::YinYong, 2, u"A"_s);
+    QCOMPARE(f.cell(SheetCol::YinYong, 2), u"A"_s);
+    QCOMPARE(f.eval.param(3).paramname, QString());
+
+    // Another case is another name, but expressions resolve both to the first slot.
+    f.sheet.commitEdit(SheetCol::YinYong, 3, u"a"_s);
+    QCOMPARE(f.eval.param(3).paramname, u"a"_s);
+    f.sheet.commitEdit(SheetCol::JSBDS, 4, u"a*2"_s);
+    QCOMPARE(f.cell(SheetCol::gcl, 4), u"25"_s);
+    QVERIFY(f.prompts.script.isEmpty());
+}
+
+void SheetCalcTest::allSlotsInUseOverwritesSlotOne()
+{
+    SheetFixture f;
+    for (int i = Sheet::FirstReferenceSlot; i <= Sheet::LastReferenceSlot; ++i)
+        f.eval.setParam(i, u"N%1"_s.arg(i), i);
+    f.model.setCell(SheetCol::gcl, 5, u"3"_s);
+    f.sheet.commitEdit(SheetCol::YinYong, 5, u"Z"_s);
+    QCOMPARE(f.eval.param(1).paramname, u"Z"_s);
+    QCOMPARE(f.eval.param(1).value, 3.0);
+}
+
+void SheetCalcTest::changedReferenceUpdatesMentioningRowsOnYes()
+{
+    SheetFixture f;
+    f.sheet.AddCalcLine(1);
+    f.row(2, u"墙"_s, u"2"_s);
+    f.sheet.commitEdit(SheetCol::YinYong, 2, u"A"_s);
+    f.eval.setParam(3, u"AB"_s, 1);
+    f.row(3, u"墙"_s, u"A*2"_s);
+    f.row(4, u"梁"_s, u"AB+1"_s); // mentions "A" as a substring: recomputed too
+    f.row(5, u"梁"_s, u"3"_s);
+    QCOMPARE(f.cell(SheetCol::gcl, 3), u"4"_s);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=6\r\n梁=5"_s);
+    // Marks that show which rows were recomputed.
+    f.model.setCell(SheetCol::gcl, 4, u"99"_s);
+    f.model.setCell(SheetCol::gcl, 5, u"98"_s);
+
+    f.prompts.expectQuestion(kAskUpdate, true);
+    f.progress.log.clear();
+    f.sheet.commitEdit(SheetCol::JSBDS, 2, u"5"_s);
+    QCOMPARE(f.eval.param(2).value, 5.0);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 3), u"A*2=10"_s);
+    QCOMPARE(f.cell(SheetCol::gcl, 3), u"10"_s);
+    QCOMPARE(f.cell(SheetCol::gcl, 4), u"2"_s);
+    QCOMPARE(f.cell(SheetCol::gcl, 5), u"98"_s);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=15\r\n梁=100"_s);
+    QCOMPARE(f.progress.log.first(), u"open:"_s + kRows);
+    QVERIFY(f.progress.log.contains(u"msg:"_s + kSummaries));
+    QCOMPARE(f.progress.log.last(), u"close"_s);
+    QVERIFY(!f.progress.isOpen());
+}
+
+void SheetCalcTest::changedReferenceOnNoChangesNothing()
+{
+    SheetFixture f;
+    f.row(1, u"墙"_s, u"2"_s);
+    f.sheet.commitEdit(SheetCol::YinYong, 1, u"A"_s);
+    f.row(2, u"墙"_s, u"A*2"_s);
+    f.prompts.expectQuestion(kAskUpdate, false);
+    f.sheet.commitEdit(SheetCol::JSBDS, 1, u"7"_s);
+    QCOMPARE(f.cell(SheetCol::gcl, 1), u"7"_s);
+    QCOMPARE(f.eval.param(2).value, 2.0);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 2), u"A*2=4"_s);
+    QVERIFY(f.progress.log.isEmpty());
+}
+
+void SheetCalcTest::failedRowOffersQuantityZeroToItsReference()
+{
+    // The reference carries the quantity the row shows ("0"), not the partial value "5".
+    SheetFixture f;
+    f.row(1, {}, u"2"_s);
+    f.sheet.commitEdit(SheetCol::YinYong, 1, u"A"_s);
+    f.prompts.expectQuestion(kAskUpdate, true);
+    f.sheet.commitEdit(SheetCol::JSBDS, 1, u"Q+5"_s);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"Q+5=5"_s);
+    QCOMPARE(f.eval.param(2).value, 0.0);
+}
+
+void SheetCalcTest::recalcAllSkipsErrorRowsAndFollowsDecimals()
+{
+    SheetFixture f;
+    f.sheet.AddCalcLine(1);
+    f.row(2, u"墙"_s, u"1/3"_s);
+    f.row(3, u"墙"_s, u"C*3"_s); // error: C unknown
+    f.model.setCell(SheetCol::JSBDS, 4, u"0"_s); // "0" is not recomputed
+    f.model.setCell(SheetCol::gcl, 4, u"9"_s);
+    f.eval.setParam(2, u"C"_s, 2);
+    f.sheet.setDecimals(3);
+    f.sheet.RecalcAll();
+    QCOMPARE(f.cell(SheetCol::JSBDS, 2), u"1/3=0.333"_s);
+    QCOMPARE(f.cell(SheetCol::gcl, 3), u"0"_s);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 3), u"C*3=0"_s);
+    QCOMPARE(f.cell(SheetCol::IsError, 3), u"1"_s);
+    QCOMPARE(f.cell(SheetCol::gcl, 4), u"9"_s);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=0.333"_s);
+
+    // A row that fails during recalculation shows 0 but is not marked.
+    f.model.setCell(SheetCol::JSBDS, 5, u"2*-3=1"_s);
+    f.sheet.RecalcAll();
+    QCOMPARE(f.cell(SheetCol::JSBDS, 5), u"2*-3=0"_s);
+    QCOMPARE(f.cell(SheetCol::gcl, 5), u"0"_s);
+    QCOMPARE(f.cell(SheetCol::IsError, 5), QString());
+}
+
+void SheetCalcTest::recalcAllProgressProtocol()
+{
+    SheetFixture f;
+    f.model.setSheetRowCount(5); // four data rows: step 25
+    f.model.setCell(SheetCol::Kind, 2, u"2"_s);
+    f.model.setCell(SheetCol::Kind, 4, u"2"_s);
+    f.sheet.RecalcAll();
+    const QStringList expected{u"open:"_s + kRows, u"26"_s, u"51"_s, u"76"_s, u"100"_s,
+                               u"msg:"_s + kSummaries, u"1"_s, u"51"_s, u"100"_s, u"close"_s};
+    QCOMPARE(f.progress.log, expected);
+}
+
+void SheetCalcTest::recalcAllOnEmptySheetGoesStraightTo100()
+{
+    SheetFixture f;
+    f.model.setSheetRowCount(1);
+    f.sheet.RecalcAll();
+    QCOMPARE(f.progress.log, (QStringList{u"open:"_s + kRows, u"100"_s, u"close"_s}));
+    f.progress.log.clear();
+    f.sheet.UpdateReference(u"A"_s, u"1"_s);
+    QCOMPARE(f.progress.log, (QStringList{u"open:"_s + kRows, u"100"_s, u"close"_s}));
+}
+
+void SheetCalcTest::summaryTotalsItemsInFirstAppearanceOrder()
+{
+    SheetFixture f;
+    f.sheet.AddCalcLine(1);
+    f.row(2, u"墙"_s, u"12.5"_s, u"m3"_s);
+    f.row(3, u"梁"_s, u"3"_s, u"m3"_s);
+    f.model.setCell(SheetCol::XMMC, 4, u"墙"_s); // typed unit comes from the first row
+    f.model.setCell(SheetCol::dw, 4, u"m2"_s);
+    f.sheet.commitEdit(SheetCol::JSBDS, 4, u"7.5"_s);
+    f.model.setCell(SheetCol::XMMC, 5, u"墙 "_s); // trailing space: another item
+    f.model.setCell(SheetCol::dw, 5, u"m"_s);
+    f.sheet.commitEdit(SheetCol::JSBDS, 5, u"1"_s);
+    QCOMPARE(f.cell(SheetCol::XMMC, 1), u"计算汇总"_s);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=20\r\n梁=3\r\n墙 =1"_s);
+    QCOMPARE(f.cell(SheetCol::dw, 1), u"m3\r\nm3\r\nm"_s);
+    QCOMPARE(f.cell(SheetCol::Kind, 1), u"2"_s);
+    QCOMPARE(f.cell(SheetCol::YinYong, 1), QString());
+    QVERIFY(f.model.rowHasLineBreak(1));
+
+    // Displayed (rounded) quantities are summed: 1/3 shows 0.33, three of them 0.99.
+    SheetFixture g;
+    g.sheet.AddCalcLine(1);
+    for (int r = 2; r <= 4; ++r)
+        g.row(r, u"板"_s, u"1/3"_s);
+    QCOMPARE(g.cell(SheetCol::JSBDS, 1), u"板=0.99"_s);
+}
+
+void SheetCalcTest::summaryIgnoresRowsWithoutNameOrQuantity()
+{
+    SheetFixture f;
+    f.sheet.AddCalcLine(1);
+    f.row(2, {}, u"5"_s);
+    f.model.setCell(SheetCol::XMMC, 3, u"柱"_s);
+    f.sheet.RecalcSummary(1);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), QString());
+    QCOMPARE(f.cell(SheetCol::dw, 1), QString());
+    // An error row contributes its "0" and so still lists its item.
+    f.row(4, u"梁"_s, u"X*2"_s);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), QString()); // a failed edit leaves the summary
+    f.sheet.RecalcSummary(1);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"梁=0"_s);
+}
+
+void SheetCalcTest::summaryRepaintOnlyWithoutProgressWindow()
+{
+    SheetFixture f;
+    f.sheet.AddCalcLine(1);
+    QSignalSpy repaint(&f.sheet, &Sheet::repaintRequested);
+    f.sheet.RecalcSummary(1);
+    QCOMPARE(repaint.count(), 0); // repaint flag off
+    f.sheet.setSummaryRepaint(true);
+    f.sheet.RecalcSummary(1);
+    QCOMPARE(repaint.count(), 1);
+    f.progress.open(kRows);
+    f.sheet.RecalcSummary(1);
+    QCOMPARE(repaint.count(), 1);
+    f.progress.close();
+    f.sheet.RecalcAll();
+    QCOMPARE(repaint.count(), 1);
+}
+
+void SheetCalcTest::unitEditPropagatesWithinSection()
+{
+    SheetFixture f;
+    f.row(1, u"墙"_s, u"1"_s, u"m"_s); // above the first summary: no section
+    f.sheet.AddCalcLine(2);
+    f.row(3, u"墙"_s, u"1"_s, u"m3"_s);
+    f.row(4, u"梁"_s, u"1"_s, u"m3"_s);
+    f.row(5, u"墙"_s, u"1"_s);
+    f.sheet.commitEdit(SheetCol::dw, 5, u"m2"_s);
+    QCOMPARE(f.cell(SheetCol::dw, 3), u"m2"_s);
+    QCOMPARE(f.cell(SheetCol::dw, 4), u"m3"_s);
+    QCOMPARE(f.cell(SheetCol::dw, 1), u"m"_s);
+    QCOMPARE(f.cell(SheetCol::dw, 2), u"m3\r\nm3"_s); // the summary is not recomputed here
+}
+
+void SheetCalcTest::itemEditRecomputesGoverningSummary()
+{
+    SheetFixture f;
+    f.sheet.AddCalcLine(1);
+    f.row(2, u"墙"_s, u"2"_s);
+    f.sheet.commitEdit(SheetCol::XMMC, 2, u"梁"_s);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"梁=2"_s);
+}
+
+void SheetCalcTest::addSummaryInsertsRowAndSplitsSection()
+{
+    SheetFixture f;
+    for (int r = 1; r <= 12; ++r)
+        f.row(r, u"墙"_s, u"1"_s);
+    const int rows = f.model.sheetRowCount();
+    QSignalSpy tree(&f.sheet, &Sheet::summaryTreeChanged);
+    f.sheet.AddCalcLine(10);
+    QCOMPARE(f.model.sheetRowCount(), rows + 1);
+    QVERIFY(f.model.isSummaryRow(10));
+    QCOMPARE(f.cell(SheetCol::JSBDS, 10), u"墙=3"_s); // rows 11..13 (old 10..12)
+    QCOMPARE(f.cell(SheetCol::Position, 10), QString());
+    QCOMPARE(tree.count(), 1);
+    QVERIFY(!f.sheet.changeSuppressed());
+
+    f.sheet.AddCalcLine(4);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 4), u"墙=6"_s); // rows 5..10, up to the summary
+    QCOMPARE(f.cell(SheetCol::JSBDS, 11), u"墙=3"_s);
+    QCOMPARE(f.sheet.FindSummaryRow(3), 0);
+    QCOMPARE(f.sheet.FindSummaryRow(11), 11);
+    QCOMPARE(f.sheet.FindSummaryRow(13), 11);
+}
+
+void SheetCalcTest::addSummaryOnFormerSummaryReusesRow()
+{
+    SheetFixture f;
+    f.sheet.AddCalcLine(1);
+    f.sheet.commitEdit(SheetCol::Position, 1, u"一层"_s);
+    f.row(2, u"墙"_s, u"2"_s);
+    const int rows = f.model.sheetRowCount();
+    f.sheet.AddCalcLine(1); // cancel
+    QCOMPARE(f.cell(SheetCol::Kind, 1), u"3"_s);
+    QCOMPARE(f.cell(SheetCol::Position, 1), u"一层"_s);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), QString());
+    f.sheet.AddCalcLine(1); // add again: no row inserted
+    QCOMPARE(f.model.sheetRowCount(), rows);
+    QVERIFY(f.model.isSummaryRow(1));
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=2"_s);
+}
+
+void SheetCalcTest::cancelSummaryIsOneUndoStep()
+{
+    SheetFixture f;
+    f.sheet.AddCalcLine(1);
+    f.row(2, u"墙"_s, u"2"_s);
+    f.sheet.AddCalcLine(3);
+    f.sheet.commitEdit(SheetCol::Position, 3, u"二层"_s);
+    f.row(4, u"墙"_s, u"3"_s);
+    f.model.setCell(SheetCol::gcl, 3, u"8"_s);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=2"_s);
+
+    f.sheet.AddCalcLine(3);
+    QUndoStack *undo = f.model.undoStack();
+    QCOMPARE(undo->undoText(), u"取消汇总行"_s);
+    QCOMPARE(f.cell(SheetCol::Kind, 3), u"3"_s);
+    QCOMPARE(f.cell(SheetCol::Position, 3), u"二层"_s);
+    QCOMPARE(f.cell(SheetCol::gcl, 3), u"8"_s);
+    // The section above absorbs the cancelled one; the former summary's own "8" counts
+    // only with an item name, which cancelling cleared.
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=5"_s);
+
+    undo->undo();
+    QVERIFY(f.model.isSummaryRow(3));
+    QCOMPARE(f.cell(SheetCol::JSBDS, 3), u"墙=3"_s);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=2"_s);
+    undo->redo();
+    QCOMPARE(f.cell(SheetCol::Kind, 3), u"3"_s);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=5"_s);
+}
+
+void SheetCalcTest::summaryNodesAndTreeLookup()
+{
+    SheetFixture f;
+    f.model.setSheetRowCount(40);
+    f.model.setCell(SheetCol::Kind, 25, u"2"_s);
+    f.model.setCell(SheetCol::Position, 25, u"一层"_s);
+    f.model.setCell(SheetCol::Kind, 30, u"2"_s);
+    const QList<SummaryNode> nodes = f.sheet.summaryNodes();
+    QCOMPARE(nodes.size(), 2);
+    QCOMPARE(nodes[0].text, u"25 一层"_s);
+    QCOMPARE(nodes[1].text, u"30 "_s);
+    QCOMPARE(f.sheet.summaryRowForNodeText(u"25 一层"_s), 25);
+    // After rows are inserted above, the stale node text no longer finds its row.
+    f.model.insertSheetRows(1, 2);
+    QCOMPARE(f.sheet.summaryRowForNodeText(u"25 一层"_s), 0);
+    QCOMPARE(f.sheet.summaryRowForNodeText(u"27 一层"_s), 27);
+}
+
+void SheetCalcTest::undoRestoresAWholeEdit()
+{
+    SheetFixture f;
+    f.sheet.AddCalcLine(1);
+    f.row(2, u"墙"_s, u"2"_s);
+    f.sheet.commitEdit(SheetCol::JSBDS, 2, u"X*3"_s);
+    QCOMPARE(f.cell(SheetCol::IsError, 2), u"1"_s);
+    f.model.undoStack()->undo();
+    QCOMPARE(f.cell(SheetCol::JSBDS, 2), u"2=2"_s);
+    QCOMPARE(f.cell(SheetCol::gcl, 2), u"2"_s);
+    QCOMPARE(f.cell(SheetCol::IsError, 2), u"0"_s);
+    QCOMPARE(f.model.displayColour(SheetCol::Position, 2), f.model.rowColours().content);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=2"_s);
+    // An unchanged commit is no edit at all.
+    const int steps = f.model.undoStack()->count();
+    f.sheet.commitEdit(SheetCol::JSBDS, 2, u"2=2"_s);
+    QCOMPARE(f.model.undoStack()->count(), steps);
+}
+
+void SheetCalcTest::undoHistoryKeepsFiftySteps()
+{
+    SheetFixture f;
+    for (int i = 1; i <= 60; ++i)
+        f.sheet.commitEdit(SheetCol::Position, 1, QString::number(i));
+    QCOMPARE(f.model.undoStack()->count(), 50);
+    while (f.model.undoStack()->canUndo())
+        f.model.undoStack()->undo();
+    QCOMPARE(f.cell(SheetCol::Position, 1), u"10"_s);
+}
+
+QTEST_GUILESS_MAIN(SheetCalcTest)
+#include "tst_sheetcalc.moc"
