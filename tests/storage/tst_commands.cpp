@@ -1,0 +1,552 @@
+// The File commands without a window: New, Open, recent files, Save, Save As, Close, exit and
+// the auto-save timer, with the failures a surveyor can run into.
+#include "storagefixture.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+const QString SavePrompt = u"是否保存当前工程？"_s;
+const QString NotSaved = u"文件保存失败，工程文件未保存！"_s;
+const QString CannotOpen = u"工程无法打开！"_s;
+
+void setReadOnly(const QString &path)
+{
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadUser);
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Answers from the script like its base, and lets a test act while a box or dialog is up,
+// as a timer tick delivered by the box's message loop would.
+class ReentrantPlatform : public ScriptedPlatform
+{
+public:
+    using ScriptedPlatform::ScriptedPlatform;
+    std::function<void()> whileShowing;
+
+    Answer messageBox(QWidget *parent, const QString &text, const QString &caption, Icon icon,
+                      Buttons buttons) override
+    {
+        tick();
+        return ScriptedPlatform::messageBox(parent, text, caption, icon, buttons);
+    }
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                         const QString &filter) override
+    {
+        tick();
+        return ScriptedPlatform::saveFileName(parent, caption, dir, filter);
+    }
+
+private:
+    void tick()
+    {
+        if (auto f = std::exchange(whileShowing, {}))
+            f();
+    }
+};
+
+} // namespace
+
+#define VERIFY_SCRIPT(f) QVERIFY2((f).platform.clean(), qPrintable((f).platform.report()))
+
+class TestCommands : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void newOpenCloseFollowTheStates();
+    void savePromptCancelKeepsTheProject();
+    void cancelledNameDialogReturnsToTheProject();
+    void cancelledNameDialogAtExitKeepsTheProgramOpen();
+    void writeBackFailureKeepsOldFileAndModifiedFlag_data();
+    void writeBackFailureKeepsOldFileAndModifiedFlag();
+    void saveAsOfNamedProjectCopiesTheStoredFile();
+    void saveAsOfNewProjectIsItsFirstSave();
+    void saveAsThatFailsIsReported();
+    void openingWhatIsNoProjectLeavesNoProject_data();
+    void openingWhatIsNoProjectLeavesNoProject();
+    void workingCopyThatCannotBeReplacedIsNotOpened();
+    void secondInstanceRefusesNewAndOpen();
+    void recentEntries();
+    void newWithoutTemplate();
+    void compactionShrinksAndLeftoverTargetIsSilent();
+    void autoSaveTickSavesAndKeepsFlagWhenCancelled();
+    void tickDuringPromptOrDialogIsDropped();
+    void autoSaveIntervalZeroNeverRuns();
+    void exitStoresDisplaySettingsAndDeletesWorkingCopy();
+};
+
+void TestCommands::newOpenCloseFollowTheStates()
+{
+    StorageFixture f;
+    QSignalSpy names(f.commands.get(), &ProjectCommands::currentProjectChanged);
+    QVERIFY(!f.commands->hasProject());
+    f.commands->actNewPExecute();
+    QCOMPARE(f.commands->currentProject(), u"新工程"_s);
+    QVERIFY(f.commands->isNewProject());
+    QVERIFY(f.connProj.isOpen());
+    QVERIFY(QFile::exists(f.path(QString::fromUtf16(WorkingCopyName))));
+    // A reference name of the previous project can be used in the new one.
+    f.type(3, 1, u"2"_s);
+    f.type(6, 1, u"L"_s);
+    const QString file = f.saveNew(u"状态.jsg"_s);
+    QVERIFY(!f.commands->isNewProject());
+    QCOMPARE(f.commands->recentList()[0], file);
+    f.commands->actNewPExecute();
+    f.type(3, 1, u"3"_s);
+    f.type(6, 1, u"L"_s); // would show "该引用已经存在..." if the old slot were still there
+    QCOMPARE(f.eval.param(2).value, 3.0);
+
+    // Cancelling the open dialog after the save prompt leaves no project.
+    f.platform.expectBox(SavePrompt, Platform::Answer::No);
+    f.platform.expectOpenFile({});
+    f.commands->actOpenPExecute();
+    QVERIFY(!f.commands->hasProject());
+    QVERIFY(!f.connProj.isOpen());
+    QCOMPARE(f.model.cell(3, 1), QString()); // the sheet is cleared
+    f.reopen(file);
+    QCOMPARE(f.cell(3, 1), u"2=2"_s);
+    QCOMPARE(names.last().first().toString(), file);
+    f.commands->actClosePExecute();
+    QCOMPARE(names.last().first().toString(), QString());
+    VERIFY_SCRIPT(f);
+}
+
+void TestCommands::savePromptCancelKeepsTheProject()
+{
+    StorageFixture f;
+    f.commands->actNewPExecute();
+    f.type(3, 1, u"1+1"_s);
+    f.platform.expectBox(SavePrompt, Platform::Answer::Cancel);
+    f.commands->actClosePExecute();
+    QCOMPARE(f.commands->currentProject(), u"新工程"_s);
+    QVERIFY(f.commands->isModified());
+    // No: the rows are discarded.
+    f.platform.expectBox(SavePrompt, Platform::Answer::No);
+    f.commands->actClosePExecute();
+    QVERIFY(!f.commands->hasProject());
+    QVERIFY(!f.commands->isModified());
+    VERIFY_SCRIPT(f);
+}
+
+// Answering Yes to the save prompt of a never-saved project and then cancelling the name
+// dialog must not discard the rows.
+void TestCommands::cancelledNameDialogReturnsToTheProject()
+{
+    StorageFixture f;
+    f.commands->actNewPExecute();
+    f.type(3, 1, u"1+1"_s);
+    f.platform.expectBox(SavePrompt, Platform::Answer::Yes);
+    f.platform.expectSaveFile({});
+    f.commands->actNewPExecute();
+    QCOMPARE(f.commands->currentProject(), u"新工程"_s);
+    QVERIFY(f.commands->isModified());
+    QCOMPARE(f.cell(3, 1), u"1+1=2"_s);
+    // Save followed by a cancelled name dialog: no message, still new and modified.
+    f.platform.expectSaveFile({});
+    f.commands->actSavePExecute();
+    QVERIFY(f.commands->isNewProject());
+    QVERIFY(f.commands->isModified());
+    VERIFY_SCRIPT(f);
+}
+
+void TestCommands::cancelledNameDialogAtExitKeepsTheProgramOpen()
+{
+    StorageFixture f;
+    f.commands->actNewPExecute();
+    f.type(3, 1, u"5"_s);
+    f.platform.expectBox(u"是否退出QelvoMarnis工程量计算稿？"_s, Platform::Answer::Yes);
+    f.platform.expectBox(SavePrompt, Platform::Answer::Yes);
+    f.platform.expectSaveFile({});
+    QVERIFY(!f.commands->closeRequested());
+    QCOMPARE(f.commands->currentProject(), u"新工程"_s);
+    QVERIFY(f.connProj.isOpen());
+    QVERIFY(QFile::exists(f.path(QString::fromUtf16(WorkingCopyName))));
+    // No to the exit question leaves everything as it was.
+    f.platform.expectBox(u"是否退出QelvoMarnis工程量计算稿？"_s, Platform::Answer::No);
+    QVERIFY(!f.commands->closeRequested());
+    QVERIFY(f.commands->isModified());
+    VERIFY_SCRIPT(f);
+}
+
+void TestCommands::writeBackFailureKeepsOldFileAndModifiedFlag_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("read-only project file") << u"readonly"_s;
+    QTest::newRow("project folder gone") << u"folder"_s;
+}
+
+void TestCommands::writeBackFailureKeepsOldFileAndModifiedFlag()
+{
+    QFETCH(QString, fault);
+    StorageFixture f;
+    QVERIFY(QDir().mkpath(f.projectPath(u"子目录"_s)));
+    f.commands->actNewPExecute();
+    f.type(3, 1, u"1"_s);
+    const QString file = f.saveNew(u"子目录/p.jsg"_s);
+    const QByteArray before = fileBytes(file);
+    f.type(3, 2, u"2"_s);
+    if (fault == u"readonly")
+        setReadOnly(file);
+    else
+        QVERIFY(QDir(f.projectPath(u"子目录"_s)).removeRecursively());
+    f.platform.expectBox(NotSaved, Platform::Answer::Ok, u"错误"_s);
+    f.commands->actSavePExecute(); // and no "文件保存成功！"
+    QVERIFY(f.commands->isModified());
+    if (fault == u"readonly")
+        QCOMPARE(fileBytes(file), before);
+    else
+        QVERIFY(!QFileInfo::exists(file)); // nothing half-written appeared
+    QVERIFY(f.connProj.isOpen()); // the project stays usable
+    // The save prompt reports the same and keeps the project open.
+    f.platform.expectBox(SavePrompt, Platform::Answer::Yes);
+    f.platform.expectBox(NotSaved);
+    f.commands->actClosePExecute();
+    QCOMPARE(f.commands->currentProject(), file);
+    // Once the file can be written again, the save goes through.
+    if (fault == u"readonly")
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    else
+        QVERIFY(QDir().mkpath(f.projectPath(u"子目录"_s)));
+    f.save();
+    QVERIFY(!f.commands->isModified());
+    f.reopen(file);
+    QCOMPARE(f.cell(3, 2), u"2=2"_s);
+    VERIFY_SCRIPT(f);
+}
+
+void TestCommands::saveAsOfNamedProjectCopiesTheStoredFile()
+{
+    StorageFixture f;
+    f.commands->actNewPExecute();
+    f.type(3, 1, u"1"_s);
+    const QString file = f.saveNew(u"原.jsg"_s);
+    f.type(3, 2, u"2"_s); // not saved: goes to the new file at the next save only
+    const QString copy = f.projectPath(u"副本"_s);
+    f.platform.expectSaveFile(copy);
+    f.platform.expectBox(u"文件另存成功！"_s);
+    f.commands->actSaveAsExecute();
+    QCOMPARE(f.commands->currentProject(), copy + u".jsg"_s);
+    QCOMPARE(fileBytes(copy + u".jsg"_s), fileBytes(file));
+    QVERIFY(f.commands->isModified());
+    QCOMPARE(f.commands->recentList()[0], file); // unchanged by Save As
+    f.save();
+    f.reopen(file);
+    QVERIFY(f.cell(3, 2).isEmpty());
+    f.reopen(copy + u".jsg"_s);
+    QCOMPARE(f.cell(3, 2), u"2=2"_s);
+    VERIFY_SCRIPT(f);
+}
+
+void TestCommands::saveAsOfNewProjectIsItsFirstSave()
+{
+    StorageFixture f;
+    f.commands->actNewPExecute();
+    f.type(3, 1, u"7"_s);
+    const QString file = f.projectPath(u"另存.jsg"_s);
+    f.platform.expectSaveFile(file);
+    f.platform.expectBox(u"文件另存成功！"_s);
+    f.commands->actSaveAsExecute();
+    QCOMPARE(f.commands->currentProject(), file);
+    QVERIFY(!f.commands->isNewProject());
+    QVERIFY(!f.commands->isModified());
+    f.reopen(file);
+    QCOMPARE(f.cell(3, 1), u"7=7"_s);
+    VERIFY_SCRIPT(f);
+}
+
+void TestCommands::saveAsThatFailsIsReported()
+{
+    StorageFixture f;
+    f.commands->actNewPExecute();
+    const QString file = f.saveNew(u"源.jsg"_s);
+    f.platform.expectSaveFile(f.projectPath(u"没有/目标.jsg"_s));
+    f.platform.expectBox(u"文件另存失败，文件未保存！"_s, Platform::Answer::Ok, u"错误"_s);
+    f.commands->actSaveAsExecute();
+    QCOMPARE(f.commands->currentProject(), file);
+    // The stored file gone from under the program: reported the same way.
+    QFile::remove(file);
+    f.platform.expectSaveFile(f.projectPath(u"目标.jsg"_s));
+    f.platform.expectBox(u"文件另存失败，文件未保存！"_s);
+    f.commands->actSaveAsExecute();
+    QVERIFY(!QFile::exists(f.projectPath(u"目标.jsg"_s)));
+    VERIFY_SCRIPT(f);
+}
+
+void TestCommands::openingWhatIsNoProjectLeavesNoProject_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("not a database") << u"text"_s;
+    QTest::newRow("empty file") << u"empty"_s;
+    QTest::newRow("database without data") << u"nodata"_s;
+    QTest::newRow("truncated project") << u"truncated"_s;
+    QTest::newRow("damaged pages") << u"damaged"_s;
+}
+
+void TestCommands::openingWhatIsNoProjectLeavesNoProject()
+{
+    QFETCH(QString, kind);
+    StorageFixture f;
+    // A real project of some size to damage.
+    f.commands->actNewPExecute();
+    f.model.setSheetRowCount(3001);
+    for (int row = 1; row <= 3000; ++row)
+        f.model.setCell(3, row, u"%1*2=%2"_s.arg(row).arg(row * 2));
+    const QString good = f.saveNew(u"好.jsg"_s);
+    f.commands->actClosePExecute();
+    const QByteArray bytes = fileBytes(good);
+    QVERIFY(bytes.size() > 60000);
+
+    const QString bad = f.projectPath(u"坏.jsg"_s);
+    if (kind == u"text") {
+        QVERIFY(writeFile(bad, QByteArray("这不是工程文件\n").repeated(100)));
+    } else if (kind == u"empty") {
+        QVERIFY(writeFile(bad, {}));
+    } else if (kind == u"nodata") {
+        QVERIFY(QFile::copy(f.path(u"SysData.qvg"_s), bad));
+        db::Connection c;
+        QVERIFY(db::CreateAdoLink(bad, c, f.platform));
+        c.exec(u"drop table data"_s);
+    } else if (kind == u"truncated") {
+        QVERIFY(writeFile(bad, bytes.left(bytes.size() / 2)));
+    } else {
+        QByteArray damaged = bytes;
+        for (qsizetype i = 4096; i < damaged.size(); i += 7)
+            damaged[i] = char(0xA5);
+        QVERIFY(writeFile(bad, damaged));
+    }
+    f.platform.expectOpenFile(bad);
+    f.platform.expectBox(CannotOpen, Platform::Answer::Ok, u"错误"_s);
+    f.commands->actOpenPExecute();
+    QVERIFY(!f.commands->hasProject());
+    QVERIFY(!f.connProj.isOpen());
+    QVERIFY(!f.progress.isOpen());
+    QVERIFY(f.cell(3, 1).isEmpty());
+    // The program goes on: the good file opens.
+    f.reopen(good);
+    QCOMPARE(f.cell(3, 3000), u"3000*2=6000"_s);
+    VERIFY_SCRIPT(f);
+}
+
+void TestCommands::workingCopyThatCannotBeReplacedIsNotOpened()
+{
+    StorageFixture f;
+    f.commands->actNewPExecute();
+    f.type(2, 1, u"第一个"_s);
+    const QString first = f.saveNew(u"一.jsg"_s);
+    f.commands->actNewPExecute();
+    const QString second = f.saveNew(u"二.jsg"_s);
+    // A read-only project gives a read-only copy; opening another file still replaces it.
+    setReadOnly(first);
+    f.reopen(first);
+    QCOMPARE(f.cell(2, 1), u"第一个"_s);
+    f.reopen(second);
+    QVERIFY(f.cell(2, 1).isEmpty());
+    // A copy that cannot be removed at all: the chosen file is not replaced by it.
+    f.commands->actClosePExecute();
+    const QString copy = f.path(QString::fromUtf16(WorkingCopyName));
+    QVERIFY(QFile::remove(copy));
+    QVERIFY(QDir().mkpath(copy + u"/blocked"_s));
+    f.platform.expectOpenFile(first);
+    f.platform.expectBox(CannotOpen);
+    f.commands->actOpenPExecute();
+    QVERIFY(!f.commands->hasProject());
+    f.platform.expectBox(u"新建工程失败！"_s);
+    f.commands->actNewPExecute();
+    QVERIFY(!f.commands->hasProject());
+    VERIFY_SCRIPT(f);
+}
+
+void TestCommands::secondInstanceRefusesNewAndOpen()
+{
+    StorageFixture first;
+    first.commands->actNewPExecute();
+    first.type(3, 1, u"42"_s);
+    const QString file = first.saveNew(u"共享.jsg"_s);
+    const QByteArray copyBefore = fileBytes(first.path(QString::fromUtf16(WorkingCopyName)));
+
+    StorageFixture second(first.platform.programFolder());
+    const QString inUse = u"工作文件正被另一个运行中的本程序使用，无法新建或打开工程！"_s;
+    second.platform.expectBox(inUse, Platform::Answer::Ok, u"错误"_s);
+    second.commands->actNewPExecute();
+    second.platform.expectBox(inUse);
+    second.commands->actOpenPExecute(); // refused before the dialog
+    second.platform.expectBox(inUse);
+    second.commands->OpenRecent(file);
+    QVERIFY(!second.commands->hasProject());
+    // The second one exits: the first one's working copy stays and still saves.
+    second.platform.expectBox(u"是否退出QelvoMarnis工程量计算稿？"_s, Platform::Answer::Yes);
+    QVERIFY(second.commands->closeRequested());
+    QCOMPARE(fileBytes(first.path(QString::fromUtf16(WorkingCopyName))), copyBefore);
+    first.type(3, 2, u"43"_s);
+    first.save();
+    first.reopen(file);
+    QCOMPARE(first.cell(3, 2), u"43=43"_s);
+    VERIFY_SCRIPT(first);
+    VERIFY_SCRIPT(second);
+}
+
+void TestCommands::recentEntries()
+{
+    StorageFixture f;
+    QSignalSpy captions(f.commands.get(), &ProjectCommands::recentListChanged);
+    f.commands->actNewPExecute();
+    f.type(3, 1, u"1"_s);
+    const QString a = f.saveNew(u"a.jsg"_s);
+    QCOMPARE(captions.last().first().toStringList(),
+             QStringList({a, u"空"_s, u"空"_s, u"空"_s}));
+    // An entry that shows "空" does nothing; a missing file is reported and changes nothing.
+    f.commands->OpenRecent(u"空"_s);
+    f.commands->OpenRecent({});
+    f.platform.expectBox(u"工程文件丢失，无法打开！"_s, Platform::Answer::Ok, u"错误"_s);
+    f.commands->OpenRecent(f.projectPath(u"gone.jsg"_s));
+    QCOMPARE(f.commands->currentProject(), a);
+    QVERIFY(f.connProj.isOpen());
+    // Opening the same file twice keeps the list; the list lives in the system database.
+    f.commands->actClosePExecute();
+    f.commands->OpenRecent(a);
+    QCOMPARE(f.cell(3, 1), u"1=1"_s);
+    f.commands->OpenRecent(a);
+    StorageFixture other(f.platform.programFolder());
+    QCOMPARE(other.commands->recentList()[0], a);
+    QCOMPARE(other.commands->recentList()[1], u"空"_s);
+    VERIFY_SCRIPT(f);
+}
+
+void TestCommands::newWithoutTemplate()
+{
+    StorageFixture f;
+    QVERIFY(QFile::rename(f.path(u"SysData.qvg"_s), f.path(u"moved.qvg"_s)));
+    f.platform.expectBox(u"系统文件错误，请重新安装系统！"_s, Platform::Answer::Ok, u"错误"_s);
+    f.commands->actNewPExecute();
+    QVERIFY(!f.commands->hasProject());
+    VERIFY_SCRIPT(f);
+}
+
+void TestCommands::compactionShrinksAndLeftoverTargetIsSilent()
+{
+    StorageFixture f;
+    f.commands->actNewPExecute();
+    f.model.setSheetRowCount(5001);
+    for (int row = 1; row <= 5000; ++row)
+        f.model.setCell(1, row, u"第%1行的计算部位说明文字"_s.arg(row));
+    f.commands->setModified(true);
+    const QString file = f.saveNew(u"压缩.jsg"_s);
+    const qint64 full = QFileInfo(file).size();
+    f.model.clearCells();
+    f.model.setCell(1, 1, u"only"_s);
+    f.save();
+    // Back to the size of the empty template.
+    QVERIFY(full > QFileInfo(f.path(u"SysData.qvg"_s)).size() + 100000);
+    QVERIFY(QFileInfo(file).size() <= QFileInfo(f.path(u"SysData.qvg"_s)).size() + 8192);
+    QVERIFY(!QFile::exists(f.path(u"cTem.mdb"_s)));
+    // A leftover target blocks compaction, silently; the save still completes.
+    QVERIFY(writeFile(f.path(u"cTem.mdb"_s), "leftover"));
+    f.model.setCell(1, 2, u"second"_s);
+    f.save();
+    f.reopen(file);
+    QCOMPARE(f.cell(1, 2), u"second"_s);
+    QCOMPARE(fileBytes(f.path(u"cTem.mdb"_s)), QByteArray("leftover"));
+    VERIFY_SCRIPT(f);
+}
+
+void TestCommands::autoSaveTickSavesAndKeepsFlagWhenCancelled()
+{
+    StorageFixture f;
+    f.settings.IsAutoSave = true;
+    f.settings.AutoSaveM = 60000;
+    f.commands->actNewPExecute();
+    QVERIFY(f.commands->timer1().isActive());
+    QCOMPARE(f.commands->timer1().interval(), 60000);
+    f.type(3, 1, u"3"_s);
+    // Never saved: the tick asks for the name; cancelled, the work stays marked unsaved.
+    f.platform.expectSaveFile({});
+    f.commands->Timer1Timer();
+    QVERIFY(f.commands->isModified());
+    const QString file = f.projectPath(u"自动.jsg"_s);
+    f.platform.expectSaveFile(file);
+    f.commands->Timer1Timer(); // no message
+    QCOMPARE(f.commands->currentProject(), file);
+    QVERIFY(!f.commands->isModified());
+    f.type(3, 2, u"4"_s);
+    f.commands->Timer1Timer();
+    QVERIFY(!f.commands->isModified());
+    f.reopen(file);
+    QCOMPARE(f.cell(3, 2), u"4=4"_s);
+    // Closing stops the timer.
+    f.commands->actClosePExecute();
+    QVERIFY(!f.commands->timer1().isActive());
+    VERIFY_SCRIPT(f);
+}
+
+void TestCommands::tickDuringPromptOrDialogIsDropped()
+{
+    StorageFixture f;
+    auto *platform = new ReentrantPlatform(f.platform.programFolder(), f.platform.systemDirectory());
+    std::unique_ptr<ReentrantPlatform> owner(platform);
+    ProjectCommands commands(
+        ProjectEnvironment{*platform, f.sheet, f.connSys, f.connProj, f.settings, f.header});
+    commands.startUp();
+    f.commands.reset(); // one set of commands on the sheet
+    commands.actNewPExecute();
+    f.type(3, 1, u"1"_s);
+    // While the save prompt is up a tick comes: it must not show a second name dialog.
+    platform->whileShowing = [&] { commands.Timer1Timer(); };
+    platform->expectBox(SavePrompt, Platform::Answer::Yes);
+    platform->expectSaveFile({});
+    commands.actClosePExecute();
+    // While the name dialog is up.
+    platform->whileShowing = [&] { commands.Timer1Timer(); };
+    platform->expectSaveFile({});
+    commands.actSavePExecute();
+    QVERIFY(commands.isModified());
+    QVERIFY2(platform->clean(), qPrintable(platform->report()));
+}
+
+void TestCommands::autoSaveIntervalZeroNeverRuns()
+{
+    StorageFixture f;
+    f.settings.IsAutoSave = true;
+    f.settings.AutoSaveM = autoSaveIntervalMs(0);
+    f.commands->actNewPExecute();
+    QVERIFY(!f.commands->timer1().isActive());
+    f.type(3, 1, u"1"_s);
+    QTest::qWait(50); // a timer of interval 0 would fire here and show the name dialog
+    QVERIFY(f.commands->isModified());
+    VERIFY_SCRIPT(f);
+}
+
+void TestCommands::exitStoresDisplaySettingsAndDeletesWorkingCopy()
+{
+    StorageFixture f;
+    f.commands->actNewPExecute();
+    f.model.setColumnAlignment(SheetCol::XMMC, Qt::AlignRight);
+    f.sheet.setDecimals(4);
+    f.settings.InsertBDS = u"*2"_s;
+    f.commands->actClosePExecute(); // no project open at exit: stored all the same
+    f.platform.expectBox(u"是否退出QelvoMarnis工程量计算稿？"_s, Platform::Answer::Yes);
+    QVERIFY(f.commands->closeRequested());
+    QVERIFY(!QFile::exists(f.path(QString::fromUtf16(WorkingCopyName))));
+    QVERIFY(!f.connSys.isOpen());
+    db::Connection sys;
+    QVERIFY(db::CreateAdoLink(f.path(u"SysData.qvg"_s), sys, f.platform));
+    const SettingsRecord stored = LoadSettings(sys);
+    QCOMPARE(stored.XMMCType, 3);
+    QCOMPARE(stored.JSBWType, f.settings.JSBWType);
+    QCOMPARE(stored.XSW, 4);
+    QCOMPARE(stored.InsertBDS, u"*2"_s);
+    VERIFY_SCRIPT(f);
+}
+
+QTEST_MAIN(TestCommands)
+#include "tst_commands.moc"
