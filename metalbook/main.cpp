@@ -1,10 +1,11 @@
+#include "platform.h"
+#include "wjscform.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.show();
-    return app.exec();
+    qv::QtPlatform platform;
+    return qv::metalbook::runHandbook(platform);
 }

@@ -1,0 +1,277 @@
+#include "wjscform.h"
+
+#include "createadolink.h"
+#include "platform.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace qv::metalbook {
+
+namespace {
+
+// The tree pictures: 0 open page, 2 page, 4 closed book, 6 open book; the odd numbers are
+// spare variants so that every number below 7 is a picture.
+QList<QIcon> makeImageList()
+{
+    auto draw = [](auto &&paint) {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paint(painter);
+        return pixmap;
+    };
+    auto page = [&](QColor fill) {
+        return draw([fill](QPainter &p) {
+            p.setPen(QColor(80, 80, 80));
+            p.setBrush(fill);
+            p.drawRect(QRectF(3.5, 1.5, 9, 13));
+            p.setPen(QColor(120, 120, 160));
+            for (int y = 5; y <= 11; y += 3)
+                p.drawLine(5, y, 11, y);
+        });
+    };
+    auto book = [&](bool open) {
+        return draw([open](QPainter &p) {
+            p.setPen(QColor(90, 60, 20));
+            p.setBrush(QColor(220, 170, 60));
+            if (open) {
+                p.drawPolygon(QPolygonF({{1, 4}, {7.5, 6}, {7.5, 14}, {1, 12}}));
+                p.drawPolygon(QPolygonF({{14.5, 4}, {8.5, 6}, {8.5, 14}, {14.5, 12}}));
+            } else {
+                p.drawRect(QRectF(2.5, 2.5, 11, 11));
+                p.setPen(QColor(255, 240, 200));
+                p.drawLine(5, 3, 5, 13);
+            }
+        });
+    };
+    const QPixmap openPage = page(QColor(255, 255, 160));
+    const QPixmap plainPage = page(Qt::white);
+    const QPixmap closedBook = book(false);
+    const QPixmap openBook = book(true);
+    return {QIcon(openPage), QIcon(openPage), QIcon(plainPage), QIcon(plainPage),
+            QIcon(closedBook), QIcon(closedBook), QIcon(openBook)};
+}
+
+void useSongFace()
+{
+    // 宋体 is a Windows face; a Song-style CJK face stands in where it is missing.
+    if (!QFontDatabase::families().contains(u"宋体"_s))
+        QFont::insertSubstitutions(u"宋体"_s, {u"SimSun"_s, u"Noto Serif CJK SC"_s,
+                                               u"Noto Sans CJK SC"_s});
+}
+
+} // namespace
+
+TWJSCForm::TWJSCForm(Platform &platform, QWidget *parent)
+    : QWidget(parent)
+    , m_platform(platform)
+{
+    useSongFace();
+    setObjectName(u"WJSCForm"_s);
+    setWindowTitle(u"五金手册"_s);
+    QFont songFont(u"宋体"_s);
+    songFont.setPixelSize(13);
+    setFont(songFont);
+    move(35, 123);
+    resize(964, 500);
+
+    ImageList1 = makeImageList();
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1->setHandleWidth(2);
+    Splitter1->setChildrenCollapsible(false);
+    layout->addWidget(Splitter1);
+
+    TreeView1 = new QTreeWidget(Splitter1);
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setIndentation(19);
+    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeView1->setMinimumWidth(60);
+
+    Panel1 = new QWidget(Splitter1);
+    auto *panelLayout = new QVBoxLayout(Panel1);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->setSpacing(0);
+    EjunDataGrid1 = new HandbookGridView(Panel1);
+    panelLayout->addWidget(EjunDataGrid1);
+    Panel2 = new QWidget(Panel1);
+    Panel2->setFixedHeight(81);
+    panelLayout->addWidget(Panel2);
+
+    Label1 = new QLabel(Panel2);
+    Label1->setGeometry(16, 12, 760, 28);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label1->setWordWrap(true);
+    Label2 = new QLabel(Panel2);
+    // Stops short of the button so that a long explanation wraps instead of running under it.
+    Label2->setGeometry(16, 45, 672, 34);
+    Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label2->setWordWrap(true);
+    Button1 = new QPushButton(u"保存"_s, Panel2);
+    Button1->setGeometry(699, 48, 75, 25);
+    Button1->hide();
+
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({177, 964 - 177 - 2});
+
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this, &TWJSCForm::TreeView1Change);
+    connect(Button1, &QPushButton::clicked, this, &TWJSCForm::Button1Click);
+    connect(EjunDataGrid1, &HandbookGridView::editKeyDown, this,
+            &TWJSCForm::EjunDataGrid1EditKeyDown);
+
+    m_pages = std::make_unique<HandbookPages>(ADOConnection1, ADOQuery1,
+                                              *EjunDataGrid1->gridModel(), *Label1, *Label2,
+                                              m_platform, this);
+    FormCreate();
+}
+
+TWJSCForm::~TWJSCForm()
+{
+    ADOQuery1.close();
+    ADOTable1.close();
+    ADOConnection1.close();
+}
+
+void TWJSCForm::FormCreate()
+{
+    m_programFolder = m_platform.programFolder();
+    // Shows "系统文件丢失，请重新安装软件！" itself when the database cannot be reached.
+    m_connected = db::connectSystemDatabase(ADOConnection1, m_platform, this);
+    if (!m_connected)
+        return;
+    HandbookGridModel &grid = *EjunDataGrid1->gridModel();
+    grid.setColCount(1);
+    grid.setGridRowCount(2);
+    guarded([this] { BuildTree(); });
+}
+
+template<typename Fn>
+void TWJSCForm::guarded(Fn &&fn)
+{
+    try {
+        fn();
+    } catch (const db::Error &error) {
+        m_platform.messageBox(this, error.text(), u"错误"_s, Platform::Icon::Error,
+                              Platform::Buttons::Ok);
+    }
+}
+
+void TWJSCForm::BuildTree()
+{
+    db::Statement entries(ADOConnection1, u"select * from TreeView where Level = 2 and index=:d"_s);
+    ADOTable1.close();
+    ADOTable1.openTable(u"TreeView"_s);
+    for (ADOTable1.first(); !ADOTable1.eof(); ADOTable1.next()) {
+        if (ADOTable1.integer(u"Level"_s) != 1)
+            continue;
+        auto *category = new QTreeWidgetItem(TreeView1, {ADOTable1.text(u"caption"_s)});
+        SetNodeImages(category);
+        entries.bind(u"d"_s, ADOTable1.integer(u"index"_s));
+        while (entries.step()) {
+            auto *entry = new QTreeWidgetItem(category, {entries.value(u"caption"_s).toString()});
+            SetNodeImages(entry);
+        }
+        entries.reset();
+    }
+    ADOTable1.close();
+}
+
+void TWJSCForm::SetNodeImages(QTreeWidgetItem *node)
+{
+    const bool topLevel = node->parent() == nullptr;
+    const int image = topLevel ? 4 : 2;
+    const int selected = topLevel ? 6 : 0;
+    node->setData(0, ImageIndexRole, image);
+    node->setData(0, SelectedIndexRole, selected);
+    QIcon icon;
+    icon.addPixmap(ImageList1.value(image).pixmap(16, 16), QIcon::Normal);
+    icon.addPixmap(ImageList1.value(selected).pixmap(16, 16), QIcon::Selected);
+    node->setIcon(0, icon);
+}
+
+bool TWJSCForm::selectedEntry(QString &category, QString &entry) const
+{
+    const QTreeWidgetItem *node = TreeView1->currentItem();
+    if (!node || !node->parent())
+        return false;
+    category = node->parent()->text(0);
+    entry = node->text(0);
+    return true;
+}
+
+void TWJSCForm::TreeView1Change()
+{
+    QTreeWidgetItem *node = TreeView1->currentItem();
+    if (!node)
+        return;
+    if (!node->parent()) {
+        // A category shows its first entry; selecting it runs this again for the entry.
+        if (node->childCount() > 0)
+            TreeView1->setCurrentItem(node->child(0));
+        return;
+    }
+    QString category, entry;
+    selectedEntry(category, entry);
+    guarded([&] {
+        if (category != BasicDataCategory) {
+            Button1->show();
+            m_pages->SetupSectionColumns(category, entry);
+            m_pages->ShowSectionRows(category, entry);
+        } else if (entry == DensityEntry) {
+            Button1->show();
+            m_pages->ShowDensities();
+        } else if (entry == FormulaEntry) {
+            Button1->hide();
+            m_pages->ShowFormulas();
+        }
+    });
+}
+
+void TWJSCForm::Button1Click()
+{
+    QString category, entry;
+    if (!selectedEntry(category, entry))
+        return;
+    guarded([&] {
+        if (category != BasicDataCategory)
+            m_pages->SaveSectionRows(category, entry);
+        else if (entry == DensityEntry)
+            m_pages->SaveDensities();
+    });
+}
+
+void TWJSCForm::EjunDataGrid1EditKeyDown(int key)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return;
+    HandbookGridModel &grid = *EjunDataGrid1->gridModel();
+    const int row = EjunDataGrid1->currentGridRow();
+    if (row > 0 && row == grid.gridRowCount() - 1 && grid.rowHasText(row))
+        grid.setGridRowCount(grid.gridRowCount() + 1);
+}
+
+int runHandbook(Platform &platform)
+{
+    TWJSCForm form(platform);
+    if (!form.isConnected())
+        return 1;
+    form.show();
+    return QApplication::exec();
+}
+
+} // namespace qv::metalbook
