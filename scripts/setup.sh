@@ -52,12 +52,22 @@ case "$mode" in
     QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j "$jobs"
     ;;
   fuzz)
-    build build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQV_FUZZ=ON \
-          -DQV_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    # Configure the whole tree with clang but build only the fuzz targets (fuzz_*) and what
+    # they need.
+    cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+          -DQV_FUZZ=ON -DQV_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    mapfile -t fuzz_targets < <(ninja -C build-fuzz -t targets all |
+                                sed -n 's/^\(fuzz_[A-Za-z0-9_]*\): phony$/\1/p' |
+                                grep -v -e '_autogen' -e '_autogen_timestamp_deps')
+    if ((${#fuzz_targets[@]})); then
+      cmake --build build-fuzz -j "$jobs" --target "${fuzz_targets[@]}"
+    fi
     for f in build-fuzz/fuzz/fuzz_*; do
-      [ -x "$f" ] || continue
-      mkdir -p "build-fuzz/corpus/$(basename "$f")"
+      [ -f "$f" ] && [ -x "$f" ] || continue
+      mkdir -p "build-fuzz/corpus/$(basename "$f")" build-fuzz/artifacts
+      echo "== $(basename "$f") for ${FUZZ_SECONDS:-60} s"
       "$f" -max_total_time="${FUZZ_SECONDS:-60}" -rss_limit_mb=2048 \
+           -artifact_prefix=build-fuzz/artifacts/ \
            "build-fuzz/corpus/$(basename "$f")" fuzz/corpus 2>&1 | tail -n 5
     done
     ;;

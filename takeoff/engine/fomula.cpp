@@ -19,7 +19,12 @@ const QString formulaError = QStringLiteral("公式不正确.请检查参数值�
 const QString undeclaredSuffix = QStringLiteral("  变量没有声明.计算机将它视为零");
 
 // Character classes of Part 1.1 (by UTF-16 code unit; everything outside ASCII is "other").
-enum : std::uint8_t { ClsOther = 0, ClsLetter = 1, ClsNumber = 2, ClsOp = 4, ClsS = 8, ClsDigit = 16 };
+enum : std::uint8_t {
+    ClsOther = 0, ClsLetter = 1, ClsNumber = 2, ClsOp = 4, ClsS = 8, ClsDigit = 16,
+    ClsSpecial = 32 // ( ) [ ] e: looked at by the pre-pass
+};
+
+constexpr int u8(char c) { return static_cast<unsigned char>(c); }
 
 struct CharTable
 {
@@ -31,10 +36,10 @@ struct CharTable
             cls[c] = ClsLetter;
         for (int c = 'a'; c <= 'z'; ++c)
             cls[c] = ClsLetter;
-        cls['{'] = cls['}'] = ClsLetter;
+        cls[u8('{')] = cls[u8('}')] = ClsLetter;
         for (int c = '0'; c <= '9'; ++c)
             cls[c] = ClsNumber | ClsDigit;
-        cls['.'] = ClsNumber;
+        cls[u8('.')] = ClsNumber;
         const char ops[] = "#()*+-/<=>^";
         const toperator codes[] = {toperator::Hash, toperator::LParen, toperator::RParen,
                                    toperator::Mul,  toperator::Add,    toperator::Sub,
@@ -44,12 +49,14 @@ struct CharTable
             cls[int(ops[i])] |= ClsOp;
             op[int(ops[i])] = codes[i];
         }
+        for (char c : {'(', ')', '[', ']', 'e'})
+            cls[int(c)] |= ClsSpecial;
         // the set S of the pre-pass: + , - * /
-        cls['+'] |= ClsS;
-        cls[','] |= ClsS;
-        cls['-'] |= ClsS;
-        cls['*'] |= ClsS;
-        cls['/'] |= ClsS;
+        cls[u8('+')] |= ClsS;
+        cls[u8(',')] |= ClsS;
+        cls[u8('-')] |= ClsS;
+        cls[u8('*')] |= ClsS;
+        cls[u8('/')] |= ClsS;
     }
 };
 constexpr CharTable chars;
@@ -150,6 +157,27 @@ bool readNumber(const char *s, std::size_t n, double &value)
     }
     if (!digit || points > 1)
         return false;
+    // fast path (exact: an integer below 2^53 divided by an exact power of ten, one
+    // correctly rounded division)
+    if (n <= 17) {
+        static constexpr double pow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+                                           1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
+        std::uint64_t m = 0;
+        int frac = 0;
+        bool afterPoint = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (s[i] == '.') {
+                afterPoint = true;
+                continue;
+            }
+            m = m * 10 + std::uint64_t(s[i] - '0');
+            frac += afterPoint;
+        }
+        if (m < (std::uint64_t(1) << 53)) {
+            value = double(m) / pow10[frac];
+            return true;
+        }
+    }
     const auto r = std::from_chars(s, s + n, value, std::chars_format::fixed);
     if (r.ec == std::errc::result_out_of_range) {
         if (intNonZero)
@@ -361,23 +389,37 @@ tfomula::Status tfomula::prepass()
     // 3. "/0", 4. two adjacent characters of S, 5. balanced counts
     int lp = 0, rp = 0, lb = 0, rb = 0;
     bool hasE = false;
+    bool parenMinus = false; // "(-" somewhere (step 10 has work to do)
     const std::size_t n = w.size();
+    w.push_back(0); // sentinel: w[i + 1] below is always readable
+    const char16_t *t = w.data();
     for (std::size_t i = 0; i < n; ++i) {
-        const char16_t c = w[i];
-        const char16_t next = i + 1 < n ? w[i + 1] : char16_t(0);
-        if (c == u'/' && next == u'0')
-            return Status::Error;
-        if (inS(c) && inS(next))
-            return Status::Error;
+        const char16_t c = t[i];
+        if (c >= 128)
+            continue;
+        const std::uint8_t k = chars.cls[c];
+        if (!(k & (ClsS | ClsSpecial)))
+            continue;
+        const char16_t next = t[i + 1];
+        if (k & ClsS) {
+            if (inS(next) || (c == u'/' && next == u'0')) {
+                w.pop_back();
+                return Status::Error;
+            }
+            continue;
+        }
         switch (c) {
-        case u'(': ++lp; break;
+        case u'(':
+            ++lp;
+            parenMinus |= next == u'-';
+            break;
         case u')': ++rp; break;
         case u'[': ++lb; break;
         case u']': ++rb; break;
-        case u'e': hasE = true; break;
-        default: break;
+        default: hasE = true; break; // 'e'
         }
     }
+    w.pop_back();
     if (lp != rp || lb != rb)
         return Status::Error;
 
@@ -405,7 +447,9 @@ tfomula::Status tfomula::prepass()
             i = j + 1;
         }
         w.resize(out);
-        hasE = w.find(u'e') != std::u16string::npos;
+        if (hasE)
+            hasE = w.find(u'e') != std::u16string::npos;
+        parenMinus = lp > 0 && w.find(u"(-") != std::u16string::npos;
     }
 
     // 7. empty now: stop
@@ -462,7 +506,7 @@ tfomula::Status tfomula::prepass()
         w.insert(w.begin(), u'0');
 
     // 10. minus directly after "("
-    for (std::size_t i = 1; i < w.size();) {
+    for (std::size_t i = 1; parenMinus && i < w.size();) {
         if (w[i] == u'-' && w[i - 1] == u'(') {
             std::size_t k = i + 1;
             while (k < w.size() && !isOpChar(w[k]))
