@@ -65,7 +65,7 @@ TFCMainForm::TFCMainForm(Platform &platform, QWidget *parent)
 
     m_sheet->setPrompts(this);
     m_sheet->setProgress(&m_progress);
-    connect(m_sheet.get(), &Sheet::modified, this, [this] { setModified(true); });
+    createProjectCommands();
     connect(m_sheet.get(), &Sheet::summaryTreeChanged, this, &TFCMainForm::RebuildSummaryTree);
     connect(m_sheet.get(), &Sheet::repaintRequested, this,
             [this] { EjunDataGrid1->viewport()->update(); });
@@ -321,9 +321,6 @@ void TFCMainForm::createWindowParts()
     TBXToolbarFunc->setObjectName(u"TBXToolbarFunc"_s);
     TBXToolbarBZ->setObjectName(u"TBXToolbarBZ"_s);
     TBToolWindow1->hide();
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(u"Timer1"_s);
 }
 
 void TFCMainForm::createStatusBar()
@@ -354,31 +351,19 @@ bool TFCMainForm::FormCreate()
 {
     m_rowClipboard.clear();
     m_programFolder = m_platform.programFolder();
-#if QV_HAVE_DB
-    // (system database, settings) The connection is checked here; the settings store
-    // reopens it when it loads the settings.
-    {
-        db::Connection probe;
-        if (!db::connectSystemDatabase(probe, m_platform, this)) {
-            QApplication::exit(1);
-            return false;
-        }
-        probe.close();
+    if (!loadSettingsAtStart()) {
+        QApplication::exit(1);
+        return false;
     }
-#endif
     setWindowTitle(ProgramTitle);
-    m_modified = false;
     m_sheet->setChangeSuppressed(false);
-    actSaveP->setEnabled(false);
-    // No project yet: the sheet and the tree stay hidden until one is opened.
-    EjunDataGrid1->hide();
-    TreeView1->hide();
 
     m_fomula = new tfomula(this);
     m_fomula->setShowmessages(false);
     m_sheet->setEvaluator(m_fomula);
 
-    QDir().mkpath(m_programFolder + u"我的文件"_s);
+    // The no-project state, "我的文件" and the recent-file list.
+    m_project->startUp();
 
     StatusPanels[0]->clear();
     StatusPanels[1]->setText(kHelpHint);
@@ -397,6 +382,9 @@ void TFCMainForm::clearSheet()
 
 void TFCMainForm::openBlankSheet()
 {
+    // The empty sheet of a new project: with no project open, New makes one first.
+    if (!m_project->hasProject())
+        m_project->actNewPExecute();
     TreeView1->clear();
     TreeView1->setVisible(tbxtmActiveMachine->isChecked());
     clearSheet();
@@ -481,14 +469,6 @@ void TFCMainForm::actExitExecute()
     close();
 }
 
-void TFCMainForm::setModified(bool on)
-{
-    if (m_modified == on)
-        return;
-    m_modified = on;
-    actSaveP->setEnabled(on);
-}
-
 bool TFCMainForm::FormKeyDown(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F1) {
@@ -513,9 +493,8 @@ void TFCMainForm::showInfo(const QString &text)
 
 bool TFCMainForm::FormCloseQuery()
 {
-    return m_platform.messageBox(this, kAskExit, u"提示"_s, Platform::Icon::Question,
-                                 Platform::Buttons::YesNo)
-        == Platform::Answer::Yes;
+    // The exit question, the project's save prompt, the display settings and the working copy.
+    return m_project->closeRequested();
 }
 
 void TFCMainForm::closeEvent(QCloseEvent *event)
@@ -529,8 +508,6 @@ void TFCMainForm::closeEvent(QCloseEvent *event)
         return;
     }
     m_closing = true;
-    // The project's save prompt, the display settings and the working copy are handled by
-    // the storage and settings layers as they join this sequence.
     m_sheet->setEvaluator(nullptr);
     delete m_fomula;
     m_fomula = nullptr;

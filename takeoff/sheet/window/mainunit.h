@@ -1,6 +1,9 @@
 #pragma once
 
+#include "connection.h"
 #include "gaugeform.h"
+#include "projectcommands.h"
+#include "settingsrecord.h"
 #include "sheet.h"
 #include "sheetmodel.h"
 
@@ -79,9 +82,17 @@ public:
     void actShowMLSExecute();
     void actExitExecute();
 
-    // The project's modified flag; its setter enables Save exactly while it is set.
-    bool isModified() const { return m_modified; }
-    void setModified(bool on);
+    // The project's modified flag (held by the project commands); its setter enables Save
+    // exactly while it is set.
+    bool isModified() const { return m_project->isModified(); }
+    void setModified(bool on) { m_project->setModified(on); }
+
+    // --- Projects and settings (wired in projectwiring.cpp) ----------------------------------
+    db::Connection ConnSys;
+    db::Connection ConnProj;
+    SettingsRecord &settings() { return m_settings; }
+    ProjectHeader &projectHeader() { return m_header; }
+    ProjectCommands &project() { return *m_project; }
 
     // Key presses of every control of the window pass here first. True: consumed.
     bool FormKeyDown(QKeyEvent *event);
@@ -135,6 +146,12 @@ private:
     void setStatusHint(const QString &text);
     // The close request: true when the window may close.
     bool FormCloseQuery();
+    // Projects: the File commands connected to the project commands, and the window's side
+    // of a change of the current project (command enabling, sheet and tree, title).
+    void createProjectCommands();
+    void projectStateChanged(const QString &name);
+    void setRecentCaptions(const QStringList &captions);
+    bool loadSettingsAtStart();
 
     Platform &m_platform;
     QString m_programFolder;
@@ -145,8 +162,10 @@ private:
     GaugeProgress m_progress;
     QList<QAction *> ActionList1;
     QHash<QString, QAction *> m_actions;
-    bool m_modified = false;
     bool m_closing = false;
+    SettingsRecord m_settings;
+    ProjectHeader m_header;
+    std::unique_ptr<ProjectCommands> m_project;
 };
 
 } // namespace qv
