@@ -353,9 +353,9 @@ double tfomula::resultnum()
     m_busy = true;
     m_failed = false;
     m_undeclared = false;
-    m_workIsExpression = true;
     double value = 0;
     Status st = prepass();
+    m_workIsExpression = true;
     if (st == Status::Ok)
         st = scan(value);
     if (st != Status::Ok) {
@@ -377,8 +377,11 @@ double tfomula::resultnum()
 
 tfomula::Status tfomula::prepass()
 {
-    m_work.assign(reinterpret_cast<const char16_t *>(m_expression.utf16()),
-                  std::size_t(m_expression.size()));
+    // The current expression: the caller's text after setExpression(), otherwise the text
+    // as the previous evaluation left it (the evaluator rewrites `expression` in place).
+    if (!m_workIsExpression)
+        m_work.assign(reinterpret_cast<const char16_t *>(m_expression.utf16()),
+                      std::size_t(m_expression.size()));
     std::u16string &w = m_work;
     // 1. empty: no pre-pass
     if (w.empty())

@@ -27,8 +27,13 @@
 //   expression (read/write)     expression() / setExpression(text). After an evaluation
 //                               expression() returns the text as the evaluator rewrote it in
 //                               place (pre-pass rewrites, "#" appended), as the original did.
-//   resultnum (read)            resultnum(): runs one evaluation, returns its value (0 when
-//                               failed). result() returns the last value without evaluating.
+//   resultnum (read)            resultnum(): runs one evaluation of the current expression
+//                               and returns its value (0 when failed). Like the original it
+//                               evaluates the text as the previous evaluation rewrote it when
+//                               setExpression() was not called in between (「2/e-3」 gives
+//                               2000, read again it is 「2/0.001#」 and fails): set the
+//                               expression before every read. result() returns the last value
+//                               without evaluating.
 //   params[1..300]              param(i) -> tfomulaparam& (paramname, value), setParam(i,
 //                               name, value), setParamValue(i, value), clearParams(from, to).
 //   ask                         the public member `ask` (a taskevent; empty = unassigned).

@@ -586,7 +586,26 @@ void TestFomula::messagesOn()
 
 void TestFomula::repeatedEvaluation()
 {
-    // reading resultnum again evaluates the rewritten text again, with the same value
+    // reading resultnum again evaluates the text as the evaluator rewrote it in place
+    {
+        tfomula f;
+        f.setShowmessages(false);
+        f.setExpression(u"2/e-3"_s);
+        QCOMPARE(f.resultnum(), 2000.0);
+        QVERIFY(!f.failed());
+        QCOMPARE(f.expression(), u"2/0.001#"_s);
+        QCOMPARE(f.resultnum(), 0.0); // now it contains "/0"
+        QVERIFY(f.failed());
+        f.setExpression(u"[a[b]c]2"_s);
+        QCOMPARE(f.resultnum(), 0.0);
+        QVERIFY(!f.failed());
+        QVERIFY(f.undeclared()); // c2
+        QCOMPARE(f.resultnum(), 0.0); // "c]2#": unbalanced brackets now
+        QVERIFY(f.failed());
+        f.setExpression(u"2/e-3"_s); // setting the text again starts afresh
+        QCOMPARE(f.resultnum(), 2000.0);
+    }
+    // for the usual texts the value stays the same
     tfomula f;
     f.setShowmessages(false);
     for (const char *e : {"-2*(-3)", "1.5e3", "(-3+2)*4[x]", "2#5", "2 3", "ymj(0.25)*4"}) {
