@@ -1,0 +1,56 @@
+#include <QProcess>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// The command-line tool answers every request line with exactly one line.
+class TestAnchorTable : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void answersEachLine();
+};
+
+void TestAnchorTable::answersEachLine()
+{
+    const QByteArray input = "a\t0\t2\t0\t1\t0\t0\t0\t12\t3\n"   // defaults, d25
+                             "a\t0\t0\t1\t1\t0\t1\t2\t9\t4\r\n" // both factors, CRLF
+                             "a\t0\t2\t0\t0\t1\t0\t0\t12\t3\n"  // coated HPB235
+                             "a\t0\t2\t0\t1\t0\t0\t0\t-1\t3\n"  // no diameter
+                             "a\t0\t2\t0\t1\t0\t0\t-1\t12\t3\n" // no joint percentage
+                             "w\t9\t8\t20\n"
+                             "w\t\t8\t20\n"
+                             "w\t9\t\t\n"
+                             "a\t0\t2\n"
+                             "a\t0\t2\t0\t1\t0\t0\tx\t12\t3\n"
+                             "hello\n"
+                             "a\t0\t0\t0\t0\t0\t0\t0\t0\t0\n";
+    QProcess tool;
+    tool.start(QStringLiteral(ANCHORTABLE_PATH), {});
+    QVERIFY(tool.waitForStarted());
+    tool.write(input);
+    tool.closeWriteChannel();
+    QVERIFY(tool.waitForFinished());
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 1); // the malformed lines
+
+    const QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n');
+    QCOMPARE(lines.size(), 13); // twelve answers and the final newline
+    QCOMPARE(lines.at(0), u"34\t0.850\t0.715\t40.8\t1.020"_s);
+    QCOMPARE(lines.at(1), u"33.88\t0.6776\t0.5710\t54.208\t1.0842"_s);
+    QCOMPARE(lines.at(2), u"\t\t\t\t"_s);
+    QCOMPARE(lines.at(3), u"NONE"_s);
+    QCOMPARE(lines.at(4), u"34\t0.850\t0.715\t\t"_s);
+    QCOMPARE(lines.at(5), u"0.0222\t0.1777"_s);
+    QCOMPARE(lines.at(6), u"UNCHANGED"_s);
+    QCOMPARE(lines.at(7), u"0.0000\t0.0000"_s);
+    QVERIFY(lines.at(8).startsWith(u"ERROR"));
+    QVERIFY(lines.at(9).startsWith(u"ERROR"));
+    QVERIFY(lines.at(10).startsWith(u"ERROR"));
+    QCOMPARE(lines.at(11), u"36\t0\t0\t43.2\t0"_s); // 5.5 mm, minimums at 0 decimals
+    QCOMPARE(lines.at(12), QString());
+}
+
+QTEST_APPLESS_MAIN(TestAnchorTable)
+#include "tst_anchortable.moc"
