@@ -213,7 +213,8 @@ HandbookGridView::HandbookGridView(QWidget *parent)
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     horizontalHeader()->setDefaultSectionSize(HandbookGridModel::DefaultColumnWidth);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    setWordWrap(true);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 
     QPalette pal = palette();
@@ -321,6 +322,15 @@ void HandbookGridView::pasteText(const QString &text)
                 m_model->setCell(col, firstRow + i, cells[j]);
         }
     }
+}
+
+void HandbookGridView::setRowsFitText(bool fit)
+{
+    verticalHeader()->setSectionResizeMode(fit ? QHeaderView::ResizeToContents
+                                               : QHeaderView::Fixed);
+    if (!fit)
+        for (int row = 0; row < m_model->rowCount(); ++row)
+            verticalHeader()->resizeSection(row, verticalHeader()->defaultSectionSize());
 }
 
 void HandbookGridView::paste()

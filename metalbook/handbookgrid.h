@@ -102,6 +102,10 @@ public:
     void pasteText(const QString &text);
     void paste();
 
+    // Rows grow to show wrapped text in full (for pages of a few long texts), or keep one
+    // line each.
+    void setRowsFitText(bool fit);
+
 Q_SIGNALS:
     void editKeyDown(int key);
 

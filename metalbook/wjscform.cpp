@@ -228,6 +228,7 @@ void TWJSCForm::TreeView1Change()
     QString category, entry;
     selectedEntry(category, entry);
     guarded([&] {
+        EjunDataGrid1->setRowsFitText(category == BasicDataCategory && entry == FormulaEntry);
         if (category != BasicDataCategory) {
             Button1->show();
             m_pages->SetupSectionColumns(category, entry);
