@@ -346,6 +346,23 @@ void Statement::finalize()
         sqlite3_finalize(m_stmt);
     m_stmt = nullptr;
     m_running = false;
+    m_texts.clear();
+}
+
+int Statement::bindAt(int position, const QVariant &value)
+{
+    if (value.metaType().id() != QMetaType::QString)
+        return bindValue(m_stmt, position, value);
+    if (position < 1 || position > sqlite3_bind_parameter_count(m_stmt))
+        return SQLITE_RANGE;
+    if (m_texts.size() < position)
+        m_texts.resize(sqlite3_bind_parameter_count(m_stmt));
+    // The engine reads the text in place; the buffer lives until the parameter is rebound.
+    QByteArray utf8 = value.toString().toUtf8();
+    const int rc = sqlite3_bind_text64(m_stmt, position, utf8.constData(),
+                                       sqlite3_uint64(utf8.size()), SQLITE_STATIC, SQLITE_UTF8);
+    m_texts[position - 1] = std::move(utf8);
+    return rc;
 }
 
 sqlite3_stmt *Statement::prepared()
@@ -393,7 +410,7 @@ Statement &Statement::bind(const QString &name, const QVariant &value)
     const int position = sqlite3_bind_parameter_index(stmt, key.toUtf8().constData());
     if (position == 0)
         throw Error(u"SQL 语句没有参数“%1”。\n%2"_s.arg(name, m_sql));
-    const int rc = bindValue(stmt, position, value);
+    const int rc = bindAt(position, value);
     if (rc != SQLITE_OK)
         throwEngineError(sqlite3_db_handle(stmt), rc, m_sql);
     return *this;
@@ -404,7 +421,7 @@ Statement &Statement::bind(int position, const QVariant &value)
     sqlite3_stmt *stmt = prepared();
     if (m_running)
         reset();
-    const int rc = bindValue(stmt, position, value);
+    const int rc = bindAt(position, value);
     if (rc != SQLITE_OK)
         throwEngineError(sqlite3_db_handle(stmt), rc, m_sql);
     return *this;
@@ -421,6 +438,7 @@ void Statement::clearBindings()
 {
     if (m_stmt)
         sqlite3_clear_bindings(m_stmt);
+    m_texts.clear();
 }
 
 bool Statement::step()

@@ -150,6 +150,7 @@ private:
     sqlite3_stmt *prepared();
     void finalize();
     int columnIndex(const QString &name);
+    int bindAt(int position, const QVariant &value);
 
     Connection &m_connection;
     QString m_sql;
@@ -158,6 +159,7 @@ private:
     bool m_running = false;
     QHash<QString, int> m_columns; // lower-case name -> index
     QList<int> m_kinds;            // per column: how its declared type converts
+    QList<QByteArray> m_texts;     // UTF-8 of bound texts, kept until rebound (no engine copy)
 };
 
 // The records of one table, or of one query, held in memory with a current record, like the
@@ -231,6 +233,7 @@ private:
     void requireEditable() const;
     void requireCurrent() const;
     void postInsert();
+    void insertFields(Statement &insert);
     void postEdit();
 
     Connection &m_connection;
@@ -244,7 +247,7 @@ private:
     int m_pos = 0;
     State m_state = State::Browse;
     QVariantList m_buffer;
-    QList<bool> m_assigned;
+    QByteArray m_assigned; // per field '1' when set since append()/edit(), else '0'
 };
 
 } // namespace qv::db

@@ -100,6 +100,8 @@ struct DataSet::Source
 
     std::unique_ptr<Statement> load;
     QHash<QByteArray, std::shared_ptr<Statement>> inserts;
+    QByteArray lastInsertMask; // bulk appends set the same fields every time
+    Statement *lastInsert = nullptr;
     QHash<QByteArray, std::shared_ptr<Statement>> updates;
     std::unique_ptr<Statement> remove;
     std::unique_ptr<Statement> reread;
@@ -220,6 +222,12 @@ bool DataSet::hasField(const QString &name) const
 
 int DataSet::fieldIndex(const QString &name) const
 {
+    // Data sets have a few dozen fields at most: a scan beats hashing the name, and callers
+    // nearly always spell the name as declared.
+    const qsizetype n = m_fields.size();
+    for (qsizetype i = 0; i < n; ++i)
+        if (m_fields.at(i) == name)
+            return int(i);
     const auto it = m_fieldIndex.constFind(name.toLower());
     if (it == m_fieldIndex.cend())
         throw Error(u"找不到字段“%1”。"_s.arg(name));
@@ -371,7 +379,7 @@ void DataSet::append()
     if (m_state != State::Browse)
         post();
     m_buffer = QVariantList(m_fields.size());
-    m_assigned = QList<bool>(m_fields.size(), false);
+    m_assigned = QByteArray(m_fields.size(), '0');
     m_state = State::Insert;
 }
 
@@ -384,7 +392,7 @@ void DataSet::edit()
         post();
     requireCurrent();
     m_buffer = m_records.at(m_pos);
-    m_assigned = QList<bool>(m_fields.size(), false);
+    m_assigned = QByteArray(m_fields.size(), '0');
     m_state = State::Edit;
 }
 
@@ -394,7 +402,7 @@ void DataSet::setValue(const QString &field, const QVariant &value)
         throw Error(u"数据集不在编辑或插入状态。"_s);
     const int i = fieldIndex(field);
     m_buffer[i] = normalize(value, m_source->kinds.at(i));
-    m_assigned[i] = true;
+    m_assigned[i] = '1';
 }
 
 void DataSet::cancel()
@@ -414,19 +422,6 @@ void DataSet::post()
     m_buffer.clear();
     m_assigned.clear();
 }
-
-namespace {
-
-QByteArray maskOf(const QList<bool> &assigned)
-{
-    QByteArray mask(assigned.size(), '0');
-    for (qsizetype i = 0; i < assigned.size(); ++i)
-        if (assigned.at(i))
-            mask[i] = '1';
-    return mask;
-}
-
-} // namespace
 
 void DataSet::postInsert()
 {
@@ -460,13 +455,17 @@ void DataSet::postInsert()
         src.infoLoaded = true;
     }
 
-    const QByteArray mask = maskOf(m_assigned);
+    const QByteArray &mask = m_assigned;
+    if (src.lastInsert && mask == src.lastInsertMask) {
+        insertFields(*src.lastInsert);
+        return;
+    }
     std::shared_ptr<Statement> &insert = src.inserts[mask];
     if (!insert) {
         QStringList names;
         QStringList marks;
         for (qsizetype i = 0; i < m_fields.size(); ++i) {
-            if (m_assigned.at(i)) {
+            if (m_assigned.at(i) == '1') {
                 names.append(quoteIdentifier(m_fields.at(i)));
                 marks.append(u"?"_s);
             }
@@ -478,16 +477,24 @@ void DataSet::postInsert()
                                 : u"insert into "_s + table + u" ("_s + names.join(u", "_s)
                                           + u") values ("_s + marks.join(u", "_s) + u")"_s);
     }
+    src.lastInsertMask = mask;
+    src.lastInsert = insert.get();
+    insertFields(*insert);
+}
+
+void DataSet::insertFields(Statement &insert)
+{
+    Source &src = *m_source;
     int position = 1;
     for (qsizetype i = 0; i < m_fields.size(); ++i)
-        if (m_assigned.at(i))
-            insert->bind(position++, m_buffer.at(i));
-    insert->execute();
+        if (m_assigned.at(i) == '1')
+            insert.bind(position++, m_buffer.at(i));
+    insert.execute();
     const qint64 rowId = m_connection.lastInsertId();
 
     bool reread = false;
     for (qsizetype i = 0; i < m_fields.size(); ++i) {
-        if (m_assigned.at(i))
+        if (m_assigned.at(i) == '1')
             continue;
         if (src.isRowIdAlias.at(i))
             m_buffer[i] = rowId;
@@ -518,13 +525,13 @@ void DataSet::postInsert()
 void DataSet::postEdit()
 {
     Source &src = *m_source;
-    const QByteArray mask = maskOf(m_assigned);
+    const QByteArray &mask = m_assigned;
     if (mask.contains('1')) {
         std::shared_ptr<Statement> &update = src.updates[mask];
         if (!update) {
             QStringList sets;
             for (qsizetype i = 0; i < m_fields.size(); ++i)
-                if (m_assigned.at(i))
+                if (m_assigned.at(i) == '1')
                     sets.append(quoteIdentifier(m_fields.at(i)) + u" = ?"_s);
             update = std::make_shared<Statement>(
                     m_connection, u"update "_s + quoteIdentifier(src.table) + u" set "_s
@@ -532,7 +539,7 @@ void DataSet::postEdit()
         }
         int position = 1;
         for (qsizetype i = 0; i < m_fields.size(); ++i)
-            if (m_assigned.at(i))
+            if (m_assigned.at(i) == '1')
                 update->bind(position++, m_buffer.at(i));
         update->bind(position, m_rowIds.at(m_pos));
         update->execute();

@@ -211,9 +211,9 @@ QVariant readValue(sqlite3_stmt *stmt, int column, Kind kind)
         return v;
     }
     case SQLITE_TEXT: {
-        const auto *text = reinterpret_cast<const char16_t *>(sqlite3_column_text16(stmt, column));
-        const int bytes = sqlite3_column_bytes16(stmt, column);
-        QString s = QString::fromUtf16(text, bytes / 2);
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+        const int bytes = sqlite3_column_bytes(stmt, column);
+        QString s = QString::fromUtf8(text, bytes);
         if (kind == Kind::Boolean) {
             const QVariant b = normalize(s, Kind::Boolean);
             if (b.metaType().id() == QMetaType::Bool)
