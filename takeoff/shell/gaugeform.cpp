@@ -25,6 +25,7 @@ bool TGauge::setProgress(int percent)
 
 void TGauge::paintEvent(QPaintEvent *)
 {
+    ++m_paints;
     QPainter p(this);
     const QRect r = rect();
     const int filled = r.width() * m_progress / 100;
@@ -61,12 +62,6 @@ TGaugeFrm::TGaugeFrm(QWidget *owner)
     setFixedSize(372, 56);
     m_gauge = new TGauge(this);
     m_gauge->setGeometry(12, 17, 348, 21);
-}
-
-void TGaugeFrm::paintEvent(QPaintEvent *event)
-{
-    ++m_paints;
-    QWidget::paintEvent(event);
 }
 
 GaugeProgress::~GaugeProgress()

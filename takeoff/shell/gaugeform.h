@@ -17,12 +17,15 @@ public:
     // Clamps to 0..100; returns true when the shown value changed.
     bool setProgress(int percent);
     QColor foreColor() const { return m_fore; }
+    // How often the bar was drawn.
+    int paintCount() const { return m_paints; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     int m_progress = 0;
+    int m_paints = 0;
     QColor m_fore{0, 0, 128};
 };
 
@@ -34,15 +37,9 @@ class TGaugeFrm : public QWidget
 public:
     explicit TGaugeFrm(QWidget *owner);
     TGauge *gauge() const { return m_gauge; }
-    // Number of times the window was painted (how often it was redrawn for the user).
-    int paintCount() const { return m_paints; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     TGauge *m_gauge;
-    int m_paints = 0;
 };
 
 // The progress protocol on the real window. At most one window exists; opening while it is
