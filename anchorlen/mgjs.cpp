@@ -56,8 +56,8 @@ QLabel *addCaption(QWidget *group, const QString &text, QPoint pos)
     return caption;
 }
 
-// 宋体 where it is installed, otherwise the Song-style face of the CJK fonts. One family,
-// not a list: style sheets pass on only the first family of a font.
+// 宋体 where it is installed, otherwise the Song-style face of the CJK fonts: asked of the
+// font database because the system's own substitute for a missing 宋体 has no CJK glyphs.
 QFont songFont()
 {
     QFont font;
@@ -120,7 +120,7 @@ QComboBox *TForm1::addList(QWidget *group, const char *name, const QString &labe
     list->setObjectName(QString::fromLatin1(name));
     list->setGeometry(geometry);
     list->addItems(items);
-    list->setMaxVisibleItems(items.size() > 8 ? 8 : int(items.size()));
+    list->setMaxVisibleItems(8);
     list->installEventFilter(this);
     list->view()->installEventFilter(this);
     caption->setBuddy(list);
