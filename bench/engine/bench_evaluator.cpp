@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 // ---- allocation counter
 static std::atomic<long long> g_allocations{0};
 
@@ -149,14 +151,16 @@ void BM_muparser(benchmark::State &state, bool useLong)
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// evaluation alone (no new expression text), for comparison
-void BM_tfomula_reeval(benchmark::State &state)
+// one sheet expression set again and evaluated (as RecalcAll does row by row)
+void BM_tfomula_one(benchmark::State &state)
 {
     qv::tfomula f;
     setUpSheetEvaluator(f);
-    f.setExpression(QString::fromUtf8(mix[7].tfomula));
-    for (auto _ : state)
+    const QString text = QString::fromUtf8(mix[7].tfomula);
+    for (auto _ : state) {
+        f.setExpression(text);
         benchmark::DoNotOptimize(f.resultnum());
+    }
 }
 
 // the name lookup against a full table: three names in slots 150, 250, 299
@@ -164,9 +168,11 @@ void BM_tfomula_names(benchmark::State &state)
 {
     qv::tfomula f;
     setUpSheetEvaluator(f);
-    f.setExpression(QStringLiteral("L1+L2+QT1+R300+R2"));
-    for (auto _ : state)
+    const QString text = QStringLiteral("L1+L2+QT1+R300+R2");
+    for (auto _ : state) {
+        f.setExpression(text);
         benchmark::DoNotOptimize(f.resultnum());
+    }
 }
 
 // a reference value changed before every evaluation (UpdateReference), and a slot renamed
@@ -175,10 +181,11 @@ void BM_tfomula_value_change(benchmark::State &state)
 {
     qv::tfomula f;
     setUpSheetEvaluator(f);
-    f.setExpression(QString::fromUtf8(mix[7].tfomula));
+    const QString text = QString::fromUtf8(mix[7].tfomula);
     double v = 0;
     for (auto _ : state) {
         f.setParamValue(250, v += 1);
+        f.setExpression(text);
         benchmark::DoNotOptimize(f.resultnum());
     }
 }
@@ -187,10 +194,11 @@ void BM_tfomula_rename(benchmark::State &state)
 {
     qv::tfomula f;
     setUpSheetEvaluator(f);
-    f.setExpression(QString::fromUtf8(mix[7].tfomula));
+    const QString text = QString::fromUtf8(mix[7].tfomula);
     const QString name = QStringLiteral("L2");
     for (auto _ : state) {
         f.param(250).paramname = name; // marks the index stale
+        f.setExpression(text);
         benchmark::DoNotOptimize(f.resultnum());
     }
 }
@@ -198,6 +206,7 @@ void BM_tfomula_rename(benchmark::State &state)
 class CollectingReporter : public benchmark::ConsoleReporter
 {
 public:
+    using ConsoleReporter::ConsoleReporter;
     std::map<std::string, double> perExpr; // ns per expression
     void ReportRuns(const std::vector<Run> &runs) override
     {
@@ -262,14 +271,15 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("muparser/mix", BM_muparser, false);
     benchmark::RegisterBenchmark("tfomula/long200", BM_tfomula, true);
     benchmark::RegisterBenchmark("muparser/long200", BM_muparser, true);
-    benchmark::RegisterBenchmark("tfomula/reeval", BM_tfomula_reeval);
+    benchmark::RegisterBenchmark("tfomula/one_sheet_row", BM_tfomula_one);
     benchmark::RegisterBenchmark("tfomula/names_full_table", BM_tfomula_names);
     benchmark::RegisterBenchmark("tfomula/value_change", BM_tfomula_value_change);
     benchmark::RegisterBenchmark("tfomula/rename_rebuild", BM_tfomula_rename);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    CollectingReporter reporter;
+    CollectingReporter reporter(isatty(fileno(stdout)) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                                       : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
