@@ -277,6 +277,16 @@ private Q_SLOTS:
         QCOMPARE(m_env->rows(u"select * from wjsc"_s), stored);
     }
 
+    void databaseErrorOnAPageIsReportedAndTheWindowGoesOn()
+    {
+        m_env->conn.exec(u"drop table wjsc"_s);
+        m_env->platform.expectErrorContaining(u"wjsc"_s);
+        select(u"型钢"_s, u"角钢"_s);
+        QCOMPARE(m_env->platform.errorsShown().size(), 1);
+        select(u"基本资料"_s, u"常用密度"_s);
+        QCOMPARE(gridRow(grid(), 1), QStringList({u"系统"_s, u"钢材"_s, u"7.85"_s}));
+    }
+
     void savingDensitiesReplacesThePage()
     {
         select(u"基本资料"_s, u"常用密度"_s);
