@@ -60,7 +60,9 @@ public:
     QVariant scalar(const QString &sql, const Params &params = {});
 
     // Transactions. They nest: an inner begin/commit is a savepoint of the outer one.
-    // Prefer the Transaction guard below.
+    // Prefer the Transaction guard below. A statement or post outside a transaction is a
+    // transaction of its own and waits for the disk, so bulk work (filling a table, deleting
+    // its records one by one) belongs in one transaction: it is then also all-or-nothing.
     void begin();
     void commit();
     void rollback();
@@ -223,7 +225,7 @@ public:
     void post();
     void cancel();
     void remove();
-    // Deletes every record of the data set, one by one from the first.
+    // Deletes every record of the data set, one by one from the first, in one transaction.
     void removeAll();
 
 private:

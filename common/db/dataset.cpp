@@ -570,9 +570,20 @@ void DataSet::removeAll()
     requireEditable();
     if (m_state != State::Browse)
         cancel();
+    Source &src = *m_source;
+    if (!src.remove)
+        src.remove = std::make_unique<Statement>(
+                m_connection, u"delete from "_s + quoteIdentifier(src.table) + u" where rowid = ?"_s);
+    // The records stay in memory until the database has let go of all of them.
+    Transaction transaction(m_connection);
+    for (const qint64 rowId : std::as_const(m_rowIds)) {
+        src.remove->bind(1, rowId);
+        src.remove->execute();
+    }
+    transaction.commit();
+    m_records.clear();
+    m_rowIds.clear();
     m_pos = 0;
-    while (!m_records.isEmpty())
-        remove();
 }
 
 } // namespace qv::db

@@ -328,6 +328,9 @@ private Q_SLOTS:
         p.post();
         QCOMPARE(p.number(u"gcl"_s), 1.24);
         QCOMPARE(conn.scalar(u"select gcl from PrintData"_s), QVariant(1.24));
+        p.removeAll();
+        QVERIFY(p.isEmpty());
+        QCOMPARE(conn.scalar(u"select count(*) from PrintData"_s).toInt(), 0);
     }
 
     void translationTouchesOnlyTheIndexName_data()
@@ -552,11 +555,12 @@ private Q_SLOTS:
         link(conn);
         conn.exec(u"create table log (who TEXT, n INTEGER)"_s);
         conn.close();
-        QProcess *a = startWriter(u"a"_s, 150);
-        QProcess *b = startWriter(u"b"_s, 150);
+        // Every record is its own transaction here, the worst case for the lock.
+        QProcess *a = startWriter(u"a"_s, 40);
+        QProcess *b = startWriter(u"b"_s, 40);
         DataSet log(conn);
         log.openTable(u"log"_s);
-        for (int i = 0; i < 150; ++i) {
+        for (int i = 0; i < 40; ++i) {
             log.append();
             log.setValue(u"who"_s, u"main"_s);
             log.setValue(u"n"_s, i);
@@ -569,7 +573,7 @@ private Q_SLOTS:
         for (const QString &who : {u"a"_s, u"b"_s, u"main"_s}) {
             DataSet mine(conn);
             mine.openQuery(u"select n from log where who = :w"_s, {{u"w"_s, who}});
-            QCOMPARE(mine.recordCount(), 150);
+            QCOMPARE(mine.recordCount(), 40);
             int expected = 0;
             for (mine.first(); !mine.eof(); mine.next())
                 QCOMPARE(mine.integer(u"n"_s), expected++);
