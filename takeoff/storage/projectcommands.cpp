@@ -113,7 +113,18 @@ void ProjectCommands::startUp()
     m_env.sheet.setDecimals(m_env.settings.XSW);
     SetCurrentProject({});
     QDir().mkpath(m_workingCopy.projectFolder());
-    LoadRecentList();
+    try {
+        LoadRecentList();
+    } catch (const db::Error &error) {
+        showDatabaseError(error);
+    }
+}
+
+void ProjectCommands::reloadSettings()
+{
+    m_env.settings = LoadSettings(m_env.connSys);
+    if (hasProject())
+        ApplySettings(m_env.settings, m_env.sheet, m_env.connProj, m_env.header, m_timer1);
 }
 
 bool ProjectCommands::closeRequested()
@@ -124,8 +135,14 @@ bool ProjectCommands::closeRequested()
                                   Platform::Buttons::YesNo)
         != Platform::Answer::Yes)
         return false;
-    if (!CloseProject(true))
+    try {
+        if (!CloseProject(true))
+            return false;
+    } catch (const db::Error &error) {
+        // The rows could not be written: the program stays open with them.
+        showDatabaseError(error);
         return false;
+    }
     try {
         // The sheet's current display state goes back into the record first.
         SettingsRecord &s = m_env.settings;

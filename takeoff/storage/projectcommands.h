@@ -71,6 +71,9 @@ public:
     // The window's close request: asks whether to exit, then the save prompt without Cancel,
     // the display settings stored and the working copy released. False: the window stays.
     bool closeRequested();
+    // After the settings dialog is confirmed: the record read again and, with a project
+    // open, applied (alignments, decimals, project header, auto-save timer).
+    void reloadSettings();
 
     // --- Main-window operations --------------------------------------------------------------
     void SetCurrentProject(const QString &name);
