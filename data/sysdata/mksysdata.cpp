@@ -70,7 +70,7 @@ int main(int argc, char *argv[])
     const QString temp = output + u".tmp"_s;
     QFile::remove(temp);
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(temp).constData(), &db,
+    if (sqlite3_open_v2(temp.toUtf8().constData(), &db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return fail(u"cannot create %1"_s.arg(temp));

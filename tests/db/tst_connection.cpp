@@ -163,10 +163,13 @@ private Q_SLOTS:
         Connection conn;
         link(conn);
         conn.open();
-        QVERIFY(m_folder->makeDatabase(u"copy.jns"_s, "CREATE TABLE data (Position TEXT);"));
-        QVERIFY(CreateAdoLink(m_folder->path(u"copy.jns"_s), conn, *m_platform));
+        // Paths go into the string unquoted; Chinese folders and ';' in names still work.
+        const QString project = u"我的文件/楼;b=1.jsg"_s;
+        QDir(m_folder->root).mkpath(u"我的文件"_s);
+        QVERIFY(m_folder->makeDatabase(project, "CREATE TABLE data (Position TEXT);"));
+        QVERIFY(CreateAdoLink(m_folder->path(project), conn, *m_platform));
         QVERIFY(!conn.isOpen());
-        QCOMPARE(conn.databasePath(), m_folder->path(u"copy.jns"_s));
+        QCOMPARE(conn.databasePath(), m_folder->path(project));
         // Opens on first use, now on the new file.
         QCOMPARE(conn.tableNames(), QStringList{u"data"_s});
         QVERIFY(conn.isOpen());
