@@ -12,6 +12,8 @@
 // Run: FUZZ_SECONDS=60 scripts/setup.sh fuzz
 //  or: build-fuzz/fuzz/fuzz_evaluator -max_total_time=60 fuzz/corpus/evaluator
 #include "fomula.h"
+#include "numberformat.h"
+#include "texthelpers.h"
 
 #include <QString>
 
@@ -122,5 +124,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     // and the rewritten text is still readable
     (void)f.expression();
+
+    // the number formats read back as the value, within the rounding of their decimals
+    for (int d : {0, 1, 2, 3, 7}) {
+        const double v = first.value;
+        const double half = 0.5 * std::pow(10.0, -d);
+        for (const QString &t : {qv::formatQuantity(v, d), qv::formatFixed(v, d)}) {
+            bool ok = false;
+            const double back = t.toDouble(&ok);
+            if (!ok || std::fabs(back - v) > half * (1 + 1e-9) + std::fabs(v) * 1e-14)
+                std::abort();
+            if (t.startsWith(QLatin1String("-0")) && back == 0)
+                std::abort(); // "-0" never appears
+        }
+    }
+    {
+        bool ok = false;
+        const double back = qv::formatGeneral(first.value).toDouble(&ok);
+        if (!ok || std::fabs(back - first.value) > std::fabs(first.value) * 1e-14)
+            std::abort();
+    }
+    // the normalisation keeps the length and leaves nothing of its table behind
+    const QString half = qv::ToHalfWidth(text);
+    if (half.size() != text.size())
+        std::abort();
+    for (QChar c : half)
+        if (qv::halfWidthOf(c.unicode()))
+            std::abort();
     return 0;
 }
