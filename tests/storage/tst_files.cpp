@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,6 +39,7 @@ class TestFiles : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void secondInstanceCannotClaimTheWorkingCopy();
+    void claimOfCrashedInstanceIsTakenOver();
     void copyOfReadOnlyProjectIsWritableAndReplaceable();
     void workingCopyThatCannotBeRemovedIsNotUsed();
     void unclaimedCopyIsNeverDeleted();
@@ -64,6 +67,22 @@ void TestFiles::secondInstanceCannotClaimTheWorkingCopy()
     first.release();
     QVERIFY(!QFile::exists(first.path()));
     QVERIFY(second.claim()); // free again once the first has gone
+}
+
+void TestFiles::claimOfCrashedInstanceIsTakenOver()
+{
+    QTemporaryDir dir;
+    WorkingCopy copy(dir.path());
+    // The claim a process left behind when it ended without its normal exit.
+    QProcess gone;
+    gone.start(u"true"_s);
+    QVERIFY(gone.waitForStarted());
+    const qint64 pid = gone.processId();
+    QVERIFY(gone.waitForFinished());
+    QVERIFY(writeFile(copy.path() + u".lock"_s,
+                      QByteArray::number(pid) + "\ntakeoff\n"
+                          + QSysInfo::machineHostName().toUtf8() + "\n"));
+    QVERIFY(copy.claim());
 }
 
 void TestFiles::copyOfReadOnlyProjectIsWritableAndReplaceable()
