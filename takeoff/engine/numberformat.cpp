@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace qv {
 namespace {
@@ -98,7 +99,8 @@ QString formatDecimals(double value, int decimals, bool trim)
             break;
         }
 
-    char out[128];
+    // sign, integer digits (at least one), point, decimals
+    std::string out(std::size_t(2 + (intDigits > 0 ? intDigits : 1) + decimals), '\0');
     int n = 0;
     if (negative && !allZero)
         out[n++] = '-';
@@ -120,7 +122,7 @@ QString formatDecimals(double value, int decimals, bool trim)
                 n = pointAt;
         }
     }
-    return QString::fromLatin1(out, n);
+    return QString::fromLatin1(out.data(), n);
 }
 
 } // namespace

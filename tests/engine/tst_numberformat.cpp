@@ -81,6 +81,9 @@ void TestNumberFormat::quantity_data()
     QTest::newRow("0.1 17") << 0.1 << 17 << QStringLiteral("0.10000000000000001"); // 18 digits
     QTest::newRow("0.1 20") << 0.1 << 20 << QStringLiteral("0.100000000000000006");
     QTest::newRow("1/3 20") << 1.0 / 3 << 20 << QStringLiteral("0.333333333333333315");
+    QTest::newRow("1e-300 310") << 1e-300 << 310
+                                << QStringLiteral("0.") + QString(299, u'0') + QStringLiteral("1");
+    QTest::newRow("many decimals") << 2.5 << 1000 << QStringLiteral("2.5");
     QTest::newRow("neg decimals") << 3.7 << -1 << QStringLiteral("4");
     // non-finite
     QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << 2 << QStringLiteral("NAN");
@@ -114,6 +117,7 @@ void TestNumberFormat::fixed_data()
     QTest::newRow("9.96 1") << 9.96 << 1 << QStringLiteral("10.0");
     QTest::newRow("0.05 1") << 0.05 << 1 << QStringLiteral("0.1"); // 0.0500000000000000028
     QTest::newRow("1234.5678 3") << 1234.5678 << 3 << QStringLiteral("1234.568");
+    QTest::newRow("1.5 300") << 1.5 << 300 << QStringLiteral("1.5") + QString(299, u'0');
     QTest::newRow("0.00617 4") << 0.00617 << 4 << QStringLiteral("0.0062");
 }
 
