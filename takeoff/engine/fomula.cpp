@@ -346,10 +346,8 @@ void tfomula::message(const QString &text)
 
 double tfomula::resultnum()
 {
-    if (m_busy) { // a callback evaluating with this instance
-        m_failed = true;
+    if (m_busy) // a callback evaluating with this instance: refused, nothing changes
         return 0;
-    }
     m_busy = true;
     m_failed = false;
     m_undeclared = false;

@@ -53,7 +53,7 @@
 // callbacks, and expression() after an evaluation, build strings).
 //
 // Not reentrant: the callbacks must not evaluate with the same instance (a nested
-// resultnum() returns 0 with failed() set).
+// resultnum() is refused: it returns 0 and changes nothing).
 
 #include <QObject>
 #include <QString>

@@ -541,6 +541,8 @@ void TestFomula::askCallback()
     f.setExpression(u"y+1"_s);
     const double v = f.resultnum();
     QCOMPARE(v, 1.0);
+    QVERIFY(!f.failed());
+    QVERIFY(!f.undeclared());
 }
 
 void TestFomula::messagesOff()
