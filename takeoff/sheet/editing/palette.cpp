@@ -123,6 +123,8 @@ QToolButton *PaletteToolbar::addButton(const QString &caption, QSize fixedSize)
 {
     auto *button = new QToolButton(this);
     button->setAutoRaise(true);
+    // A click must leave the keyboard focus where the text is to go.
+    button->setFocusPolicy(Qt::NoFocus);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     // "&" in a label is text, not a mnemonic.
     button->setText(QString(caption).replace(u"&"_s, u"&&"_s));

@@ -1,6 +1,8 @@
 #include "mainunit.h"
 
+#include "editingcommands.h"
 #include "fomula.h"
+#include "palette.h"
 #include "platform.h"
 #include "sheetview.h"
 
@@ -78,6 +80,10 @@ TFCMainForm::TFCMainForm(Platform &platform, QWidget *parent)
     connect(actUndo, &QAction::triggered, m_model->undoStack(), &QUndoStack::undo);
     connect(actReDo, &QAction::triggered, m_model->undoStack(), &QUndoStack::redo);
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this] { TreeView1Click(); });
+
+    // Row, expression and palette commands, labels and display formatting.
+    m_editing = new EditingCommands(*this);
+    m_editing->setSettings(&m_settings);
 
     // Keys reach the window before its controls.
     qApp->installEventFilter(this);
@@ -302,7 +308,7 @@ void TFCMainForm::createWindowParts()
     paletteLayout->setContentsMargins(0, 0, 0, 0);
     TBToolWindowPages = new QStackedWidget(TBToolWindow1);
     paletteLayout->addWidget(TBToolWindowPages);
-    const std::pair<QToolBar *TFCMainForm::*, const char16_t *> pages[] = {
+    const std::pair<PaletteToolbar *TFCMainForm::*, const char16_t *> pages[] = {
         {&TFCMainForm::TTBToolbarTSZF, u"特殊字符"},
         {&TFCMainForm::TBXToolbarFunc, u"函数"},
         {&TFCMainForm::TBXToolbarBZ, u"标注"},
@@ -312,7 +318,7 @@ void TFCMainForm::createWindowParts()
         page->setWindowTitle(QString::fromUtf16(caption));
         auto *pageLayout = new QHBoxLayout(page);
         pageLayout->setContentsMargins(0, 0, 0, 0);
-        auto *bar = new QToolBar(page);
+        auto *bar = new PaletteToolbar(page);
         pageLayout->addWidget(bar);
         this->*member = bar;
         TBToolWindowPages->addWidget(page);
@@ -369,6 +375,10 @@ bool TFCMainForm::FormCreate()
     StatusPanels[1]->setText(kHelpHint);
     StatusPanels[2]->setText(kMakerAddress);
     StatusPanels[3]->setText(ProgramTitle);
+
+    // Row colours from the settings; the three palettes.
+    m_editing->applyColours();
+    m_editing->fillPalettes();
     return true;
 }
 

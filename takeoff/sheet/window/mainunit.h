@@ -25,6 +25,8 @@ class QTreeWidgetItem;
 
 namespace qv {
 
+class EditingCommands;
+class PaletteToolbar;
 class Platform;
 class SheetView;
 class tfomula;
@@ -94,6 +96,9 @@ public:
     ProjectHeader &projectHeader() { return m_header; }
     ProjectCommands &project() { return *m_project; }
 
+    // Row, expression and palette commands, labels and display formatting.
+    EditingCommands &editing() { return *m_editing; }
+
     // Key presses of every control of the window pass here first. True: consumed.
     bool FormKeyDown(QKeyEvent *event);
 
@@ -105,9 +110,9 @@ public:
     SheetView *EjunDataGrid1 = nullptr;
     QWidget *TBToolWindow1 = nullptr;
     QStackedWidget *TBToolWindowPages = nullptr;
-    QToolBar *TTBToolbarTSZF = nullptr;
-    QToolBar *TBXToolbarFunc = nullptr;
-    QToolBar *TBXToolbarBZ = nullptr;
+    PaletteToolbar *TTBToolbarTSZF = nullptr;
+    PaletteToolbar *TBXToolbarFunc = nullptr;
+    PaletteToolbar *TBXToolbarBZ = nullptr;
     QStatusBar *StatusBar1 = nullptr;
     QList<QLabel *> StatusPanels; // the four panels
     QTimer *Timer1 = nullptr;
@@ -163,6 +168,7 @@ private:
     QList<QAction *> ActionList1;
     QHash<QString, QAction *> m_actions;
     bool m_closing = false;
+    EditingCommands *m_editing = nullptr;
     SettingsRecord m_settings;
     ProjectHeader m_header;
     std::unique_ptr<ProjectCommands> m_project;

@@ -1,0 +1,377 @@
+#include "editingcommands.h"
+
+#include "datamaintenance.h"
+#include "displayformat.h"
+#include "exprcommands.h"
+#include "exprtext.h"
+#include "labellist.h"
+#include "mainunit.h"
+#include "palette.h"
+#include "platform.h"
+#include "sheetview.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace qv {
+
+namespace {
+const QString kHelpHint = u" 查看帮助请按F1"_s;
+constexpr int SpecialCharColumns = 12;
+constexpr int FunctionColumns = 5;
+// The label page wraps its buttons at the width of the function page.
+constexpr int LabelPaletteWrapWidth = 448;
+constexpr int LabelPaletteExtraHeight = 15;
+} // namespace
+
+EditingCommands::EditingCommands(TFCMainForm &window)
+    : QObject(&window), m_window(window)
+{
+    m_rows = std::make_unique<RowCommands>(window.sheet(), window.platform(),
+                                           window.rowClipboard(), &window);
+    m_expr = std::make_unique<ExprCommands>(window.sheet(), m_settings->InsertBDS, &window);
+    connectActions();
+
+    // Clicks on the palette must leave the keyboard focus in the sheet's editor.
+    QWidget *palette = m_window.TBToolWindow1;
+    palette->setWindowFlag(Qt::WindowDoesNotAcceptFocus, true);
+    palette->setAttribute(Qt::WA_ShowWithoutActivating, true);
+
+    SheetView *grid = m_window.EjunDataGrid1;
+    grid->viewport()->setMouseTracking(true);
+    // Keys and mouse on the grid, its in-place editor and the status bar, watched
+    // application-wide: Enter and Down in the editor must be seen before the delegate's own
+    // key handling, which the view installs on each new editor.
+    qApp->installEventFilter(this);
+    applyColours();
+}
+
+EditingCommands::~EditingCommands()
+{
+    qApp->removeEventFilter(this);
+}
+
+void EditingCommands::setSettings(SettingsRecord *settings)
+{
+    m_settings = settings ? settings : &m_ownSettings;
+    m_expr = std::make_unique<ExprCommands>(m_window.sheet(), m_settings->InsertBDS, &m_window);
+    applyColours();
+}
+
+void EditingCommands::applyColours()
+{
+    SheetModel::RowColours colours;
+    colours.content = colourFromStored(m_settings->NRHColor);
+    colours.summary = colourFromStored(m_settings->HZHColor);
+    colours.error = colourFromStored(m_settings->CWHColor);
+    m_window.sheetModel().setRowColours(colours);
+    m_window.EjunDataGrid1->setSelectionColour(colourFromStored(m_settings->ACHColor));
+}
+
+void EditingCommands::connectActions()
+{
+    TFCMainForm &w = m_window;
+    RowCommands *rows = m_rows.get();
+    auto withSelection = [this](void (RowCommands::*command)(const SheetSelection &)) {
+        return [this, command] { (m_rows.get()->*command)(selection()); };
+    };
+    connect(w.actInsertLine, &QAction::triggered, this, withSelection(&RowCommands::actInsertLine));
+    connect(w.actDelLiine, &QAction::triggered, this, withSelection(&RowCommands::actDelLiine));
+    connect(w.actDelete, &QAction::triggered, this, withSelection(&RowCommands::actDelete));
+    connect(w.actCut, &QAction::triggered, this, withSelection(&RowCommands::actCut));
+    connect(w.actCopy, &QAction::triggered, this, withSelection(&RowCommands::actCopy));
+    connect(w.actPaste, &QAction::triggered, this, withSelection(&RowCommands::actPaste));
+    // Undo and redo also rebuild the summary tree, so they go through the row commands.
+    QUndoStack *undo = w.sheetModel().undoStack();
+    disconnect(w.actUndo, &QAction::triggered, undo, nullptr);
+    disconnect(w.actReDo, &QAction::triggered, undo, nullptr);
+    connect(w.actUndo, &QAction::triggered, rows, &RowCommands::actUndo);
+    connect(w.actReDo, &QAction::triggered, rows, &RowCommands::actReDo);
+
+    connect(rows, &RowCommands::modified, this, [this] { m_window.setModified(true); });
+    connect(rows, &RowCommands::summaryTreeChanged, &w, &TFCMainForm::RebuildSummaryTree);
+    connect(rows, &RowCommands::pasteAvailable, this, [this] { m_window.actPaste->setEnabled(true); });
+    connect(rows, &RowCommands::currentCellRequested, this, [this](int col, int row) {
+        m_window.EjunDataGrid1->setCurrentCell(std::max(col, 1), row);
+    });
+    QItemSelectionModel *selectionModel = w.EjunDataGrid1->selectionModel();
+    connect(selectionModel, &QItemSelectionModel::selectionChanged, this,
+            &EditingCommands::updateCutEnabled);
+    connect(selectionModel, &QItemSelectionModel::currentChanged, this,
+            &EditingCommands::updateCutEnabled);
+
+    auto currentRow = [this] { return m_window.EjunDataGrid1->currentSheetRow(); };
+    connect(w.actAddSign, &QAction::triggered, this, [this, currentRow] { m_expr->actAddSign(currentRow()); });
+    connect(w.actAddFomula, &QAction::triggered, this, [this, currentRow] { m_expr->actAddFomula(currentRow()); });
+    connect(w.actDecFomula, &QAction::triggered, this, [this, currentRow] { m_expr->actDecFomula(currentRow()); });
+
+    connect(w.actTSZF, &QAction::triggered, this, [this] { showPalette(0); });
+    connect(w.actFunc, &QAction::triggered, this, [this] { showPalette(1); });
+    connect(w.actBiaoZhu, &QAction::triggered, this, [this] { showPalette(2); });
+    connect(w.acDataMaintenance, &QAction::triggered, this, &EditingCommands::acDataMaintenanceExecute);
+
+    connect(w.actTaLeft, &QAction::triggered, this, [this] { alignCurrentColumn(1); });
+    connect(w.actTaCenter, &QAction::triggered, this, [this] { alignCurrentColumn(2); });
+    connect(w.actTaRight, &QAction::triggered, this, [this] { alignCurrentColumn(3); });
+    connect(w.actAddPoint, &QAction::triggered, this, [this] {
+        if (displayformat::addPoint(m_window.sheet(), *m_settings, m_window.platform(), &m_window))
+            m_window.setModified(true);
+    });
+    connect(w.actDecPoint, &QAction::triggered, this, [this] {
+        if (displayformat::decPoint(m_window.sheet(), *m_settings, m_window.platform(), &m_window))
+            m_window.setModified(true);
+    });
+    connect(w.actSysFont, &QAction::triggered, this, &EditingCommands::actSysFontExecute);
+    connect(w.tbxViewToolbar, &QAction::toggled, w.tbxtlbrShortCut, &QWidget::setVisible);
+    connect(w.tbxViewStatusBar, &QAction::toggled, w.StatusBar1, &QWidget::setVisible);
+    updateCutEnabled();
+}
+
+SheetSelection EditingCommands::selection() const
+{
+    const SheetView *grid = m_window.EjunDataGrid1;
+    SheetSelection sel;
+    sel.row = grid->currentSheetRow();
+    sel.col = grid->currentSheetCol();
+    sel.wholeRows = grid->wholeSelectedRows();
+    int left = INT_MAX, right = -1, top = INT_MAX, bottom = -1;
+    if (const QItemSelectionModel *model = grid->selectionModel()) {
+        const QModelIndexList cells = model->selectedIndexes();
+        for (const QModelIndex &i : cells) {
+            if (grid->isColumnHidden(i.column()))
+                continue;
+            left = std::min(left, i.column());
+            right = std::max(right, i.column());
+            top = std::min(top, i.row() + 1);
+            bottom = std::max(bottom, i.row() + 1);
+        }
+    }
+    if (right >= 0)
+        sel.cells = QRect(QPoint(left, top), QPoint(right, bottom));
+    else if (sel.row > 0)
+        sel.cells = QRect(sel.col, sel.row, 1, 1);
+    return sel;
+}
+
+void EditingCommands::updateCutEnabled()
+{
+    m_window.actCut->setEnabled(m_rows->cutAvailable(selection()));
+}
+
+void EditingCommands::alignCurrentColumn(int type)
+{
+    displayformat::alignColumn(m_window.sheetModel(), *m_settings,
+                               m_window.EjunDataGrid1->currentSheetCol(), type);
+}
+
+void EditingCommands::actSysFontExecute()
+{
+    QFont font = m_fontDialogFont;
+    if (!m_window.platform().chooseFont(&m_window, font))
+        return;
+    m_fontDialogFont = font;
+    m_window.setFont(font);
+    // The grid's style sheet keeps it from following its parent's font by itself.
+    m_window.EjunDataGrid1->setFont(font);
+    m_window.EjunDataGrid1->viewport()->update();
+}
+
+void EditingCommands::acDataMaintenanceExecute()
+{
+    if (EditLabels(m_window.platform(), &m_window))
+        FillLabelPalette();
+}
+
+// --- Palettes -----------------------------------------------------------------------------
+
+void EditingCommands::FillSpecialCharPalette()
+{
+    PaletteToolbar *bar = m_window.TTBToolbarTSZF;
+    bar->clear();
+    const QSize size((SpecialCharPageSize.width() - 8) / SpecialCharColumns,
+                     PaletteToolbar::MinButtonHeight);
+    const QStringList chars = specialCharacters();
+    for (const QString &c : chars) {
+        QToolButton *b = bar->addButton(c, size);
+        connect(b, &QToolButton::clicked, this, [this, c] {
+            insertText(exprtext::symbolInsertion(c, m_window.EjunDataGrid1->currentSheetCol()));
+        });
+    }
+}
+
+void EditingCommands::FillFunctionPalette()
+{
+    PaletteToolbar *bar = m_window.TBXToolbarFunc;
+    bar->clear();
+    const QStringList entries = functionEntries();
+    int widest = 0;
+    for (const QString &e : entries)
+        widest = std::max(widest, bar->fontMetrics().horizontalAdvance(e) + 12);
+    const QSize size(std::max(widest, (FunctionPageSize.width() - 8) / FunctionColumns),
+                     PaletteToolbar::MinButtonHeight);
+    for (const QString &e : entries) {
+        QToolButton *b = bar->addButton(e, size);
+        connect(b, &QToolButton::clicked, this,
+                [this, e] { insertText(exprtext::functionInsertion(e)); });
+    }
+}
+
+void EditingCommands::FillLabelPalette()
+{
+    PaletteToolbar *bar = m_window.TBXToolbarBZ;
+    bar->clear();
+    QStringList labels;
+    QString error;
+    if (!LoadLabels(m_window.platform().programFolder(), labels, &error))
+        m_window.platform().messageBox(&m_window, error, u"错误"_s, Platform::Icon::Error,
+                                       Platform::Buttons::Ok);
+    for (const QString &label : std::as_const(labels)) {
+        QToolButton *b = bar->addButton(label);
+        connect(b, &QToolButton::clicked, this, [this, label] {
+            insertText(exprtext::symbolInsertion(label, m_window.EjunDataGrid1->currentSheetCol()));
+        });
+    }
+    const QSize size = bar->wrappedSize(LabelPaletteWrapWidth);
+    m_labelPaletteSize = QSize(std::max(size.width(), PaletteToolbar::MinButtonWidth),
+                               size.height() + LabelPaletteExtraHeight);
+}
+
+void EditingCommands::fillPalettes()
+{
+    FillSpecialCharPalette();
+    FillFunctionPalette();
+    FillLabelPalette();
+}
+
+void EditingCommands::showPalette(int page)
+{
+    QWidget *palette = m_window.TBToolWindow1;
+    QStackedWidget *pages = m_window.TBToolWindowPages;
+    QWidget *current = pages->widget(page);
+    palette->setWindowTitle(current->windowTitle());
+    pages->setCurrentIndex(page);
+    PaletteToolbar *bars[] = {m_window.TTBToolbarTSZF, m_window.TBXToolbarFunc,
+                              m_window.TBXToolbarBZ};
+    bars[page]->show();
+    QSize size = page == 0 ? SpecialCharPageSize : page == 1 ? FunctionPageSize
+                                                             : m_labelPaletteSize;
+    // Never smaller than what the buttons need at this width: nothing is cut off.
+    size.setHeight(std::max(size.height(), bars[page]->wrappedSize(size.width()).height()));
+    palette->resize(size);
+    if (palette->isHidden()) {
+        palette->move(PalettePosition);
+        palette->show();
+        // The palette floats beside the sheet; typing goes on in the sheet's editor.
+        if (!m_window.isActiveWindow())
+            m_window.activateWindow();
+    }
+}
+
+void EditingCommands::insertText(const QString &text)
+{
+    QApplication::clipboard()->setText(text);
+    SheetView *grid = m_window.EjunDataGrid1;
+    QWidget *target = QApplication::focusWidget();
+    if (!target || target == grid || target->window() != &m_window) {
+        // No editor has the focus (or the palette took it on a platform that activates tool
+        // windows): open the current cell's editor and add the text at its end.
+        const QModelIndex current = grid->currentIndex();
+        if (!current.isValid() || !(grid->model()->flags(current) & Qt::ItemIsEditable))
+            return;
+        if (!grid->indexWidget(current))
+            grid->edit(current);
+        target = grid->indexWidget(current);
+        if (auto *edit = qobject_cast<QLineEdit *>(target))
+            edit->end(false);
+    }
+    if (!target)
+        return;
+    if (auto *edit = qobject_cast<QLineEdit *>(target))
+        edit->paste();
+    else if (!QMetaObject::invokeMethod(target, "paste"))
+        return;
+    m_window.setModified(true);
+}
+
+// --- Keys, mouse and status bar -------------------------------------------------------------
+
+void EditingCommands::growAtLastRow()
+{
+    SheetModel &model = m_window.sheetModel();
+    const int row = m_window.EjunDataGrid1->currentSheetRow();
+    if (row >= 1 && row == model.lastRow())
+        model.insertSheetRows(row + 1, 1);
+}
+
+bool EditingCommands::sheetKeyPress(QKeyEvent *event, bool inEditor)
+{
+    const int key = event->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if ((!enter && key != Qt::Key_Down) || (event->modifiers() & ~Qt::KeypadModifier))
+        return false;
+    SheetView *grid = m_window.EjunDataGrid1;
+    const int row = grid->currentSheetRow();
+    const int col = grid->currentSheetCol();
+    if (row < 1)
+        return false;
+    growAtLastRow();
+    if (enter) {
+        const displayformat::Cell next = displayformat::cellAfterEnter(col, row);
+        grid->setCurrentCell(next.col, std::min(next.row, m_window.sheetModel().lastRow()));
+        return true;
+    }
+    if (inEditor) {
+        // Down leaves the editor (committing it) for the cell below.
+        grid->setCurrentCell(col, std::min(row + 1, m_window.sheetModel().lastRow()));
+        return true;
+    }
+    return false; // the grid moves down by itself
+}
+
+bool EditingCommands::eventFilter(QObject *watched, QEvent *event)
+{
+    SheetView *grid = m_window.EjunDataGrid1;
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+        // The sheet is shown when a project opens and hidden when it closes.
+        if (watched == grid)
+            updateCutEnabled();
+        break;
+    case QEvent::KeyPress:
+        if (watched == grid)
+            return sheetKeyPress(static_cast<QKeyEvent *>(event), false);
+        if (qobject_cast<QLineEdit *>(watched) && watched->parent() == grid->viewport())
+            return sheetKeyPress(static_cast<QKeyEvent *>(event), true);
+        break;
+    case QEvent::MouseMove:
+        if (watched == grid->viewport() && m_window.StatusPanels.size() > 1)
+            m_window.StatusPanels[1]->setText(kHelpHint);
+        break;
+    case QEvent::MouseButtonDblClick:
+        if (watched == m_window.StatusBar1 && m_window.StatusPanels.size() > 2) {
+            const QLabel *panel = m_window.StatusPanels[2];
+            const int x = static_cast<QMouseEvent *>(event)->position().toPoint().x();
+            if (x >= panel->x() && x <= panel->x() + panel->width())
+                m_window.platform().openUrl(panel->text());
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace qv
