@@ -34,8 +34,12 @@ void InputBoxTest::opensWithTextSelectedAndLongPromptWidensIt()
     QCOMPARE(box.cancelButton()->text(), u"取 消(&C)"_s);
     QCOMPARE(box.promptLabel()->font().pixelSize(), 14);
     QVERIFY(box.promptLabel()->wordWrap());
-    const int labelWidth = box.promptLabel()->fontMetrics().horizontalAdvance(Prompt);
-    QCOMPARE(box.width(), labelWidth + 20);
+    // The prompt stays on one line and the box is 20 wider than the label.
+    QCOMPARE(box.width(), box.promptLabel()->width() + 20);
+    QVERIFY(box.promptLabel()->width()
+            >= box.promptLabel()->fontMetrics().horizontalAdvance(Prompt));
+    QCOMPARE(box.promptLabel()->heightForWidth(box.promptLabel()->width()),
+             box.promptLabel()->heightForWidth(10000));
 
     TInputBoxForm small(u"x"_s, u"短"_s, QString());
     QCOMPARE(small.width(), 250);

@@ -54,13 +54,16 @@ TInputBoxForm::TInputBoxForm(const QString &caption, const QString &prompt,
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
 
+    // Ten pixels either side: the box is the prompt's width plus 20.
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
     layout->addWidget(m_prompt);
     layout->addWidget(frame);
     layout->addLayout(buttons);
 
     // The box grows with a long prompt: the label's one-line width plus 20, at least 250.
-    const int labelWidth = m_prompt->fontMetrics().horizontalAdvance(prompt);
+    // A little slack over the text's advance: word wrapping rounds glyph widths up.
+    const int labelWidth = m_prompt->fontMetrics().horizontalAdvance(prompt) + 4;
     int width = labelWidth + 20 > MinimumWidth ? labelWidth + 20 : MinimumWidth;
     if (const QScreen *screen = this->screen()) {
         const int available = screen->availableGeometry().width() - 40;

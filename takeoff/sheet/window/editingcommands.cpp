@@ -30,7 +30,6 @@ namespace qv {
 namespace {
 const QString kHelpHint = u" 查看帮助请按F1"_s;
 constexpr int SpecialCharColumns = 12;
-constexpr int FunctionColumns = 5;
 // The label page wraps its buttons at the width of the function page.
 constexpr int LabelPaletteWrapWidth = 448;
 constexpr int LabelPaletteExtraHeight = 15;
@@ -216,13 +215,8 @@ void EditingCommands::FillFunctionPalette()
     PaletteToolbar *bar = m_window.TBXToolbarFunc;
     bar->clear();
     const QStringList entries = functionEntries();
-    int widest = 0;
-    for (const QString &e : entries)
-        widest = std::max(widest, bar->fontMetrics().horizontalAdvance(e) + 12);
-    const QSize size(std::max(widest, (FunctionPageSize.width() - 8) / FunctionColumns),
-                     PaletteToolbar::MinButtonHeight);
     for (const QString &e : entries) {
-        QToolButton *b = bar->addButton(e, size);
+        QToolButton *b = bar->addButton(e);
         connect(b, &QToolButton::clicked, this,
                 [this, e] { insertText(exprtext::functionInsertion(e)); });
     }
