@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -118,6 +119,7 @@ private Q_SLOTS:
     void paletteButtonsInsertIntoTheEditedCell_data();
     void paletteButtonsInsertIntoTheEditedCell();
     void labelMaintenanceRebuildsThePalette();
+    void labelPaletteWithoutOrWithBrokenFile();
     void rowColoursFollowKindAndErrorFlag();
     void alignments_data();
     void alignments();
@@ -407,6 +409,29 @@ void EditingWindowTest::labelMaintenanceRebuildsThePalette()
     QVERIFY(w.clean());
 }
 
+void EditingWindowTest::labelPaletteWithoutOrWithBrokenFile()
+{
+    {
+        Window w;
+        QVERIFY(QFile::remove(w.folder.path(u"BaseData.xml"_s)));
+        QVERIFY(w.start());
+        QCOMPARE(w.form.TBXToolbarBZ->buttonCount(), 0);
+        QVERIFY(w.clean());
+    }
+    Window w;
+    QFile file(w.folder.path(u"BaseData.xml"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("<BaseData><Labels><Label>梁</Label>");
+    file.close();
+    QStringList labels;
+    QString error;
+    QVERIFY(!LoadLabels(w.folder.programFolder(), labels, &error));
+    w.platform.expectBox(error, Platform::Answer::Ok, u"错误"_s);
+    QVERIFY(w.start());
+    QCOMPARE(w.form.TBXToolbarBZ->buttonCount(), 0);
+    QVERIFY(w.clean());
+}
+
 void EditingWindowTest::rowColoursFollowKindAndErrorFlag()
 {
     Window w;
@@ -562,6 +587,11 @@ void EditingWindowTest::fontViewTogglesAndStatusBar()
     for (int x : {left - 3, left, (left + right) / 2, right, right + 3})
         QTest::mouseDClick(w.form.StatusBar1, Qt::LeftButton, {}, QPoint(x, y));
     QCOMPARE(w.platform.openedUrls().size(), 3);
+    // A real double click lands on the panel itself and reaches the status bar from there.
+    QTest::mouseDClick(panel2, Qt::LeftButton, {}, panel2->rect().center());
+    QTest::mouseDClick(w.form.StatusPanels[1], Qt::LeftButton, {},
+                       w.form.StatusPanels[1]->rect().center());
+    QCOMPARE(w.platform.openedUrls().size(), 4);
     QCOMPARE(w.platform.openedUrls().first(), panel2->property("text").toString());
     QVERIFY(w.clean());
 }
