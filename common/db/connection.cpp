@@ -47,6 +47,9 @@ Connection::Connection() = default;
 Connection::~Connection()
 {
     close();
+    // Statements and data sets that outlive the connection fail cleanly instead of touching it.
+    for (Statement *st : std::as_const(m_statements))
+        st->m_connection = nullptr;
 }
 
 void Connection::setConnectionString(const QString &connectionString)
@@ -329,15 +332,16 @@ void Transaction::commit()
 // Statement
 
 Statement::Statement(Connection &connection, const QString &sql)
-    : m_connection(connection), m_sql(sql)
+    : m_connection(&connection), m_sql(sql)
 {
-    m_connection.m_statements.append(this);
+    m_connection->m_statements.append(this);
 }
 
 Statement::~Statement()
 {
     finalize();
-    m_connection.m_statements.removeOne(this);
+    if (m_connection)
+        m_connection->m_statements.removeOne(this);
 }
 
 void Statement::finalize()
@@ -367,10 +371,12 @@ int Statement::bindAt(int position, const QVariant &value)
 
 sqlite3_stmt *Statement::prepared()
 {
-    if (m_stmt && m_generation == m_connection.generation() && m_connection.isOpen())
+    if (!m_connection)
+        throw Error(u"数据库连接已不存在。"_s);
+    if (m_stmt && m_generation == m_connection->generation() && m_connection->isOpen())
         return m_stmt;
     finalize();
-    sqlite3 *db = m_connection.handle();
+    sqlite3 *db = m_connection->handle();
     const QString translated = Connection::translateSql(m_sql);
     const void *tail = nullptr;
     const int rc = sqlite3_prepare16_v3(db, translated.utf16(), int(translated.size() * 2),
@@ -388,7 +394,7 @@ sqlite3_stmt *Statement::prepared()
         if (!restView.trimmed().isEmpty() && restView.trimmed() != u";")
             throw Error(u"一次只能执行一条 SQL 语句。\n"_s + m_sql);
     }
-    m_generation = m_connection.generation();
+    m_generation = m_connection->generation();
     m_columns.clear();
     const int count = sqlite3_column_count(m_stmt);
     m_kinds.resize(count);

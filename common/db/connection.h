@@ -154,7 +154,7 @@ private:
     int columnIndex(const QString &name);
     int bindAt(int position, const QVariant &value);
 
-    Connection &m_connection;
+    Connection *m_connection; // null once the connection is destroyed
     QString m_sql;
     sqlite3_stmt *m_stmt = nullptr;
     quint64 m_generation = 0;
