@@ -1,6 +1,6 @@
 #pragma once
 
-// The two message-box helpers of Part 1.2, on the platform layer.
+// The two message-box helpers ShowInfo and AskConfirm, on the platform layer.
 
 #include "platform.h"
 

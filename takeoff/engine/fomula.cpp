@@ -18,7 +18,7 @@ constexpr int maxExponentDigits = 330;
 const QString formulaError = QStringLiteral("公式不正确.请检查参数值或公式");
 const QString undeclaredSuffix = QStringLiteral("  变量没有声明.计算机将它视为零");
 
-// Character classes of Part 1.1 (by UTF-16 code unit; everything outside ASCII is "other").
+// Character classes of the evaluator (by UTF-16 code unit; everything outside ASCII is "other").
 enum : std::uint8_t {
     ClsOther = 0, ClsLetter = 1, ClsNumber = 2, ClsOp = 4, ClsS = 8, ClsDigit = 16,
     ClsSpecial = 32 // ( ) [ ] e: looked at by the pre-pass
@@ -65,7 +65,7 @@ inline std::uint8_t cls(char16_t c) { return c < 128 ? chars.cls[c] : std::uint8
 inline bool inS(char16_t c) { return cls(c) & ClsS; }
 inline bool isOpChar(char16_t c) { return cls(c) & ClsOp; }
 
-// priorities by operator code (Part 1.1 operator table; "^", None and Tilde are not in it)
+// priorities by operator code (the operator table; "^", None and Tilde are not in it)
 constexpr int priorities[] = {
     0,  // None
     -1, // #

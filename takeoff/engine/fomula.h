@@ -1,8 +1,8 @@
 #pragma once
 
-// Part 1.1: the expression evaluator `tfomula`.
+// The expression evaluator `tfomula`.
 //
-// A two-stack operator-precedence machine with a textual pre-pass. Every rule of Part 1.1 is
+// A two-stack operator-precedence machine with a textual pre-pass. Every rule is
 // kept as it is, odd ones included: the priority table with its gaps ("^" has no entry and so
 // the lowest priority: 「2+3^2」 = 25, 「2^3*2」 = 64), the pre-pass rewrites of "e" and "-",
 // degrees for the trigonometric functions, the short literal `pi` (3.1415926), the rejection
@@ -12,7 +12,7 @@
 // (the sheet and the shape dialogs connect it to qv::ShowInfo of the platform layer, caption
 // "提示", information icon); with showmessages() false nothing is emitted.
 //
-// Typical use (the calling order of Part 1.1):
+// Typical use (the calling order):
 //
 //     qv::tfomula f;                         // showmessages() is true after creation
 //     f.setShowmessages(false);              // the sheet's instance
@@ -21,7 +21,7 @@
 //     double v = f.resultnum();              // one complete evaluation per call: 7
 //     if (f.failed() || f.undeclared()) ...  // treat v as invalid
 //
-// Public API (spec name -> here):
+// Public API (original member name -> here):
 //   Create(owner) / Destroy     tfomula(QObject *owner = nullptr) / destructor (a QObject:
 //                               the owner's destruction frees it)
 //   expression (read/write)     expression() / setExpression(text). After an evaluation
@@ -41,7 +41,7 @@
 //   failed, undeclared          failed() / undeclared(): set by the last resultnum().
 //   (message boxes)             the public member `onMessage`, called with the message text.
 //
-// Name lookup keeps the first-match semantics of Part 1.1 (slots 1..300 in order, ASCII case
+// Name lookup keeps the first-match semantics (slots 1..300 in order, ASCII case
 // ignored) through a hash index over the slot names. The index is rebuilt lazily at the next
 // lookup after any change of a slot name: setParam(), clearParams() and every call of the
 // non-const param(i) mark it stale (values are always read from the slots themselves, so
@@ -195,13 +195,13 @@ public:
     bool failed() const { return m_failed; }
     bool undeclared() const { return m_undeclared; }
 
-    // Optional callback for unknown names (Part 1.1 lookup step 2). No part of the system
+    // Optional callback for unknown names (lookup step 2). No part of the system
     // assigns it.
     taskevent ask;
     // Receives the text of every message the evaluator shows when showmessages() is true.
     std::function<void(const QString &text)> onMessage;
 
-    // The operator table of Part 1.1 ("^" is not in it and so has priority 0).
+    // The operator table ("^" is not in it and so has priority 0).
     static const toperaterorder operatorTable[];
     static const int operatorTableSize;
     // Priority of an operator as the table gives it (0 for operators not in the table).

@@ -1,7 +1,7 @@
 #pragma once
 
 // Number formats shared by the sheet, the expression commands, the shapes and the companion
-// programs (Overview "Conventions", Part 2.2 "Quantity format", Part 6.1 "0.##").
+// programs (the quantity format, "0.###" of the expression commands, "0.##" of the shapes).
 // Pure functions of the engine library: no GUI, no locale (the decimal point is always ".").
 
 #include <QString>

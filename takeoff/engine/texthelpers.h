@@ -1,6 +1,6 @@
 #pragma once
 
-// Part 1.2: full-width to half-width normalisation.
+// Full-width to half-width normalisation.
 //
 // The table has 94 pairs: U+FF01..U+FF5E (the full-width forms of "!".."~") map to the ASCII
 // character 0xFEE0 below, except "＊" (U+FF0A), "．" (U+FF0E) and "＠" (U+FF20), which are not

@@ -1,4 +1,4 @@
-// Tests of the expression evaluator (Part 1.1): a table of cases covering every rule with
+// Tests of the expression evaluator: a table of cases covering every rule with
 // exact expected values (a tolerance only for trigonometry), the pre-pass rewrites, the stack
 // limits, the variable table, the ask callback and the messages.
 #include "fomula.h"
@@ -71,7 +71,7 @@ void TestFomula::evaluate_data()
     };
     auto fail = [&](const char *name, const QString &e) { row(name, e, 0, true); };
 
-    // --- the edge cases of Part 1.1
+    // --- edge cases
     row("annotation 6.84", u"3.6*2.4-1.8[门窗洞]"_s, 3.6 * 2.4 - 1.8);
     row("leading and paren minus", u"-2*(-3)"_s, 6);
     fail("2*-3", u"2*-3"_s);
@@ -344,7 +344,7 @@ void TestFomula::creation()
 
 void TestFomula::operatorTable()
 {
-    // Part 1.1's table, row by row
+    // the operator table, row by row
     QCOMPARE(tfomula::priority(toperator::LParen), 40);
     for (toperator op : {toperator::Sin, toperator::Cos, toperator::Tan, toperator::Jw,
                          toperator::Sqrt, toperator::Sqr, toperator::Ln, toperator::Round,

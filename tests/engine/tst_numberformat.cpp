@@ -1,4 +1,4 @@
-// Tests of the shared number formats (Part 2.2 quantity format, Part 6.1 "0.##", the general
+// Tests of the shared number formats (the quantity format, the shapes' "0.##", the general
 // and fixed forms of the companion programs).
 #include "numberformat.h"
 
@@ -26,7 +26,7 @@ void TestNumberFormat::quantity_data()
     QTest::addColumn<int>("decimals");
     QTest::addColumn<QString>("expected");
 
-    // Part 2.2 examples
+    // worked examples of the quantity format
     QTest::newRow("3 0.##") << 3.0 << 2 << QStringLiteral("3");
     QTest::newRow("2.5 0.##") << 2.5 << 2 << QStringLiteral("2.5");
     QTest::newRow("3.7 0.") << 3.7 << 0 << QStringLiteral("4");

@@ -1,4 +1,4 @@
-// Tests of the text helpers (Part 1.2) and the message helpers on the platform layer,
+// Tests of the text helpers and the message helpers on the platform layer,
 // including the evaluator's messages shown through ShowInfo.
 #include "fomula.h"
 #include "messages.h"
@@ -27,8 +27,8 @@ void TestTextHelpers::toHalfWidth_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("spec 1") << u"（２＋３）＊４【门窗】"_s << u"(2+3)＊4[门窗]"_s;
-    QTest::newRow("spec 2") << u"ａｂｃ。５"_s << u"abc.5"_s;
+    QTest::newRow("brackets and digits") << u"（２＋３）＊４【门窗】"_s << u"(2+3)＊4[门窗]"_s;
+    QTest::newRow("letters and full stop") << u"ａｂｃ。５"_s << u"abc.5"_s;
     QTest::newRow("unchanged") << u"3.6*2.4-1.8[门窗洞]"_s << u"3.6*2.4-1.8[门窗洞]"_s;
     QTest::newRow("empty") << QString() << QString();
     QTest::newRow("brackets") << u"［a］【b】"_s << u"[a][b]"_s;
