@@ -125,6 +125,13 @@ private Q_SLOTS:
             QVERIFY(sets.integer(QString::fromLatin1(f)) >= 1 && sets.integer(QString::fromLatin1(f)) <= 3);
     }
 
+    void handbookSourcesArePickedUp()
+    {
+        // Their schema and rows come from the generator scripts beside the SQL files.
+        for (const QString &table : {u"TreeView"_s, u"CalcFomula"_s, u"wjsc"_s})
+            QVERIFY2(m_conn.hasTable(table), qPrintable(table));
+    }
+
     void polyIdIsAutoNumbered()
     {
         // On a copy, as a new project would be made from it.
