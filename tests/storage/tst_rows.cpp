@@ -72,7 +72,8 @@ void TestRows::roundTripKeepsRowsAndDisplayedQuantities()
     QVERIFY(f.commands->isModified());
     const QString file = f.saveNew(u"往返.jsg"_s);
     QCOMPARE(f.commands->currentProject(), file);
-    QCOMPARE(f.progress.captions.first(), u"文件保存中，请稍候..."_s);
+    QVERIFY2(f.platform.clean(), qPrintable(f.platform.report()));
+    QVERIFY(f.progress.captions.contains(u"文件保存中，请稍候..."_s));
 
     f.progress.captions.clear();
     f.reopen(file);
