@@ -1,11 +1,11 @@
+#include "guardedapplication.h"
 #include "platform.h"
 #include "wjscform.h"
 
-#include <QApplication>
-
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    qv::GuardedApplication app(argc, argv);
     qv::QtPlatform platform;
+    app.setPlatform(&platform);
     return qv::metalbook::runHandbook(platform);
 }
