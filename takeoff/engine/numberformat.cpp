@@ -1,5 +1,6 @@
 #include "numberformat.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +20,12 @@ struct Expansion
 
 Expansion expand(double magnitude, int sig)
 {
+    // std::to_chars gives the same exact expansion as printf's "%.*e", several times faster
+    // (the whole-sheet recalculation formats every row).
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", sig - 1, magnitude);
+    const auto end = std::to_chars(buf, buf + sizeof buf - 1, magnitude,
+                                   std::chars_format::scientific, sig - 1).ptr;
+    *end = '\0';
     Expansion x;
     const char *p = buf;
     for (; *p && *p != 'e'; ++p) {

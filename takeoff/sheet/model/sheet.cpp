@@ -5,10 +5,9 @@
 #include "progress.h"
 #include "texthelpers.h"
 
-#include <QHash>
-
 #include <charconv>
 #include <cmath>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -29,10 +28,10 @@ const QString kRecalcRows = u"数据处理中，请稍候..."_s;
 const QString kRecalcSummaries = u"汇总行数据处理中，请稍候..."_s;
 
 // The expression part of an evaluated cell: everything before the first "=".
-QString expressionPart(const QString &text)
+QStringView expressionPart(const QString &text)
 {
     const qsizetype eq = text.indexOf(u'=');
-    return eq < 0 ? text : text.left(eq);
+    return eq < 0 ? QStringView(text) : QStringView(text).first(eq);
 }
 
 // Does the text read as a whole number other than zero ("12", "-3")?
@@ -129,15 +128,20 @@ double Sheet::numberOrZero(const QString &text)
     return readNumber(text, v) ? v : 0.0;
 }
 
-double Sheet::evaluate(const QString &expression, bool *bad)
+double Sheet::evaluate(QStringView expression, bool *bad)
 {
     if (!m_eval) {
         *bad = true;
         return 0;
     }
-    m_eval->setExpression(expression);
+    // The expression goes through one reused buffer: the evaluator shares it only for the
+    // evaluation, so refilling it never allocates.
+    m_expressionBuffer.resize(expression.size());
+    std::copy(expression.begin(), expression.end(), m_expressionBuffer.data());
+    m_eval->setExpression(m_expressionBuffer);
     const double value = m_eval->resultnum();
     *bad = m_eval->failed() || m_eval->undeclared();
+    m_eval->setExpression(QString());
     return value;
 }
 
@@ -213,12 +217,26 @@ void Sheet::expressionChanged(int row)
     }
 }
 
-bool Sheet::recomputeRow(int row, const QString &expression, QString *quantity)
+bool Sheet::recomputeRow(int row, QStringView expression, QString *quantity)
 {
     bool bad = false;
     const double value = evaluate(expression, &bad);
     const QString formatted = formatQuantity(value);
-    m_model.setCell(SheetCol::JSBDS, row, expression + u'=' + formatted);
+    // A cell that already reads expression, "=", result (the usual case when the whole sheet
+    // is recomputed) is left as it is without building its text again.
+    const QString &old = m_model.cell(SheetCol::JSBDS, row);
+    const qsizetype n = expression.size();
+    const bool unchanged = expression.data() == old.constData()
+        && old.size() == n + 1 + formatted.size() && old.at(n) == u'='
+        && QStringView(old).sliced(n + 1) == formatted;
+    if (!unchanged) {
+        // expression, "=", result, written in one allocation
+        QString text(n + 1 + formatted.size(), Qt::Uninitialized);
+        QChar *out = std::copy(expression.begin(), expression.end(), text.data());
+        *out++ = u'=';
+        std::copy(formatted.begin(), formatted.end(), out);
+        m_model.setCell(SheetCol::JSBDS, row, text);
+    }
     m_model.setCell(SheetCol::gcl, row, formatted);
     if (quantity)
         *quantity = formatted;
@@ -266,7 +284,8 @@ void Sheet::RecalcAll()
             summaries.push_back(row);
         } else {
             const QString &text = m_model.cell(SheetCol::JSBDS, row);
-            if (!text.isEmpty() && text != kNo && !m_model.isErrorRow(row))
+            if (!text.isEmpty() && !(text.size() == 1 && text.front() == u'0')
+                && !m_model.isErrorRow(row))
                 recomputeRow(row, expressionPart(text));
         }
         percent += step;
@@ -352,14 +371,66 @@ struct TXmhzRec
     QString unit;
     double total = 0;
 };
+
+// FNV-1a over the UTF-16 units: item names are a few characters, and the seeded hash of
+// QHash costs more than the whole summation for them.
+struct NameHash
+{
+    size_t operator()(QStringView s) const noexcept
+    {
+        size_t h = 14695981039346656037ull;
+        for (QChar c : s) {
+            h ^= c.unicode();
+            h *= 1099511628211ull;
+        }
+        return h;
+    }
+};
+
+// The item records of one section, found by exact name. Sections usually hold a handful of
+// items, searched in order; a section with many items gets an index.
+class ItemList
+{
+public:
+    static constexpr size_t IndexFrom = 16;
+
+    TXmhzRec *find(const QString &name)
+    {
+        if (!m_index.empty()) {
+            const auto it = m_index.find(QStringView(name));
+            return it == m_index.end() ? nullptr : &m_items[it->second];
+        }
+        for (TXmhzRec &item : m_items) {
+            if (item.name.size() == name.size() && item.name == name)
+                return &item;
+        }
+        return nullptr;
+    }
+
+    void append(TXmhzRec item)
+    {
+        m_items.push_back(std::move(item));
+        if (m_items.size() == IndexFrom) {
+            for (size_t i = 0; i < m_items.size(); ++i)
+                m_index.emplace(QStringView(m_items[i].name), i);
+        } else if (m_items.size() > IndexFrom) {
+            m_index.emplace(QStringView(m_items.back().name), m_items.size() - 1);
+        }
+    }
+
+    const std::vector<TXmhzRec> &items() const { return m_items; }
+
+private:
+    std::vector<TXmhzRec> m_items;
+    std::unordered_map<QStringView, size_t, NameHash> m_index;
+};
 } // namespace
 
 void Sheet::RecalcSummary(int s)
 {
     if (!m_model.isDataRow(s))
         return;
-    std::vector<TXmhzRec> items;
-    QHash<QString, size_t> byName;
+    ItemList list;
     const int last = m_model.lastRow();
     for (int r = s + 1; r <= last && !m_model.isSummaryRow(r); ++r) {
         const QString &name = m_model.cell(SheetCol::XMMC, r);
@@ -367,14 +438,12 @@ void Sheet::RecalcSummary(int s)
         if (name.isEmpty() || quantity.isEmpty())
             continue;
         const double v = numberOrZero(quantity);
-        const auto it = byName.constFind(name);
-        if (it != byName.constEnd()) {
-            items[*it].total += v;
-        } else {
-            byName.insert(name, items.size());
-            items.push_back({name, m_model.cell(SheetCol::dw, r), v});
-        }
+        if (TXmhzRec *item = list.find(name))
+            item->total += v;
+        else
+            list.append({name, m_model.cell(SheetCol::dw, r), v});
     }
+    const std::vector<TXmhzRec> &items = list.items();
     QString lines;
     QString units;
     for (size_t i = 0; i < items.size(); ++i) {

@@ -109,12 +109,13 @@ private:
     void expressionChanged(int row);
     void referenceNameChanged(int row);
     // Strips the old result, evaluates and writes columns 3 and 4; true when it failed.
-    bool recomputeRow(int row, const QString &expression, QString *quantity = nullptr);
-    double evaluate(const QString &expression, bool *bad);
+    bool recomputeRow(int row, QStringView expression, QString *quantity = nullptr);
+    double evaluate(QStringView expression, bool *bad);
     void recalcSummaries(const std::vector<int> &summaryRows);
 
     SheetModel &m_model;
     tfomula *m_eval = nullptr;
+    QString m_expressionBuffer;
     SheetPrompts *m_prompts = nullptr;
     Progress *m_progress = nullptr;
     int m_decimals = 2;

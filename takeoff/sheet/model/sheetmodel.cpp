@@ -86,9 +86,6 @@ const QString &emptyText()
     return empty;
 }
 
-const QString kSummary = u"2"_s;
-const QString kFormerSummary = u"3"_s;
-const QString kError = u"1"_s;
 
 const std::array<QString, SheetCol::Count> &headerTexts()
 {
@@ -157,11 +154,27 @@ void SheetModel::setCell(int col, int row, const QString &text)
     rawSet(col, row, text, r.bg[size_t(col)]);
 }
 
+namespace {
+inline bool isFlag(const QString &text, char16_t flag)
+{
+    return text.size() == 1 && text.front() == QChar(flag);
+}
+} // namespace
+
 void SheetModel::rawSet(int col, int row, const QString &text, QRgb bg)
 {
     Row &r = m_rows[size_t(row - 1)];
     r.text[size_t(col)] = text;
     r.bg[size_t(col)] = bg;
+    if (col == SheetCol::Kind) {
+        r.flags &= quint8(~(SummaryFlag | FormerSummaryFlag));
+        if (isFlag(text, u'2'))
+            r.flags |= SummaryFlag;
+        else if (isFlag(text, u'3'))
+            r.flags |= FormerSummaryFlag;
+    } else if (col == SheetCol::IsError) {
+        r.flags = isFlag(text, u'1') ? (r.flags | ErrorFlag) : (r.flags & quint8(~ErrorFlag));
+    }
     if (m_bulkDepth == 0)
         emitCellChanged(col, row);
 }
@@ -178,21 +191,6 @@ QString SheetModel::headerText(int col)
     if (col < 0 || col >= SheetCol::Count)
         return {};
     return headerTexts()[size_t(col)];
-}
-
-bool SheetModel::isSummaryRow(int row) const
-{
-    return cell(SheetCol::Kind, row) == kSummary && row > 0;
-}
-
-bool SheetModel::isFormerSummaryRow(int row) const
-{
-    return cell(SheetCol::Kind, row) == kFormerSummary && row > 0;
-}
-
-bool SheetModel::isErrorRow(int row) const
-{
-    return cell(SheetCol::IsError, row) == kError && row > 0;
 }
 
 void SheetModel::insertSheetRows(int at, int n)

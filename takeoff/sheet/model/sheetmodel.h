@@ -63,9 +63,9 @@ public:
     static QString headerText(int col);
 
     // Row kinds by column 7 and the error flag in column 8.
-    bool isSummaryRow(int row) const;       // "2"
-    bool isFormerSummaryRow(int row) const; // "3"
-    bool isErrorRow(int row) const;         // "1"
+    bool isSummaryRow(int row) const { return hasFlag(row, SummaryFlag); }             // "2"
+    bool isFormerSummaryRow(int row) const { return hasFlag(row, FormerSummaryFlag); } // "3"
+    bool isErrorRow(int row) const { return hasFlag(row, ErrorFlag); }                 // "1"
 
     // Inserts n empty rows at row `at` (1 .. sheetRowCount(); the rows from `at` on move
     // down) and deletes n rows from `at` on.
@@ -147,13 +147,21 @@ Q_SIGNALS:
 
 private:
     friend class SheetChangeCommand;
+    // Row kind and error flag, kept beside the texts of columns 7 and 8 so that the
+    // whole-sheet passes need not look into those texts.
+    enum RowFlag : quint8 { SummaryFlag = 1, FormerSummaryFlag = 2, ErrorFlag = 4 };
     struct Row
     {
+        quint8 flags = 0;
         RowTexts text;
         std::array<QRgb, SheetCol::Count> bg{}; // alpha 0: no background set
     };
     struct Op;
 
+    bool hasFlag(int row, quint8 flag) const
+    {
+        return isDataRow(row) && (m_rows[size_t(row - 1)].flags & flag);
+    }
     void record(Op op);
     void emitCellChanged(int col, int row);
     void rawInsert(int at, std::vector<Row> rows);

@@ -1,0 +1,225 @@
+// Speed of the sheet: the whole-sheet recalculation against the evaluator alone, one cell
+// edit in a large sheet, and the memory a large sheet takes.
+//
+// Sheet: 100,000 data rows, every 100th a summary row (1,000 summary rows), expressions of
+// the kinds surveyors type, a reference name used by some rows.
+
+#include "fomula.h"
+#include "gaugeform.h"
+#include "sheet.h"
+#include "sheetmodel.h"
+#include "sheetview.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using namespace qv;
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kSummaryEvery = 100;
+
+const QString kExpressions[] = {
+    u"3.6*2.4-1.8[门窗洞]"_s, u"0.25*0.5*(6.6-0.24)*2[两道]"_s, u"L1*2+3"_s,
+    u"(1.2+3.4)*5.6/7"_s,     u"12.5"_s,                         u"sin(30)*4"_s,
+    u"jw(7.01)*0.45"_s,       u"(3.3-0.37)*2.9*4[外墙]"_s};
+const QString kItems[] = {u"砖墙"_s, u"混凝土梁"_s, u"楼板"_s, u"抹灰"_s, u"模板"_s};
+const QString kUnits[] = {u"m3"_s, u"m3"_s, u"m3"_s, u"m2"_s, u"m2"_s};
+
+// A sheet as a loaded project leaves it: every expression written with its result.
+struct BigSheet
+{
+    BigSheet()
+    {
+        eval.setShowmessages(false);
+        eval.setParam(2, u"L1"_s, 4.5);
+        sheet.setEvaluator(&eval);
+        sheet.setDecimals(2);
+        model.setSheetRowCount(kRows + 1);
+        for (int r = 1; r <= kRows; ++r) {
+            if (r % kSummaryEvery == 1) {
+                model.setCell(SheetCol::Position, r, u"第%1段"_s.arg(r / kSummaryEvery + 1));
+                model.setCell(SheetCol::Kind, r, u"2"_s);
+                continue;
+            }
+            const int k = r % 5;
+            model.setCell(SheetCol::Position, r, u"①轴"_s);
+            model.setCell(SheetCol::XMMC, r, kItems[k]);
+            model.setCell(SheetCol::JSBDS, r, kExpressions[r % 8] + u"=0"_s);
+            model.setCell(SheetCol::dw, r, kUnits[k]);
+            model.setCell(SheetCol::IsError, r, u"0"_s);
+        }
+        sheet.RecalcAll();
+    }
+
+    SheetModel model;
+    Sheet sheet{model};
+    tfomula eval;
+};
+
+BigSheet &bigSheet()
+{
+    static BigSheet s;
+    return s;
+}
+
+// The evaluator alone over the same expressions the recalculation evaluates.
+void evaluateAll(tfomula &eval, const std::vector<QString> &expressions)
+{
+    double sum = 0;
+    for (const QString &e : expressions) {
+        eval.setExpression(e);
+        sum += eval.resultnum();
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
+std::vector<QString> sheetExpressions(const SheetModel &model)
+{
+    std::vector<QString> out;
+    for (int r = 1; r <= model.lastRow(); ++r) {
+        if (model.isSummaryRow(r))
+            continue;
+        const QString &t = model.cell(SheetCol::JSBDS, r);
+        out.push_back(t.left(t.indexOf(u'=')));
+    }
+    return out;
+}
+
+void BM_EvaluatorAlone(benchmark::State &state)
+{
+    BigSheet &s = bigSheet();
+    const std::vector<QString> expressions = sheetExpressions(s.model);
+    for (auto _ : state)
+        evaluateAll(s.eval, expressions);
+    state.SetItemsProcessed(state.iterations() * int64_t(expressions.size()));
+}
+BENCHMARK(BM_EvaluatorAlone)->Unit(benchmark::kMillisecond);
+
+// Recalculation behind the progress window, the decimals changing every time so that every
+// row and summary is rewritten (as after "增加小数位").
+void BM_RecalcAll(benchmark::State &state)
+{
+    BigSheet &s = bigSheet();
+    GaugeProgress progress;
+    s.sheet.setProgress(&progress);
+    int decimals = 2;
+    for (auto _ : state) {
+        decimals = decimals == 2 ? 3 : 2;
+        s.sheet.setDecimals(decimals);
+        s.sheet.RecalcAll();
+    }
+    s.sheet.setProgress(nullptr);
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_RecalcAll)->Unit(benchmark::kMillisecond);
+
+// One expression edit in column 3, from the editor's commit to the repainted rows and
+// summary in a shown grid.
+void BM_CellEdit(benchmark::State &state)
+{
+    BigSheet &s = bigSheet();
+    SheetView view;
+    view.setSheetModel(&s.model);
+    view.resize(1200, 800);
+    view.show();
+    const int row = kRows / 2 + 7; // inside a section, below its summary row
+    const int summary = s.sheet.FindSummaryRow(row);
+    view.scrollTo(s.model.indexOf(SheetCol::JSBDS, summary), QAbstractItemView::PositionAtTop);
+    QApplication::processEvents();
+    int n = 0;
+    for (auto _ : state) {
+        const QString text = u"3.6*2.4-%1[门窗洞]"_s.arg(++n % 10);
+        s.model.setData(s.model.indexOf(SheetCol::JSBDS, row), text, Qt::EditRole);
+        view.viewport()->repaint();
+    }
+    s.model.undoStack()->clear();
+}
+BENCHMARK(BM_CellEdit)->Unit(benchmark::kMicrosecond);
+
+// Best of `runs` runs, as wall time and as this thread's processor time (the machines are
+// shared: the processor time and the best run are the least disturbed figures).
+struct Timing
+{
+    double wall = 1e9;
+    double cpu = 1e9;
+};
+
+Timing timeOf(const std::function<void()> &work, int runs)
+{
+    Timing best;
+    for (int i = 0; i < runs; ++i) {
+        timespec c0, c1;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+        const auto t0 = std::chrono::steady_clock::now();
+        work();
+        const auto t1 = std::chrono::steady_clock::now();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+        best.wall = std::min(best.wall, std::chrono::duration<double>(t1 - t0).count());
+        best.cpu = std::min(best.cpu, (c1.tv_sec - c0.tv_sec) + (c1.tv_nsec - c0.tv_nsec) * 1e-9);
+    }
+    return best;
+}
+
+long residentKiB()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const long before = residentKiB();
+    BigSheet &s = bigSheet();
+    const long after = residentKiB();
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    // The two figures side by side, best of seven runs.
+    const std::vector<QString> expressions = sheetExpressions(s.model);
+    const Timing alone = timeOf([&] { evaluateAll(s.eval, expressions); }, 7);
+    GaugeProgress progress;
+    s.sheet.setProgress(&progress);
+    int decimals = 2;
+    const Timing recalc = timeOf(
+        [&] {
+            decimals = decimals == 2 ? 3 : 2;
+            s.sheet.setDecimals(decimals);
+            s.sheet.RecalcAll();
+        },
+        7);
+    std::printf("evaluator alone, %zu expressions: %.1f ms wall, %.1f ms processor\n",
+                expressions.size(), alone.wall * 1e3, alone.cpu * 1e3);
+    std::printf("RecalcAll, %d rows with %d summary rows: %.1f ms wall, %.1f ms processor\n",
+                kRows, kRows / kSummaryEvery, recalc.wall * 1e3, recalc.cpu * 1e3);
+    std::printf("ratio RecalcAll / evaluator alone: %.2f wall, %.2f processor\n",
+                recalc.wall / alone.wall, recalc.cpu / alone.cpu);
+    std::printf("resident memory: %ld KiB before the sheet, %ld KiB with it, %ld KiB now\n",
+                before, after, residentKiB());
+    return 0;
+}

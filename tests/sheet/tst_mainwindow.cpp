@@ -1,0 +1,485 @@
+// The main window driven as a user drives it: typing through the grid's editor, F5, the
+// summary tree, the questions answered from a script.
+
+#include "fomula.h"
+#include "gaugeform.h"
+#include "mainunit.h"
+#include "scriptedplatform.h"
+#include "sheetview.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+
+using namespace Qt::StringLiterals;
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+const QString kAskExit = u"是否退出QelvoMarnis工程量计算稿？"_s;
+const QString kAskUpdate = u"引用变量的值已改变，是否更新所有记录？这需要一些时间。"_s;
+
+// Texts of a menu's or toolbar's entries, "|" for a separator.
+QStringList entries(const QList<QAction *> &actions)
+{
+    QStringList out;
+    for (QAction *a : actions)
+        out << (a->isSeparator() ? u"|"_s : a->objectName().isEmpty() ? a->text() : a->objectName());
+    return out;
+}
+
+// A started window on a temporary program folder with an empty sheet.
+struct Window
+{
+    Window() : platform(folder.programFolder(), folder.systemDirectory()), form(platform) {}
+
+    bool start()
+    {
+        if (!form.FormCreate())
+            return false;
+        form.openBlankSheet();
+        form.resize(1400, 800);
+        form.show();
+        form.activateWindow();
+        return QTest::qWaitForWindowActive(&form);
+    }
+
+    // Types `text` into a cell through the grid's in-place editor and presses Enter.
+    void type(int col, int row, const QString &text)
+    {
+        SheetView *grid = form.grid();
+        grid->setFocus();
+        grid->setCurrentCell(col, row);
+        QTest::keyClick(grid, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(grid->currentIndex()));
+        QVERIFY2(editor, "no in-place editor opened");
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        for (QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QCOMPARE(editor->text(), text);
+        const QModelIndex at = grid->currentIndex();
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The delegate commits on Enter through the event loop.
+        QTRY_VERIFY(!grid->indexWidget(at));
+    }
+
+    QString cell(int col, int row) { return form.cellText(col, row); }
+
+    TempProgramFolder folder;
+    ScriptedPlatform platform;
+    TFCMainForm form;
+};
+
+} // namespace
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startWithoutSystemDatabaseEnds();
+    void startCreatesProjectFolder();
+    void actionListOrderCaptionsHintsShortcuts();
+    void menusToolbarAndContextMenuInOrder();
+    void statusPanels();
+    void sheetColumnsAndHeader();
+    void typingEvaluatesAndMarksErrors();
+    void referenceQuestionAnsweredFromScript();
+    void f5AddsSummaryAndTreeFindsIt();
+    void cancelSummaryUndoesAsOneStep();
+    void summaryTreeToggleResizesExpressionColumn();
+    void multiLineRowsGetTheirHeight();
+    void closeAsksAndNoKeepsEverything();
+    void progressWindowProtocol();
+    void progressWindowRedrawsOnlyOnChange();
+};
+
+void MainWindowTest::startWithoutSystemDatabaseEnds()
+{
+    Window w;
+    QVERIFY(QFile::remove(w.folder.path(u"SysData.qvg"_s)));
+    w.platform.expectBox(u"系统文件丢失，请重新安装软件！"_s, Platform::Answer::Ok, u"错误"_s);
+    QVERIFY(!w.form.FormCreate());
+    QCOMPARE(w.platform.shownBoxes().constFirst().icon, Platform::Icon::Error);
+    QVERIFY2(w.platform.clean(), qPrintable(w.platform.report()));
+}
+
+void MainWindowTest::startCreatesProjectFolder()
+{
+    Window w;
+    const QString myFiles = w.folder.path(u"我的文件"_s);
+    QDir(myFiles).removeRecursively();
+    QVERIFY(w.form.FormCreate());
+    QVERIFY(QDir(myFiles).exists());
+    QCOMPARE(w.form.windowTitle(), u"QelvoMarnis工程量计算稿"_s);
+    QVERIFY(w.form.evaluator());
+    QVERIFY(!w.form.evaluator()->showmessages());
+    QVERIFY(w.form.EjunDataGrid1->isHidden()); // no project yet
+    QVERIFY(!w.form.actPaste->isEnabled());
+    QVERIFY2(w.platform.clean(), qPrintable(w.platform.report()));
+}
+
+void MainWindowTest::actionListOrderCaptionsHintsShortcuts()
+{
+    Window w;
+    const QStringList names{
+        u"actNewP"_s, u"actOpenP"_s, u"actCloseP"_s, u"actSaveP"_s, u"actSaveAs"_s,
+        u"actSaveToExcel"_s, u"actPrintD"_s, u"actPrint"_s, u"actExit"_s, u"actUndo"_s,
+        u"actReDo"_s, u"actCut"_s, u"actCopy"_s, u"actPaste"_s, u"actInsertLine"_s,
+        u"actDelLiine"_s, u"actDelete"_s, u"actAddCalcLine"_s, u"actSysSet"_s,
+        u"actShowMLS"_s, u"actAddSign"_s, u"actAddFomula"_s, u"actDecFomula"_s,
+        u"actFilePath1"_s, u"actFilePath2"_s, u"actFilePath3"_s, u"actFilePath4"_s,
+        u"actTaLeft"_s, u"actTaCenter"_s, u"actTaRight"_s, u"actAddPoint"_s, u"actDecPoint"_s,
+        u"actShowHZMLS"_s, u"actSysFont"_s, u"actHelp"_s, u"actTSZF"_s, u"actFunc"_s,
+        u"actBiaoZhu"_s, u"actComponentCalc"_s, u"acDataMaintenance"_s, u"acWjShC"_s,
+        u"acGJanchorlen"_s, u"acSoilconv"_s, u"actAbout"_s};
+    QStringList actual;
+    for (QAction *a : w.form.actionList())
+        actual << a->objectName();
+    QCOMPARE(actual, names);
+    for (const QString &n : names)
+        QCOMPARE(w.form.action(n)->objectName(), n);
+
+    struct Row
+    {
+        const char16_t *name, *caption, *hint, *shortcut;
+    };
+    const Row rows[] = {
+        {u"actNewP", u"新建(&N)...", u"新建项目", u""},
+        {u"actOpenP", u"打开(&O)...", u"打开项目", u"Ctrl+O"},
+        {u"actExit", u"退出(&E)...", u"退出", u"Ctrl+E"},
+        {u"actInsertLine", u"插入行", u"插入行", u"Ins"},
+        {u"actDelete", u"删除内容", u"删除内容", u"Del"},
+        {u"actDelLiine", u"删除行", u"删除行", u"Ctrl+D"},
+        {u"actAddCalcLine", u"增加/取消工程量汇总行", u"增加/取消工程量汇总行", u"F5"},
+        {u"actShowMLS", u"汇总结构图(&D)", u"显隐汇总结构图", u""},
+        {u"actAbout", u"关于...", u"", u""},
+    };
+    for (const Row &r : rows) {
+        QAction *a = w.form.action(QString::fromUtf16(r.name));
+        QCOMPARE(a->text(), QString::fromUtf16(r.caption));
+        QCOMPARE(a->statusTip(), QString::fromUtf16(r.hint));
+        QCOMPARE(a->shortcut().toString(), QString::fromUtf16(r.shortcut));
+    }
+    QCOMPARE(w.form.acWjShC->property("category").toString(), u"工具"_s);
+    QCOMPARE(w.form.acDataMaintenance->property("category").toString(), u"数据"_s);
+}
+
+void MainWindowTest::menusToolbarAndContextMenuInOrder()
+{
+    Window w;
+    const QList<QAction *> menus = w.form.TBXMainMenu->actions();
+    QStringList titles;
+    for (QAction *m : menus)
+        titles << m->text();
+    QCOMPARE(titles, (QStringList{u"文件(&F)"_s, u"编辑(&E)"_s, u"数据(&D)"_s, u"查看(&V)"_s,
+                                  u"帮助(&H)"_s}));
+    QCOMPARE(entries(menus[0]->menu()->actions()).join(u' '),
+             u"actNewP actOpenP actCloseP | actSaveP actSaveAs actSaveToExcel | actPrintD "
+             "actPrint | actFilePath1 actFilePath2 actFilePath3 actFilePath4 | actExit"_s);
+    QCOMPARE(entries(menus[1]->menu()->actions()).join(u' '),
+             u"actUndo actReDo | actCut actCopy actPaste | actInsertLine actDelLiine actDelete | "
+             "actAddCalcLine | actAddSign actAddFomula actDecFomula | actSysSet"_s);
+    QCOMPARE(entries(menus[2]->menu()->actions()).join(u' '), u"acDataMaintenance 参数图形编辑"_s);
+    QCOMPARE(entries(menus[3]->menu()->actions()).join(u' '),
+             u"tbxtmActiveMachine | 工具栏(&T) 状态栏(&B)"_s);
+    QVERIFY(w.form.tbxViewToolbar->isChecked() && w.form.tbxViewStatusBar->isChecked());
+    QCOMPARE(entries(menus[4]->menu()->actions()).join(u' '), u"actHelp actAbout"_s);
+    QCOMPARE(entries(w.form.TBPopupMenu1->actions()).join(u' '),
+             u"actUndo actReDo | actCut actCopy actPaste | actInsertLine actDelLiine actDelete | "
+             "actAddCalcLine | actAddSign actAddFomula actDecFomula | actSysSet"_s);
+    QCOMPARE(entries(w.form.tbxtlbrShortCut->actions()).join(u' '),
+             u"actNewP actOpenP actSaveP actCloseP | actPrintD actPrint actSaveToExcel actSysSet "
+             "actAddCalcLine | actComponentCalc acWjShC acGJanchorlen acSoilconv actTSZF actFunc "
+             "actBiaoZhu actAddSign actAddFomula actDecFomula | actCut actCopy actPaste | actUndo "
+             "actReDo | actInsertLine actDelLiine actDelete | actTaLeft actTaCenter actTaRight | "
+             "actAddPoint actDecPoint actShowMLS | actSysFont actHelp | actExit"_s);
+}
+
+void MainWindowTest::statusPanels()
+{
+    Window w;
+    QVERIFY(w.start());
+    const QList<QLabel *> &p = w.form.StatusPanels;
+    QCOMPARE(p.size(), 4);
+    QCOMPARE(p[0]->text(), QString());
+    QCOMPARE(p[0]->width(), 0);
+    QCOMPARE(p[1]->text(), u" 查看帮助请按F1"_s);
+    QCOMPARE(p[1]->width(), 600);
+    QCOMPARE(p[2]->width(), 180);
+    QVERIFY(!p[2]->text().isEmpty());
+    QCOMPARE(p[3]->text(), u"QelvoMarnis工程量计算稿"_s);
+    QVERIFY(p[3]->width() >= p[3]->sizeHint().width()); // the title is not cut off
+
+    // A hinted action shows its hint in panel 1.
+    QStatusTipEvent tip(w.form.actAddCalcLine->statusTip());
+    QApplication::sendEvent(&w.form, &tip);
+    QCOMPARE(p[1]->text(), u"增加/取消工程量汇总行"_s);
+}
+
+void MainWindowTest::sheetColumnsAndHeader()
+{
+    Window w;
+    QVERIFY(w.start());
+    SheetView *grid = w.form.grid();
+    QVERIFY(grid->isVisible());
+    QCOMPARE(w.form.sheetModel().sheetRowCount(), 100);
+    const QStringList headers{u"计算部位"_s, u"项目名称"_s, u"计算表达式"_s, u"工程量"_s,
+                              u"单位"_s, u"引用"_s, u"汇总行标志"_s, u"错误行标志"_s};
+    for (int c = 1; c <= 8; ++c) {
+        QCOMPARE(w.cell(c, 0), headers[c - 1]);
+        QCOMPARE(w.form.sheetModel().headerData(c, Qt::Horizontal).toString(), headers[c - 1]);
+    }
+    QVERIFY(grid->isColumnHidden(7) && grid->isColumnHidden(8));
+    for (int c = 1; c <= 6; ++c)
+        QVERIFY(!grid->isColumnHidden(c));
+    for (int c : {1, 2, 4, 5, 6})
+        QVERIFY(grid->columnWidth(3) > grid->columnWidth(c));
+    QCOMPARE(grid->verticalHeader()->model()->headerData(4, Qt::Vertical).toString(), u"5"_s);
+}
+
+void MainWindowTest::typingEvaluatesAndMarksErrors()
+{
+    Window w;
+    QVERIFY(w.start());
+    w.type(2, 1, u"墙"_s);
+    w.type(3, 1, u"（３＋２）＊２"_s);
+    QCOMPARE(w.cell(3, 1), u"(3+2)＊2=2"_s);
+    QCOMPARE(w.cell(4, 1), u"2"_s);
+    QVERIFY(w.form.isModified());
+    QVERIFY(w.form.actSaveP->isEnabled());
+
+    w.type(3, 2, u"B*2"_s);
+    QCOMPARE(w.cell(3, 2), u"B*2=0"_s);
+    QCOMPARE(w.cell(8, 2), u"1"_s);
+    const QModelIndex errorCell = w.form.sheetModel().indexOf(1, 2);
+    QCOMPARE(errorCell.data(Qt::BackgroundRole).value<QColor>(),
+             w.form.sheetModel().rowColours().error);
+
+    // The quantity column never opens an editor.
+    w.form.grid()->setCurrentCell(4, 1);
+    QTest::keyClick(w.form.grid(), Qt::Key_F2);
+    QVERIFY(!w.form.grid()->indexWidget(w.form.grid()->currentIndex()));
+    QVERIFY2(w.platform.clean(), qPrintable(w.platform.report()));
+}
+
+void MainWindowTest::referenceQuestionAnsweredFromScript()
+{
+    Window w;
+    QVERIFY(w.start());
+    w.type(3, 1, u"12.5"_s);
+    w.type(6, 1, u"A"_s);
+    w.platform.expectBox(u"该引用已经存在，请重新录入引用名称"_s, Platform::Answer::Ok, u"提示"_s);
+    w.type(6, 2, u"A"_s);
+    w.type(3, 3, u"A*2"_s);
+    QCOMPARE(w.cell(4, 3), u"25"_s);
+
+    w.platform.expectBox(kAskUpdate, Platform::Answer::Yes, u"提示"_s);
+    w.type(3, 1, u"10"_s);
+    QCOMPARE(w.cell(3, 3), u"A*2=20"_s);
+    QCOMPARE(w.platform.shownBoxes().last().icon, Platform::Icon::Question);
+    QCOMPARE(w.platform.shownBoxes().last().buttons, Platform::Buttons::YesNo);
+    QVERIFY(!w.form.progress().isOpen());
+    QVERIFY2(w.platform.clean(), qPrintable(w.platform.report()));
+}
+
+void MainWindowTest::f5AddsSummaryAndTreeFindsIt()
+{
+    Window w;
+    QVERIFY(w.start());
+    w.form.actShowMLS->trigger();
+    w.type(2, 2, u"墙"_s);
+    w.type(3, 2, u"3"_s);
+    w.type(5, 2, u"m3"_s);
+    w.form.grid()->setCurrentCell(1, 2);
+    QTest::keyClick(w.form.grid(), Qt::Key_F5);
+    QVERIFY(w.form.sheetModel().isSummaryRow(2));
+    QCOMPARE(w.form.grid()->currentSheetRow(), 2);
+    QCOMPARE(w.cell(3, 2), u"墙=3"_s);
+    QCOMPARE(w.cell(5, 2), u"m3"_s);
+    w.type(1, 2, u"一层"_s);
+    QCOMPARE(w.form.TreeView1->topLevelItemCount(), 1);
+    QTreeWidgetItem *node = w.form.TreeView1->topLevelItem(0);
+    QCOMPARE(node->text(0), u"2 一层"_s);
+
+    // The tree leads back to the row.
+    w.form.grid()->setCurrentCell(3, 40);
+    const QRect r = w.form.TreeView1->visualItemRect(node);
+    QTest::mouseClick(w.form.TreeView1->viewport(), Qt::LeftButton, {}, r.center());
+    QCOMPARE(w.form.grid()->currentSheetRow(), 2);
+    QVERIFY2(w.platform.clean(), qPrintable(w.platform.report()));
+}
+
+void MainWindowTest::cancelSummaryUndoesAsOneStep()
+{
+    Window w;
+    QVERIFY(w.start());
+    w.form.grid()->setCurrentCell(1, 1);
+    w.form.actAddCalcLine->trigger();
+    w.type(1, 1, u"一层"_s);
+    w.type(2, 2, u"墙"_s);
+    w.type(3, 2, u"2"_s);
+    w.form.setModified(false);
+    w.form.grid()->setCurrentCell(1, 1);
+    w.form.actAddCalcLine->trigger();
+    QCOMPARE(w.cell(7, 1), u"3"_s);
+    QCOMPARE(w.cell(1, 1), u"一层"_s);
+    QCOMPARE(w.form.TreeView1->topLevelItemCount(), 0);
+    QVERIFY(w.form.isModified());
+    QCOMPARE(w.form.sheetModel().undoStack()->undoText(), u"取消汇总行"_s);
+    w.form.setModified(false);
+    w.form.actUndo->trigger();
+    QVERIFY(w.form.sheetModel().isSummaryRow(1));
+    QCOMPARE(w.cell(3, 1), u"墙=2"_s);
+    QVERIFY(!w.form.isModified()); // undo leaves the modified flag alone
+}
+
+void MainWindowTest::summaryTreeToggleResizesExpressionColumn()
+{
+    Window w;
+    QVERIFY(w.start());
+    const int before = w.form.grid()->columnWidth(3);
+    QVERIFY(!w.form.TreeView1->isVisible());
+    w.form.actShowHZMLS->trigger();
+    QVERIFY(w.form.TreeView1->isVisible());
+    QCOMPARE(w.form.TreeView1->width(), 120);
+    QVERIFY(w.form.tbxtmActiveMachine->isChecked());
+    QCOMPARE(w.form.grid()->columnWidth(3), before - 120);
+    w.form.tbxtmActiveMachine->trigger();
+    QVERIFY(!w.form.TreeView1->isVisible());
+    QVERIFY(!w.form.tbxtmActiveMachine->isChecked());
+    QCOMPARE(w.form.grid()->columnWidth(3), before);
+}
+
+void MainWindowTest::multiLineRowsGetTheirHeight()
+{
+    Window w;
+    QVERIFY(w.start());
+    QHeaderView *rows = w.form.grid()->verticalHeader();
+    const int normal = rows->defaultSectionSize();
+    w.form.grid()->setCurrentCell(1, 1);
+    w.form.actAddCalcLine->trigger();
+    w.type(2, 2, u"墙"_s);
+    w.type(3, 2, u"1"_s);
+    w.type(2, 3, u"梁"_s);
+    w.type(3, 3, u"2"_s);
+    QCOMPARE(w.cell(3, 1), u"墙=1\r\n梁=2"_s);
+    QVERIFY(rows->sectionSize(0) > normal);
+    QCOMPARE(rows->sectionSize(1), normal);
+    // Back to one line: back to the normal height.
+    w.type(2, 3, u"墙"_s);
+    QCOMPARE(w.cell(3, 1), u"墙=3"_s);
+    QCOMPARE(rows->sectionSize(0), normal);
+
+    // A filled window, for a person to look at.
+    const QString shots = qEnvironmentVariable("QV_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        w.form.actShowMLS->trigger();
+        w.type(1, 1, u"一层 砖墙"_s);
+        w.type(5, 2, u"m3"_s);
+        w.type(6, 2, u"Q1"_s);
+        w.type(1, 4, u"二层"_s);
+        w.form.grid()->setCurrentCell(1, 4);
+        w.form.actAddCalcLine->trigger();
+        w.type(1, 5, u"①轴"_s);
+        w.type(2, 5, u"混凝土梁"_s);
+        w.type(3, 5, u"0.25*0.5*(6.6-0.24)*2[两道]"_s);
+        w.type(5, 5, u"m3"_s);
+        w.type(2, 6, u"砖墙"_s);
+        w.type(3, 6, u"Q1*2-1.8[门窗洞]"_s);
+        w.type(2, 7, u"砖墙"_s);
+        w.type(3, 7, u"X*3"_s);
+        w.form.grid()->setCurrentCell(3, 6);
+        w.form.grab().save(shots + u"/mainwindow.png"_s);
+    }
+}
+
+void MainWindowTest::closeAsksAndNoKeepsEverything()
+{
+    Window w;
+    QVERIFY(w.start());
+    w.form.actNewP->trigger();
+    w.type(3, 1, u"1+1"_s);
+    QVERIFY(w.form.isModified());
+    w.platform.expectBox(kAskExit, Platform::Answer::No, u"提示"_s);
+    QVERIFY(!w.form.close());
+    QVERIFY(w.form.isVisible());
+    QVERIFY(w.form.isModified());
+    QCOMPARE(w.cell(3, 1), u"1+1=2"_s);
+    QVERIFY(w.form.evaluator());
+
+    w.platform.expectBox(kAskExit, Platform::Answer::Yes, u"提示"_s);
+    w.platform.expectBox(u"是否保存当前工程？"_s, Platform::Answer::No, u"提示"_s);
+    w.form.actExit->trigger();
+    QVERIFY(!w.form.isVisible());
+    QVERIFY2(w.platform.clean(), qPrintable(w.platform.report()));
+}
+
+void MainWindowTest::progressWindowProtocol()
+{
+    QWidget owner;
+    owner.resize(800, 600);
+    owner.show();
+    GaugeProgress progress(&owner);
+    QVERIFY(!progress.isOpen());
+    progress.open(u"数据处理中，请稍候..."_s);
+    TGaugeFrm *window = progress.window();
+    QVERIFY(window && window->isVisible() && !window->isModal());
+    QCOMPARE(window->windowTitle(), u"数据处理中，请稍候..."_s);
+    QCOMPARE(window->size(), QSize(372, 56));
+    QVERIFY(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    QCOMPARE(window->gauge()->geometry(), QRect(12, 17, 348, 21));
+    QCOMPARE(window->gauge()->progress(), 1);
+    progress.setProgress(150);
+    QCOMPARE(window->gauge()->progress(), 100);
+    progress.setProgress(-4);
+    QCOMPARE(window->gauge()->progress(), 0);
+    // Opening again reuses the window.
+    progress.open(u"文件打开中，请稍候..."_s);
+    QCOMPARE(progress.window(), window);
+    QCOMPARE(window->gauge()->progress(), 1);
+    QPointer<TGaugeFrm> gone(window);
+    progress.close();
+    QVERIFY(!progress.isOpen());
+    QVERIFY(gone.isNull());
+}
+
+void MainWindowTest::progressWindowRedrawsOnlyOnChange()
+{
+    Window w;
+    QVERIFY(w.start());
+    SheetModel &model = w.form.sheetModel();
+    model.setSheetRowCount(2001); // step 100 div 2000 = 0: the bar never moves
+    for (int r = 1; r <= 2000; ++r)
+        model.setCell(3, r, u"1+1"_s);
+    int paints = -1;
+    bool sawWindow = false;
+    // Looks at the window while the recalculation runs, from inside the summary pass.
+    model.setCell(7, 2000, u"2"_s);
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, &w.form, [&] {
+        if (TGaugeFrm *g = w.form.progress().window()) {
+            sawWindow = true;
+            paints = g->gauge()->paintCount();
+        }
+    });
+    w.form.sheet().RecalcAll();
+    QVERIFY(sawWindow);
+    QVERIFY2(paints >= 0 && paints <= 5, qPrintable(QString::number(paints)));
+    QVERIFY(!w.form.progress().isOpen());
+    QCOMPARE(w.cell(3, 1999), u"1+1=2"_s);
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"
