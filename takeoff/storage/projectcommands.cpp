@@ -327,9 +327,17 @@ QString ProjectCommands::askSaveName(const QString &title, const QString &propos
     QString path = m_env.platform.saveFileName(m_env.window, title, proposal, ProjectFilter);
     if (path.isEmpty())
         return {};
-    // The dialog's default extension: added when the name has none.
-    if (QFileInfo(path).suffix().isEmpty())
+    // The dialog's default extension: added when the name has none. The dialog asked about
+    // replacing the name as typed; the name with the extension gets the same question.
+    if (QFileInfo(path).suffix().isEmpty()) {
         path += u".jsg"_s;
+        if (QFileInfo::exists(path)
+            && m_env.platform.messageBox(m_env.window, u"%1 已存在。\n要替换它吗？"_s.arg(path),
+                                         title, Platform::Icon::Warning,
+                                         Platform::Buttons::YesNo)
+                   != Platform::Answer::Yes)
+            return {};
+    }
     m_lastSaveName = path;
     return path;
 }

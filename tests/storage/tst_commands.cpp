@@ -238,6 +238,11 @@ void TestCommands::saveAsOfNamedProjectCopiesTheStoredFile()
     f.commands->actSaveAsExecute();
     QCOMPARE(f.commands->currentProject(), copy + u".jsg"_s);
     QCOMPARE(fileBytes(copy + u".jsg"_s), fileBytes(file));
+    // The same name again: the extension the program adds gets the replace question.
+    f.platform.expectSaveFile(copy);
+    f.platform.expectBox(u"%1 已存在。\n要替换它吗？"_s.arg(copy + u".jsg"_s),
+                         Platform::Answer::No, u"文件另存..."_s);
+    f.commands->actSaveAsExecute();
     QVERIFY(f.commands->isModified());
     QCOMPARE(f.commands->recentList()[0], file); // unchanged by Save As
     f.save();
