@@ -126,6 +126,29 @@ void BM_RecalcAll(benchmark::State &state)
 }
 BENCHMARK(BM_RecalcAll)->Unit(benchmark::kMillisecond);
 
+// The same recalculation with the sheet shown in its grid: the grid fits the heights of the
+// multi-line summary rows afterwards.
+void BM_RecalcAllShown(benchmark::State &state)
+{
+    BigSheet &s = bigSheet();
+    SheetView view;
+    view.setSheetModel(&s.model);
+    view.resize(1200, 800);
+    view.show();
+    QApplication::processEvents();
+    GaugeProgress progress;
+    s.sheet.setProgress(&progress);
+    int decimals = 2;
+    for (auto _ : state) {
+        decimals = decimals == 2 ? 3 : 2;
+        s.sheet.setDecimals(decimals);
+        s.sheet.RecalcAll();
+        QApplication::processEvents();
+    }
+    s.sheet.setProgress(nullptr);
+}
+BENCHMARK(BM_RecalcAllShown)->Unit(benchmark::kMillisecond);
+
 // One expression edit in column 3, from the editor's commit to the repainted rows and
 // summary in a shown grid.
 void BM_CellEdit(benchmark::State &state)

@@ -442,6 +442,10 @@ void MainWindowTest::progressWindowProtocol()
     QVERIFY(window->windowFlags() & Qt::WindowStaysOnTopHint);
     QCOMPARE(window->gauge()->geometry(), QRect(12, 17, 348, 21));
     QCOMPARE(window->gauge()->progress(), 1);
+    progress.setProgress(42);
+    const QString shots = qEnvironmentVariable("QV_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        window->grab().save(shots + u"/progress.png"_s);
     progress.setProgress(150);
     QCOMPARE(window->gauge()->progress(), 100);
     progress.setProgress(-4);

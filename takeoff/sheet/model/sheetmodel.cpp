@@ -159,6 +159,15 @@ inline bool isFlag(const QString &text, char16_t flag)
 {
     return text.size() == 1 && text.front() == QChar(flag);
 }
+
+bool hasLineBreak(const QString &text)
+{
+    for (QChar ch : text) {
+        if (ch == u'\n' || ch == u'\r')
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 void SheetModel::rawSet(int col, int row, const QString &text, QRgb bg)
@@ -174,6 +183,17 @@ void SheetModel::rawSet(int col, int row, const QString &text, QRgb bg)
             r.flags |= FormerSummaryFlag;
     } else if (col == SheetCol::IsError) {
         r.flags = isFlag(text, u'1') ? (r.flags | ErrorFlag) : (r.flags & quint8(~ErrorFlag));
+    }
+    if (hasLineBreak(text)) {
+        r.flags |= LineBreakFlag;
+    } else if (r.flags & LineBreakFlag) {
+        r.flags &= quint8(~LineBreakFlag);
+        for (const QString &t : r.text) {
+            if (hasLineBreak(t)) {
+                r.flags |= LineBreakFlag;
+                break;
+            }
+        }
     }
     if (m_bulkDepth == 0)
         emitCellChanged(col, row);
@@ -264,19 +284,6 @@ void SheetModel::setRowTexts(int row, const RowTexts &texts)
 {
     for (int c = 0; c < SheetCol::Count; ++c)
         setCell(c, row, texts[size_t(c)]);
-}
-
-bool SheetModel::rowHasLineBreak(int row) const
-{
-    if (!isDataRow(row))
-        return false;
-    for (const QString &t : m_rows[size_t(row - 1)].text) {
-        for (QChar ch : t) {
-            if (ch == u'\n' || ch == u'\r')
-                return true;
-        }
-    }
-    return false;
 }
 
 QColor SheetModel::cellBackground(int col, int row) const

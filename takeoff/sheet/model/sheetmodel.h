@@ -80,7 +80,7 @@ public:
     void setRowTexts(int row, const RowTexts &texts);
 
     // True when a cell of the row holds a line break (only such rows get a computed height).
-    bool rowHasLineBreak(int row) const;
+    bool rowHasLineBreak(int row) const { return hasFlag(row, LineBreakFlag); }
 
     // --- Colours ------------------------------------------------------------------------
     // Per-cell background set by the program (invalid colour: none set).
@@ -147,9 +147,9 @@ Q_SIGNALS:
 
 private:
     friend class SheetChangeCommand;
-    // Row kind and error flag, kept beside the texts of columns 7 and 8 so that the
-    // whole-sheet passes need not look into those texts.
-    enum RowFlag : quint8 { SummaryFlag = 1, FormerSummaryFlag = 2, ErrorFlag = 4 };
+    // Row kind, error flag and whether a cell holds a line break, kept beside the texts so
+    // that the whole-sheet passes and the grid's row heights need not look into them.
+    enum RowFlag : quint8 { SummaryFlag = 1, FormerSummaryFlag = 2, ErrorFlag = 4, LineBreakFlag = 8 };
     struct Row
     {
         quint8 flags = 0;

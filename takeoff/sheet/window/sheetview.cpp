@@ -63,11 +63,40 @@ void SheetView::adjustRowHeights(int firstRow, int lastRow)
     const int normal = rows->defaultSectionSize();
     lastRow = std::min(lastRow, m_model->lastRow());
     for (int r = std::max(firstRow, 1); r <= lastRow; ++r) {
-        if (m_model->rowHasLineBreak(r))
-            resizeRowToContents(r - 1);
-        else if (rows->sectionSize(r - 1) != normal)
-            setRowHeight(r - 1, normal);
+        const int wanted = m_model->rowHasLineBreak(r) ? std::max(normal, heightOfRow(r)) : normal;
+        if (rows->sectionSize(r - 1) != wanted)
+            setRowHeight(r - 1, wanted);
     }
+}
+
+int SheetView::heightOfRow(int row) const
+{
+    // Lines by the breaks in the text and by wrapping at the column's width; measuring
+    // directly is far cheaper than asking the delegate for every cell.
+    const QFontMetrics fm(font());
+    const int widest = fm.maxWidth();
+    constexpr int padding = 8;
+    int lines = 1;
+    for (int c = 0; c < SheetCol::Count; ++c) {
+        if (isColumnHidden(c))
+            continue;
+        const QString &text = m_model->cell(c, row);
+        if (text.isEmpty())
+            continue;
+        const int width = std::max(columnWidth(c) - padding, 1);
+        int cellLines = 0;
+        for (QStringView line : QStringView(text).split(u'\n')) {
+            if (line.endsWith(u'\r'))
+                line.chop(1);
+            // Short lines fit whatever their characters; only long ones are measured.
+            const int advance = line.size() * widest <= width
+                ? 0
+                : fm.horizontalAdvance(line.toString());
+            cellLines += std::max(1, (advance + width - 1) / width);
+        }
+        lines = std::max(lines, cellLines);
+    }
+    return lines * fm.lineSpacing() + padding;
 }
 
 int SheetView::currentSheetRow() const

@@ -56,6 +56,7 @@ public:
 
 private:
     void adjustRowHeights(int firstRow, int lastRow);
+    int heightOfRow(int row) const;
 
     SheetModel *m_model = nullptr;
     SheetDelegate *m_delegate;
