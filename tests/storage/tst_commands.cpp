@@ -2,7 +2,9 @@
 // the auto-save timer, with the failures a surveyor can run into.
 #include "storagefixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -77,6 +79,7 @@ private Q_SLOTS:
     void openingWhatIsNoProjectLeavesNoProject();
     void workingCopyThatCannotBeReplacedIsNotOpened();
     void secondInstanceRefusesNewAndOpen();
+    void claimHeldByAnotherProcess();
     void recentEntries();
     void newWithoutTemplate();
     void compactionShrinksAndLeftoverTargetIsSilent();
@@ -399,6 +402,25 @@ void TestCommands::secondInstanceRefusesNewAndOpen()
     QCOMPARE(first.cell(3, 2), u"43=43"_s);
     VERIFY_SCRIPT(first);
     VERIFY_SCRIPT(second);
+}
+
+// The same with a real second process; once it is killed, its claim is stale.
+void TestCommands::claimHeldByAnotherProcess()
+{
+    StorageFixture f;
+    QProcess other;
+    other.start(QCoreApplication::applicationDirPath() + u"/storage_claimholder"_s,
+                {f.platform.programFolder()});
+    QVERIFY(other.waitForReadyRead(10000));
+    QCOMPARE(other.readAllStandardOutput().trimmed(), QByteArray("claimed"));
+    f.platform.expectBox(u"工作文件正被另一个运行中的本程序使用，无法新建或打开工程！"_s);
+    f.commands->actNewPExecute();
+    QVERIFY(!f.commands->hasProject());
+    other.kill();
+    QVERIFY(other.waitForFinished());
+    f.commands->actNewPExecute();
+    QCOMPARE(f.commands->currentProject(), u"新工程"_s);
+    VERIFY_SCRIPT(f);
 }
 
 void TestCommands::recentEntries()
