@@ -2,6 +2,7 @@
 #include "platform.h"
 
 #include <QApplication>
+#include <QScreen>
 
 int main(int argc, char *argv[])
 {
@@ -11,6 +12,8 @@ int main(int argc, char *argv[])
     qv::TFCMainForm window(platform);
     if (!window.FormCreate())
         return 1;
+    // Maximised; the full screen also where no window manager maximises it.
+    window.setGeometry(window.screen()->availableGeometry());
     window.showMaximized();
     return app.exec();
 }
