@@ -92,6 +92,9 @@ TFCMainForm::TFCMainForm(Platform &platform, QWidget *parent)
 TFCMainForm::~TFCMainForm()
 {
     qApp->removeEventFilter(this);
+    // The editing commands watch the window's events; they go before its parts do.
+    delete m_editing;
+    m_editing = nullptr;
     // The sheet logic refers to the model; both go before the evaluator they use.
     m_sheet.reset();
     m_model.reset();
