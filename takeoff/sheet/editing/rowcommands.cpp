@@ -151,8 +151,14 @@ void RowCommands::actCut(const SheetSelection &sel)
         QList<int> sorted = rows;
         std::sort(sorted.begin(), sorted.end());
         sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-        for (auto it = sorted.crbegin(); it != sorted.crend(); ++it)
-            model.deleteSheetRows(*it, 1);
+        // Runs of adjacent rows go in one deletion each.
+        for (qsizetype end = sorted.size(); end > 0;) {
+            qsizetype begin = end - 1;
+            while (begin > 0 && sorted.at(begin - 1) == sorted.at(begin) - 1)
+                --begin;
+            model.deleteSheetRows(sorted.at(begin), int(end - begin));
+            end = begin;
+        }
         // Each place rows were taken from belongs to a section that lost rows (and may
         // have absorbed the rest of a section whose summary row was cut with them).
         std::set<int> done;
@@ -247,8 +253,10 @@ void RowCommands::pasteRows(const SheetSelection &sel)
     bool summaries = false;
     {
         UndoStep step(model, u"粘贴"_s);
+        // One insertion for all rows: the same result as one row at a time, without moving
+        // the rest of a long sheet once per pasted row.
+        model.insertSheetRows(at, n);
         for (int k = 0; k < n; ++k) {
-            model.insertSheetRows(at + k, 1);
             SheetModel::RowTexts texts;
             const QStringList &row = rows->at(k);
             for (int c = 0; c < SheetCol::Count; ++c)
