@@ -170,7 +170,7 @@ void EditingWindowTest::aSmallTakeoffTypedWithTheKeyboardAndUndoneAgain()
 
     // F5 on row 1 makes a summary row over both rows.
     w.grid()->setCurrentCell(1, 1);
-    w.form.actAddCalcLine->trigger();
+    w.press(Qt::Key_F5);
     QCOMPARE(w.cell(7, 1), u"2"_s);
     QCOMPARE(w.cell(3, 1), u"墙=8.64\r\n梁=0.9"_s);
 
@@ -198,10 +198,10 @@ void EditingWindowTest::aSmallTakeoffTypedWithTheKeyboardAndUndoneAgain()
     w.press(Qt::Key_Down);
     QCOMPARE(w.form.sheetModel().lastRow(), last + 1);
     QCOMPARE(w.current(), QPoint(1, last + 1));
-    w.form.actAddCalcLine->trigger(); // summary at last + 1, the section below it is empty
+    w.press(Qt::Key_F5); // summary at last + 1, the section below it is empty
     QCOMPARE(w.cell(7, last + 1), u"2"_s);
     w.grid()->setCurrentCell(1, 10);
-    w.form.actAddCalcLine->trigger(); // another summary at row 10 over rows 11..
+    w.press(Qt::Key_F5); // another summary at row 10 over rows 11..
     QCOMPARE(w.cell(7, 10), u"2"_s);
     QCOMPARE(w.cell(3, 10), QString());
 
@@ -216,22 +216,22 @@ void EditingWindowTest::aSmallTakeoffTypedWithTheKeyboardAndUndoneAgain()
     const int undoBefore = w.form.sheetModel().undoStack()->index();
     w.selectRows(2, 3);
     QVERIFY(w.form.actCut->isEnabled());
-    w.form.actCut->trigger();
+    w.press(Qt::Key_X, Qt::ControlModifier);
     QCOMPARE(w.cell(3, 1), QString());
     QCOMPARE(w.cell(7, 8), u"2"_s); // the second summary moved up by two
     QVERIFY(w.form.actPaste->isEnabled());
     w.selectRows(9, 9);
-    w.form.actPaste->trigger();
+    w.press(Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(w.cell(2, 9), u"墙"_s);
     QCOMPARE(w.cell(2, 10), u"梁"_s);
     QCOMPARE(w.cell(3, 8), u"墙=6.84\r\n梁=0.9"_s);
     QVERIFY(w.form.isModified());
 
     // Undo it all, step by step, back to the sheet before the cut; the summaries with it.
-    w.form.actUndo->trigger();
+    w.press(Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(w.cell(3, 8), QString());
     QCOMPARE(w.cell(3, 1), QString());
-    w.form.actUndo->trigger();
+    w.press(Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(w.cell(3, 1), u"墙=6.84\r\n梁=0.9"_s);
     QCOMPARE(w.form.sheetModel().undoStack()->index(), undoBefore);
     QStringList after;
