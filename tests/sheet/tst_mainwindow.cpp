@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -102,6 +103,7 @@ private Q_SLOTS:
     void summaryTreeToggleResizesExpressionColumn();
     void multiLineRowsGetTheirHeight();
     void closeAsksAndNoKeepsEverything();
+    void f1ReachesTheWindowFromAnyControl();
     void progressWindowProtocol();
     void progressWindowRedrawsOnlyOnChange();
 };
@@ -425,6 +427,23 @@ void MainWindowTest::closeAsksAndNoKeepsEverything()
     w.form.actExit->trigger();
     QVERIFY(!w.form.isVisible());
     QVERIFY2(w.platform.clean(), qPrintable(w.platform.report()));
+}
+
+void MainWindowTest::f1ReachesTheWindowFromAnyControl()
+{
+    Window w;
+    QVERIFY(w.start());
+    QSignalSpy help(w.form.actHelp, &QAction::triggered);
+    SheetView *grid = w.form.grid();
+    grid->setFocus();
+    grid->setCurrentCell(3, 1);
+    QTest::keyClick(grid, Qt::Key_F2);
+    QWidget *editor = grid->indexWidget(grid->currentIndex());
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_F1, Qt::ShiftModifier);
+    QCOMPARE(help.count(), 1);
+    QTest::keyClick(w.form.TreeView1, Qt::Key_F1);
+    QCOMPARE(help.count(), 2);
 }
 
 void MainWindowTest::progressWindowProtocol()
