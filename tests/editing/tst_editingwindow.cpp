@@ -214,6 +214,10 @@ void EditingWindowTest::aSmallTakeoffTypedWithTheKeyboardAndUndoneAgain()
         return all;
     }();
     const int undoBefore = w.form.sheetModel().undoStack()->index();
+    w.selectCell(2, 3);
+    QVERIFY(!w.form.actCut->isEnabled()); // cells, not whole rows
+    w.selectRows(1, 2);
+    QVERIFY(!w.form.actCut->isEnabled()); // the current row is the summary row
     w.selectRows(2, 3);
     QVERIFY(w.form.actCut->isEnabled());
     w.press(Qt::Key_X, Qt::ControlModifier);
