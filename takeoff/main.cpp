@@ -1,14 +1,15 @@
+#include "guardedapplication.h"
 #include "mainunit.h"
 #include "platform.h"
 
-#include <QApplication>
 #include <QScreen>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(qv::TFCMainForm::ProgramTitle);
+    qv::GuardedApplication app(argc, argv);
+    qv::GuardedApplication::setApplicationName(qv::TFCMainForm::ProgramTitle);
     qv::QtPlatform platform;
+    app.setPlatform(&platform);
     qv::TFCMainForm window(platform);
     if (!window.FormCreate())
         return 1;

@@ -90,7 +90,8 @@ class MainWindowTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void startWithoutSystemDatabaseEnds();
+    void startWithoutSystemFilesEnds_data();
+    void startWithoutSystemFilesEnds();
     void startCreatesProjectFolder();
     void actionListOrderCaptionsHintsShortcuts();
     void menusToolbarAndContextMenuInOrder();
@@ -108,10 +109,18 @@ private Q_SLOTS:
     void progressWindowRedrawsOnlyOnChange();
 };
 
-void MainWindowTest::startWithoutSystemDatabaseEnds()
+void MainWindowTest::startWithoutSystemFilesEnds_data()
 {
+    QTest::addColumn<QString>("missing");
+    QTest::newRow("system database") << u"SysData.qvg"_s;
+    QTest::newRow("workgroup file") << u"system/QVPwd.pwd"_s;
+}
+
+void MainWindowTest::startWithoutSystemFilesEnds()
+{
+    QFETCH(QString, missing);
     Window w;
-    QVERIFY(QFile::remove(w.folder.path(u"SysData.qvg"_s)));
+    QVERIFY(QFile::remove(w.folder.path(missing)));
     w.platform.expectBox(u"系统文件丢失，请重新安装软件！"_s, Platform::Answer::Ok, u"错误"_s);
     QVERIFY(!w.form.FormCreate());
     QCOMPARE(w.platform.shownBoxes().constFirst().icon, Platform::Icon::Error);
