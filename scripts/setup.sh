@@ -42,10 +42,13 @@ case "$mode" in
     ;;
   test)
     build build
-    QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
+    QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs" |
+      tee build/ctest.log
     if [ -n "${CI:-}" ] || [ -n "${QV_FUZZ_SECONDS:-}" ]; then
       FUZZ_SECONDS=${QV_FUZZ_SECONDS:-60} "$0" fuzz
     fi
+    # The test summary again, as the last line, after the fuzzers' output.
+    grep -E '^[0-9]+% tests passed' build/ctest.log
     ;;
   asan)
     build build-asan -DQV_SANITIZE=ON -DQV_BENCH=OFF
