@@ -71,32 +71,35 @@ void SheetView::adjustRowHeights(int firstRow, int lastRow)
 
 int SheetView::heightOfRow(int row) const
 {
-    // Lines by the breaks in the text and by wrapping at the column's width; measuring
-    // directly is far cheaper than asking the delegate for every cell.
+    // Cells that may need more than one line are measured by the delegate that draws them:
+    // its text layout knows the fallback fonts of Chinese glyphs, whose lines are taller than
+    // the sheet font's own. Short one-line cells fit whatever their characters.
     const QFontMetrics fm(font());
     const int widest = fm.maxWidth();
     constexpr int padding = 8;
-    int lines = 1;
+    QStyleOptionViewItem option;
+    bool optionReady = false;
+    int height = 0;
     for (int c = 0; c < SheetCol::Count; ++c) {
         if (isColumnHidden(c))
             continue;
         const QString &text = m_model->cell(c, row);
         if (text.isEmpty())
             continue;
-        const int width = std::max(columnWidth(c) - padding, 1);
-        int cellLines = 0;
-        for (QStringView line : QStringView(text).split(u'\n')) {
-            if (line.endsWith(u'\r'))
-                line.chop(1);
-            // Short lines fit whatever their characters; only long ones are measured.
-            const int advance = line.size() * widest <= width
-                ? 0
-                : fm.horizontalAdvance(line.toString());
-            cellLines += std::max(1, (advance + width - 1) / width);
+        const int width = columnWidth(c);
+        const bool multiLine = text.contains(u'\n') || text.contains(u'\r');
+        if (!multiLine && text.size() * widest <= width - padding)
+            continue;
+        if (!optionReady) {
+            initViewItemOption(&option);
+            optionReady = true;
         }
-        lines = std::max(lines, cellLines);
+        const QModelIndex index = m_model->indexOf(c, row);
+        option.rect = QRect(0, 0, width, rowHeight(row - 1));
+        height = std::max(height, itemDelegateForIndex(index)->sizeHint(option, index).height());
     }
-    return lines * fm.lineSpacing() + padding;
+    // The grid line is drawn inside the row.
+    return height + (showGrid() ? 1 : 0);
 }
 
 int SheetView::currentSheetRow() const
