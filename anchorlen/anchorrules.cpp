@@ -83,26 +83,31 @@ std::optional<AnchorResults> CalcAnchorLap(const AnchorInputs &in)
         return out;
 
     out.mg1 = formatGeneral(q);
+    // Lengths are worked out in extended precision from the stored q: in double, lengths that
+    // end in a half millimetre fall just below the half (302.5 / 1000 -> 0.30249999999999999)
+    // and the half-away rounding of the fixed form would shorten them.
+    const long double qx = q;
+    const long double qd = qx * d;
     // The minimum is judged on the straight length, also for the bent form.
-    if (q * d < 250) {
+    if (qd < 250) {
         out.mg2 = formatFixed(0.25, in.LenDecimals);
         out.mg3 = out.mg2;
     } else {
-        out.mg2 = formatFixed(q * d / 1000, in.LenDecimals);
-        out.mg3 = formatFixed((0.4 * q * d + 15 * d) / 1000, in.LenDecimals);
+        out.mg2 = formatFixedExtended(qd / 1000, in.LenDecimals);
+        out.mg3 = formatFixedExtended((0.4L * qx * d + 15.0L * d) / 1000, in.LenDecimals);
     }
 
-    double f = 0;
+    long double f = 0;
     switch (in.jtbfl) {
-    case 0: f = 1.2; break;
-    case 1: f = 1.4; break;
-    case 2: f = 1.6; break;
+    case 0: f = 1.2L; break;
+    case 1: f = 1.4L; break;
+    case 2: f = 1.6L; break;
     default: return out; // no joint percentage: no lap
     }
-    const double lap = f * q;
-    out.dj1 = formatGeneral(lap);
+    const long double lap = f * qx;
+    out.dj1 = formatGeneral(double(lap));
     out.dj2 = lap * d < 300 ? formatFixed(0.3, in.LenDecimals)
-                            : formatFixed(lap * d / 1000, in.LenDecimals);
+                            : formatFixedExtended(lap * d / 1000, in.LenDecimals);
     return out;
 }
 

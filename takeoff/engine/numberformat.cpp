@@ -18,7 +18,8 @@ struct Expansion
     int exponent = 0;
 };
 
-Expansion expand(double magnitude, int sig)
+template <typename Real>
+Expansion expand(Real magnitude, int sig)
 {
     // std::to_chars gives the same exact expansion as printf's "%.*e", several times faster
     // (the whole-sheet recalculation formats every row).
@@ -37,7 +38,8 @@ Expansion expand(double magnitude, int sig)
     return x;
 }
 
-QString nonFinite(double value)
+template <typename Real>
+QString nonFinite(Real value)
 {
     if (std::isnan(value))
         return QStringLiteral("NAN");
@@ -46,15 +48,16 @@ QString nonFinite(double value)
 
 // Formats with at most (trim) or exactly (!trim) `decimals` decimals, 18-digit expansion,
 // halves away from zero.
-QString formatDecimals(double value, int decimals, bool trim)
+template <typename Real>
+QString formatDecimals(Real value, int decimals, bool trim)
 {
     if (!std::isfinite(value))
         return nonFinite(value);
     if (decimals < 0)
         decimals = 0;
-    const double magnitude = std::fabs(value);
-    if (magnitude >= 1e18)
-        return formatGeneral(value);
+    const Real magnitude = std::fabs(value);
+    if (magnitude >= Real(1e18))
+        return formatGeneral(double(value));
 
     // kept digits (ASCII), integer digit count
     char kept[64];
@@ -138,6 +141,11 @@ QString formatQuantity(double value, int decimals)
 }
 
 QString formatFixed(double value, int decimals)
+{
+    return formatDecimals(value, decimals, false);
+}
+
+QString formatFixedExtended(long double value, int decimals)
 {
     return formatDecimals(value, decimals, false);
 }

@@ -28,6 +28,12 @@ QString formatQuantity(double value, int decimals);
 // formatQuantity.
 QString formatFixed(double value, int decimals);
 
+// The fixed form of a value computed in extended precision (long double), expanded from that
+// precision: a length such as 302.5 mm / 1000 is the half 0.3025 there and rounds to 0.303,
+// where its nearest double, 0.30249999999999999, would give 0.302. Where long double is no
+// wider than double this is formatFixed().
+QString formatFixedExtended(long double value, int decimals);
+
 // The general form: the shortest text with at most 15 significant digits (value rounded to
 // 15 significant digits, trailing zeros dropped). Fixed notation when the value has at most
 // 15 integer digits and its magnitude is at least 1e-5; otherwise scientific notation with

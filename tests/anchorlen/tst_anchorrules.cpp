@@ -168,6 +168,14 @@ void TestAnchorRules::anchorAndLap_data()
     QTest::newRow("a half rounds away from zero")
         << inputs(1, 0, 0, 1, 0, 0, 0, D6_5, 3)
         << QStringList{u"41"_s, u"0.267"_s, u"0.204"_s, u"49.2"_s, u"0.320"_s};
+    // 302.5 mm and 203.5 mm: halves that the nearest doubles put just below the half.
+    QTest::newRow("half-millimetre anchorage lengths round up")
+        << inputs(0, 0, 0, 1, 1, 0, 0, D5_5, 3)
+        << QStringList{u"55"_s, u"0.303"_s, u"0.204"_s, u"66"_s, u"0.363"_s};
+    // 1.4 x 38.5 x 25 = 1347.5 mm
+    QTest::newRow("half-millimetre lap length rounds up")
+        << inputs(0, 0, 1, 1, 1, 0, 1, D25, 3)
+        << QStringList{u"38.5"_s, u"0.963"_s, u"0.760"_s, u"53.9"_s, u"1.348"_s};
 
     QTest::newRow("disturbed construction x1.1")
         << inputs(0, 0, 0, 0, 0, 1, 0, D10, 3)
