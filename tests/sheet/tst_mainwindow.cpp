@@ -139,6 +139,11 @@ void MainWindowTest::startCreatesProjectFolder()
     QVERIFY(!w.form.evaluator()->showmessages());
     QVERIFY(w.form.EjunDataGrid1->isHidden()); // no project yet
     QVERIFY(!w.form.actPaste->isEnabled());
+    // The View-menu item of the summary tree is the command actShowMLS: off without a project.
+    QVERIFY(!w.form.actShowMLS->isEnabled());
+    QVERIFY(!w.form.tbxtmActiveMachine->isEnabled());
+    w.form.openBlankSheet();
+    QVERIFY(w.form.tbxtmActiveMachine->isEnabled());
     QVERIFY2(w.platform.clean(), qPrintable(w.platform.report()));
 }
 

@@ -173,6 +173,8 @@ void TFCMainForm::createActions()
     tbxtmActiveMachine->setObjectName(u"tbxtmActiveMachine"_s);
     tbxtmActiveMachine->setStatusTip(actShowMLS->statusTip());
     tbxtmActiveMachine->setCheckable(true);
+    // The item shows actShowMLS in the View menu: available exactly when the command is.
+    connect(actShowMLS, &QAction::enabledChanged, tbxtmActiveMachine, &QAction::setEnabled);
     tbxViewToolbar = new QAction(u"工具栏(&T)"_s, this);
     tbxViewToolbar->setCheckable(true);
     tbxViewToolbar->setChecked(true);
