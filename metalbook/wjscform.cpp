@@ -129,7 +129,9 @@ TWJSCForm::TWJSCForm(Platform &platform, QWidget *parent)
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({177, 964 - 177 - 2});
 
-    connect(TreeView1, &QTreeWidget::currentItemChanged, this, &TWJSCForm::TreeView1Change);
+    // A page follows the selected node. The current item alone is no choice of the user's:
+    // the view makes its first item current when it first gets the focus.
+    connect(TreeView1, &QTreeWidget::itemSelectionChanged, this, &TWJSCForm::TreeView1Change);
     connect(Button1, &QPushButton::clicked, this, &TWJSCForm::Button1Click);
     connect(EjunDataGrid1, &HandbookGridView::editKeyDown, this,
             &TWJSCForm::EjunDataGrid1EditKeyDown);
@@ -204,9 +206,15 @@ void TWJSCForm::SetNodeImages(QTreeWidgetItem *node)
     node->setIcon(0, icon);
 }
 
+QTreeWidgetItem *TWJSCForm::selectedNode() const
+{
+    const QList<QTreeWidgetItem *> selected = TreeView1->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
 bool TWJSCForm::selectedEntry(QString &category, QString &entry) const
 {
-    const QTreeWidgetItem *node = TreeView1->currentItem();
+    const QTreeWidgetItem *node = selectedNode();
     if (!node || !node->parent())
         return false;
     category = node->parent()->text(0);
@@ -216,7 +224,7 @@ bool TWJSCForm::selectedEntry(QString &category, QString &entry) const
 
 void TWJSCForm::TreeView1Change()
 {
-    QTreeWidgetItem *node = TreeView1->currentItem();
+    QTreeWidgetItem *node = selectedNode();
     if (!node)
         return;
     if (!node->parent()) {

@@ -58,6 +58,7 @@ public:
 
 private:
     void FormCreate();
+    QTreeWidgetItem *selectedNode() const;
     // The category and entry captions of the selected node; false for a top-level node.
     bool selectedEntry(QString &category, QString &entry) const;
     // A database failure aborts the operation; the user sees its text and goes on.

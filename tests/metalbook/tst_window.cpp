@@ -156,6 +156,31 @@ private Q_SLOTS:
                                      u"管材:角钢,缺公式,坏列,无参数"_s}));
     }
 
+    // The view makes its first node current when the tree first gets the focus, as it does
+    // when the window opens: that is no choice of the user's, and a click on that node is.
+    void focusAtStartShowsNoPageUntilANodeIsClicked()
+    {
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        m_form->TreeView1->setFocus(Qt::TabFocusReason);
+        QVERIFY(m_form->TreeView1->currentItem());
+        QCOMPARE(grid().colCount(), 1);
+        QCOMPARE(grid().gridRowCount(), 2);
+        QVERIFY(m_form->Button1->isHidden());
+
+        QTreeWidgetItem *first = m_form->TreeView1->currentItem();
+        const QRect rect = m_form->TreeView1->visualItemRect(first);
+        QTest::mouseClick(m_form->TreeView1->viewport(), Qt::LeftButton, {}, rect.center());
+        QCOMPARE(m_form->TreeView1->currentItem()->text(0), u"常用密度"_s);
+        QCOMPARE(headers(grid()), QStringList({u"类别"_s, u"材料名称"_s, u"密度(g/cm3)"_s}));
+        QVERIFY(m_form->Button1->isVisible());
+        // The keyboard moves on from there.
+        QTest::keyClick(m_form->TreeView1, Qt::Key_Down);
+        QCOMPARE(m_form->TreeView1->currentItem()->text(0), u"常用型材计算公式"_s);
+        QCOMPARE(grid().colCount(), 5);
+        QVERIFY(m_form->Button1->isHidden());
+    }
+
     void selectingACategoryShowsItsFirstEntry()
     {
         select(u"型钢"_s);
