@@ -394,21 +394,28 @@ void MainWindowTest::multiLineRowsGetTheirHeight()
     QCOMPARE(w.cell(3, 1), u"墙=1\r\n梁=2"_s);
     QVERIFY(rows->sectionSize(0) > normal);
     // Every line of a summary is shown: the row is as high as its cells' text needs, also
-    // with Chinese item names, whose glyphs come from a taller fallback font.
-    for (const QString &items : {u"外墙=97.45\r\n内墙=69.12\r\n梁=2.99\r\n柱=6.6"_s,
-                                 u"板=26.78\r\n过梁=0.3"_s}) {
-        w.form.setCellText(3, 1, items);
+    // with Chinese item names, whose glyphs come from a taller fallback font, and after
+    // another font is chosen.
+    auto showsEveryLine = [&] {
         QStyleOptionViewItem option;
         option.initFrom(w.form.grid());
         option.font = w.form.grid()->font();
         option.features |= QStyleOptionViewItem::WrapText;
         const QModelIndex index = w.form.grid()->model()->index(0, 3);
         option.rect = QRect(0, 0, w.form.grid()->columnWidth(3), rows->sectionSize(0));
-        const QSize needed = w.form.grid()->itemDelegate()->sizeHint(option, index);
-        QVERIFY2(rows->sectionSize(0) >= needed.height(),
-                 qPrintable(u"%1 < %2"_s.arg(rows->sectionSize(0)).arg(needed.height())));
+        const int needed = w.form.grid()->itemDelegate()->sizeHint(option, index).height();
+        if (rows->sectionSize(0) < needed)
+            qWarning("row height %d, its text needs %d", rows->sectionSize(0), needed);
+        return rows->sectionSize(0) >= needed;
+    };
+    for (const QString &items : {u"外墙=97.45\r\n内墙=69.12\r\n梁=2.99\r\n柱=6.6"_s,
+                                 u"板=26.78\r\n过梁=0.3"_s}) {
+        w.form.setCellText(3, 1, items);
+        QVERIFY(showsEveryLine());
     }
-    w.type(2, 2, u"墙"_s);
+    w.platform.expectFont(QFont(u"Noto Sans CJK SC"_s, 20));
+    w.form.actSysFont->trigger();
+    QVERIFY(showsEveryLine());
     QCOMPARE(rows->sectionSize(1), normal);
     // Back to one line: back to the normal height.
     w.type(2, 3, u"墙"_s);

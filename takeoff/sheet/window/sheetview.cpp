@@ -2,6 +2,7 @@
 
 #include "sheetmodel.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -55,6 +56,14 @@ void SheetView::setSheetModel(SheetModel *model)
     connect(model, &SheetModel::rowsTextChanged, this, &SheetView::adjustRowHeights);
     connect(model, &QAbstractItemModel::modelReset, this,
             [this] { adjustRowHeights(1, m_model->lastRow()); });
+}
+
+void SheetView::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    // Another font: the multi-line rows need other heights.
+    if (event->type() == QEvent::FontChange && m_model)
+        adjustRowHeights(1, m_model->lastRow());
 }
 
 void SheetView::adjustRowHeights(int firstRow, int lastRow)

@@ -54,6 +54,9 @@ public:
     // Sheet columns are shown at these widths unless hidden.
     static int defaultColumnWidth(int col);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void adjustRowHeights(int firstRow, int lastRow);
     int heightOfRow(int row) const;
