@@ -221,7 +221,7 @@ void MainWindowTest::menusToolbarAndContextMenuInOrder()
              "actAddCalcLine | actComponentCalc acWjShC acGJanchorlen acSoilconv actTSZF actFunc "
              "actBiaoZhu actAddSign actAddFomula actDecFomula | actCut actCopy actPaste | actUndo "
              "actReDo | actInsertLine actDelLiine actDelete | actTaLeft actTaCenter actTaRight | "
-             "actAddPoint actDecPoint actShowMLS | actSysFont actHelp | actExit"_s);
+             "actAddPoint actDecPoint actShowHZMLS | actSysFont actHelp | actExit"_s);
 }
 
 void MainWindowTest::statusPanels()

@@ -241,7 +241,8 @@ void TFCMainForm::createToolbar()
         {actUndo, actReDo},
         {actInsertLine, actDelLiine, actDelete},
         {actTaLeft, actTaCenter, actTaRight},
-        {actAddPoint, actDecPoint, actShowMLS},
+        // The toolbar's summary-tree button is actShowHZMLS; the View menu shows actShowMLS.
+        {actAddPoint, actDecPoint, actShowHZMLS},
         {actSysFont, actHelp},
         {actExit},
     };
@@ -252,7 +253,7 @@ void TFCMainForm::createToolbar()
         {actSaveP, QStyle::SP_DialogSaveButton}, {actCloseP, QStyle::SP_DialogCloseButton},
         {actUndo, QStyle::SP_ArrowBack},         {actReDo, QStyle::SP_ArrowForward},
         {actHelp, QStyle::SP_DialogHelpButton},  {actExit, QStyle::SP_TitleBarCloseButton},
-        {actShowMLS, QStyle::SP_FileDialogListView},
+        {actShowHZMLS, QStyle::SP_FileDialogListView},
     };
     for (auto it = icons.cbegin(); it != icons.cend(); ++it)
         it.key()->setIcon(s->standardIcon(it.value()));
