@@ -52,6 +52,7 @@ private Q_SLOTS:
     void noProjectStateAfterStart();
     void newSaveCloseReopenThroughTheActions();
     void saveAsRetitlesTheWindow();
+    void cutFollowsTheSelectionWhenTheProjectGetsItsFile();
     void autoSaveWritesTheFile();
     void exitWithSavePromptReleasesTheWorkingCopy();
 };
@@ -140,6 +141,27 @@ void TestWindow::saveAsRetitlesTheWindow()
     QCOMPARE(w.form.windowTitle(), Title + u" —— "_s + second);
     QVERIFY(QFile::exists(second));
     QCOMPARE(w.form.actFilePath1->text(), first); // Save As leaves the list alone
+    VERIFY_SCRIPT(w);
+}
+
+// Naming the project enables the commands of a project, but Cut still follows the selection.
+void TestWindow::cutFollowsTheSelectionWhenTheProjectGetsItsFile()
+{
+    Window w;
+    QVERIFY(w.form.FormCreate());
+    w.form.show();
+    w.form.actNewP->trigger();
+    w.type(3, 1, u"1"_s);
+    w.form.EjunDataGrid1->setCurrentCell(2, 1); // one cell, no whole row
+    QVERIFY(!w.form.actCut->isEnabled());
+    w.platform.expectSaveFile(w.projectPath(u"剪切.jsg"_s));
+    w.platform.expectBox(u"文件保存成功！"_s);
+    w.form.actSaveP->trigger();
+    QVERIFY(!w.form.actCut->isEnabled());
+    w.platform.expectSaveFile(w.projectPath(u"剪切二.jsg"_s));
+    w.platform.expectBox(u"文件另存成功！"_s);
+    w.form.actSaveAs->trigger();
+    QVERIFY(!w.form.actCut->isEnabled());
     VERIFY_SCRIPT(w);
 }
 

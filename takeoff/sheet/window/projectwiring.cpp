@@ -3,6 +3,7 @@
 #include "mainunit.h"
 
 #include "createadolink.h"
+#include "editingcommands.h"
 #include "platform.h"
 #include "settingsstore.h"
 #include "sheetview.h"
@@ -71,17 +72,20 @@ void TFCMainForm::projectStateChanged(const QString &name)
         EjunDataGrid1->show();
         TreeView1->setVisible(tbxtmActiveMachine->isChecked());
         setWindowTitle(ProjectCommands::windowTitleFor(name));
-        return;
+    } else {
+        for (QAction *a : rest)
+            a->setEnabled(false);
+        for (QAction *a : {actExit, actHelp, actAbout, actSysFont, actFilePath1, actFilePath2,
+                           actFilePath3, actFilePath4, acDataMaintenance})
+            a->setEnabled(true);
+        // The project commands have cleared the sheet; the title keeps the last project's name.
+        EjunDataGrid1->hide();
+        TreeView1->clear();
+        TreeView1->hide();
     }
-    for (QAction *a : rest)
-        a->setEnabled(false);
-    for (QAction *a : {actExit, actHelp, actAbout, actSysFont, actFilePath1, actFilePath2,
-                       actFilePath3, actFilePath4, acDataMaintenance})
-        a->setEnabled(true);
-    // The project commands have cleared the sheet; the title keeps the last project's name.
-    EjunDataGrid1->hide();
-    TreeView1->clear();
-    TreeView1->hide();
+    // Cut follows the selection also when a shown sheet's project only changes its name.
+    if (m_editing)
+        actCut->setEnabled(m_editing->rowCommands().cutAvailable(m_editing->selection()));
 }
 
 void TFCMainForm::setRecentCaptions(const QStringList &captions)
