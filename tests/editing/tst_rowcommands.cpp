@@ -28,6 +28,7 @@ private Q_SLOTS:
     void deleteContent();
     void cutRecomputesTheSectionAndRemovesExactlyTheCutRows();
     void cutOfASectionHeadMergesItIntoTheSectionAbove();
+    void cutOfASectionsLastRowRecomputesThatSection();
     void cellsGoThroughTheSystemClipboard();
     void pasteWithoutValidRowClipboardPastesNothing();
     void everyCommandUndoesAndRedoesWithItsSummaries();
@@ -224,6 +225,17 @@ void RowCommandsTest::cutOfASectionHeadMergesItIntoTheSectionAbove()
     QCOMPARE(f->cell(SheetCol::JSBDS, 2), u"墙=8.64\r\n板=10"_s);
     QCOMPARE(f->cell(SheetCol::Kind, 2), u"2"_s);
     QCOMPARE(f->sheet.FindSummaryRow(99), 2);
+    QVERIFY(clean());
+}
+
+void RowCommandsTest::cutOfASectionsLastRowRecomputesThatSection()
+{
+    // Row 4 (梁) is the last row of section 2; summary row 5 moves up into its place.
+    cmd->actCut(rows({4}));
+    QCOMPARE(f->cell(SheetCol::Kind, 4), u"2"_s);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 2), u"墙=8.64"_s);
+    QCOMPARE(f->cell(SheetCol::dw, 2), u"m2"_s);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 4), u"板=10"_s);
     QVERIFY(clean());
 }
 

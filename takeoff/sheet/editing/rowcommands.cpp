@@ -160,11 +160,13 @@ void RowCommands::actCut(const SheetSelection &sel)
             end = begin;
         }
         // Each place rows were taken from belongs to a section that lost rows (and may
-        // have absorbed the rest of a section whose summary row was cut with them).
+        // have absorbed the rest of a section whose summary row was cut with them): the
+        // section of the row now just above the place. The row now at the place may be the
+        // next section's summary row.
         std::set<int> done;
         for (int i = 0; i < sorted.size(); ++i) {
-            const int place = std::min(sorted.at(i) - i, model.lastRow());
-            const int s = m_sheet.FindSummaryRow(place);
+            const int above = std::min(sorted.at(i) - i - 1, model.lastRow());
+            const int s = m_sheet.FindSummaryRow(above);
             if (s != 0 && done.insert(s).second)
                 m_sheet.RecalcSummary(s);
         }
