@@ -416,6 +416,17 @@ void MainWindowTest::multiLineRowsGetTheirHeight()
     w.platform.expectFont(QFont(u"Noto Sans CJK SC"_s, 20));
     w.form.actSysFont->trigger();
     QVERIFY(showsEveryLine());
+    // Undoing a cut brings the summary row back with its height.
+    QAbstractItemModel *model = w.form.grid()->model();
+    w.form.grid()->setCurrentCell(1, 2);
+    w.form.grid()->selectionModel()->select(
+        QItemSelection(model->index(0, 0), model->index(1, model->columnCount() - 1)),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    w.form.actCut->trigger();
+    QCOMPARE(w.cell(2, 1), u"梁"_s);
+    w.form.actUndo->trigger();
+    QCOMPARE(w.cell(3, 1), u"板=26.78\r\n过梁=0.3"_s);
+    QVERIFY(showsEveryLine());
     QCOMPARE(rows->sectionSize(1), normal);
     // Back to one line: back to the normal height.
     w.type(2, 3, u"墙"_s);

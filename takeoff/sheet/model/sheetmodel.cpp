@@ -251,6 +251,9 @@ void SheetModel::rawInsert(int at, std::vector<Row> rows)
     m_rows.insert(m_rows.begin() + (at - 1), std::make_move_iterator(rows.begin()),
                   std::make_move_iterator(rows.end()));
     endInsertRows();
+    // Rows that come back with their texts (undoing a removal) need their heights again.
+    if (m_bulkDepth == 0)
+        Q_EMIT rowsTextChanged(at, at + n - 1);
 }
 
 std::vector<SheetModel::Row> SheetModel::rawRemove(int at, int n)
