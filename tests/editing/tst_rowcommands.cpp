@@ -267,6 +267,14 @@ void RowCommandsTest::cellsGoThroughTheSystemClipboard()
     QCOMPARE(f->cell(SheetCol::YinYong, 10), u"d"_s);
     QCOMPARE(f->cell(SheetCol::Kind, 10), QString());
 
+    // A clipboard without text (empty, or holding a picture) changes no cell.
+    const QStringList before = f->snapshot();
+    QSignalSpy modified(cmd.get(), &RowCommands::modified);
+    QGuiApplication::clipboard()->clear();
+    cmd->actPaste(at(3, 6));
+    QCOMPARE(f->snapshot(), before);
+    QCOMPARE(modified.count(), 0);
+
     // With whole rows selected the row clipboard is used, even after a cell copy.
     cmd->actCopy(rows({6}));
     cmd->actCopy(at(1, 1));

@@ -219,6 +219,10 @@ void RowCommands::pasteCells(const SheetSelection &sel)
     if (!model.isDataRow(sel.row))
         return;
     QString text = QGuiApplication::clipboard()->text();
+    // No text on the clipboard (nothing copied yet, or a picture): nothing to paste, and the
+    // current cell must not be emptied.
+    if (text.isEmpty())
+        return;
     text.replace(u"\r\n"_s, u"\n"_s);
     if (text.endsWith(u'\n'))
         text.chop(1);
