@@ -231,6 +231,7 @@ public:
 private:
     struct Source;
     void load();
+    void clearRecords();
     int fieldIndex(const QString &name) const;
     void requireEditable() const;
     void requireCurrent() const;

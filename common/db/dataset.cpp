@@ -157,14 +157,7 @@ void DataSet::refresh()
 void DataSet::load()
 {
     Source &src = *m_source;
-    m_open = false;
-    m_records.clear();
-    m_rowIds.clear();
-    m_fields.clear();
-    m_types.clear();
-    m_fieldIndex.clear();
-    m_pos = 0;
-    m_state = State::Browse;
+    clearRecords();
 
     if (!src.load)
         src.load = std::make_unique<Statement>(m_connection, src.sql);
@@ -203,6 +196,13 @@ void DataSet::load()
 void DataSet::close()
 {
     m_source.reset();
+    clearRecords();
+    m_buffer.clear();
+    m_assigned.clear();
+}
+
+void DataSet::clearRecords()
+{
     m_open = false;
     m_records.clear();
     m_rowIds.clear();
@@ -211,8 +211,6 @@ void DataSet::close()
     m_fieldIndex.clear();
     m_pos = 0;
     m_state = State::Browse;
-    m_buffer.clear();
-    m_assigned.clear();
 }
 
 bool DataSet::hasField(const QString &name) const

@@ -157,16 +157,17 @@ void LoadRows(SheetModel &sheet, db::Connection &connProj, Progress *progress,
     {
         ProgressGuard guard(progress, OpeningMessage);
         Stepper stepper(progress, count > 0 ? 100 / count : 1);
-        sheet.beginBulk();
-        for (int k = 0; k < count; ++k) {
-            Record &r = records[size_t(k)];
-            for (int c = 1; c < SheetCol::Count; ++c)
-                sheet.setCell(c, k + 1, r.text[size_t(c)]);
-            if (!r.text[SheetCol::YinYong].isEmpty() && hooks.addReference)
-                hooks.addReference(r.text[SheetCol::YinYong], r.gcl);
-            stepper.advance();
+        {
+            BulkScope bulk(sheet);
+            for (int k = 0; k < count; ++k) {
+                Record &r = records[size_t(k)];
+                for (int c = 1; c < SheetCol::Count; ++c)
+                    sheet.setCell(c, k + 1, r.text[size_t(c)]);
+                if (!r.text[SheetCol::YinYong].isEmpty() && hooks.addReference)
+                    hooks.addReference(r.text[SheetCol::YinYong], r.gcl);
+                stepper.advance();
+            }
         }
-        sheet.endBulk();
         if (progress)
             progress->setProgress(100);
     }

@@ -19,9 +19,8 @@ void changeDecimals(Sheet &sheet, SettingsRecord &settings, int decimals)
     sheet.setDecimals(decimals);
     // Every quantity is rewritten; one undo step, so that undoing older edits afterwards
     // never brings back texts of the other format beside these.
-    sheet.model().beginChange(u"小数位"_s);
+    ChangeScope step(sheet.model(), u"小数位"_s);
     sheet.RecalcAll();
-    sheet.model().endChange();
 }
 } // namespace
 

@@ -67,11 +67,10 @@ void ExprCommands::run(int row, Rewrite how, const QString &name)
         value = eval->resultnum();
     }
     const QString result = formatQuantity(value, ResultDecimals);
-    model.beginChange(name);
+    ChangeScope step(model, name);
     model.setCell(SheetCol::JSBDS, row, t + u'=' + result);
     model.setCell(SheetCol::gcl, row, result);
     m_sheet.RecalcSummary(m_sheet.FindSummaryRow(row));
-    model.endChange();
 }
 
 } // namespace qv

@@ -17,17 +17,6 @@ namespace qv {
 
 namespace {
 
-// One undo step, closed however the command is left.
-class UndoStep
-{
-public:
-    UndoStep(SheetModel &model, const QString &name) : m_model(model) { m_model.beginChange(name); }
-    ~UndoStep() { m_model.endChange(); }
-
-private:
-    SheetModel &m_model;
-};
-
 // The summary-repaint flag is off while rows are pasted and on again afterwards.
 class NoSummaryRepaint
 {
@@ -66,7 +55,7 @@ void RowCommands::actInsertLine(const SheetSelection &sel)
     SheetModel &model = m_sheet.model();
     const int at = std::clamp(sel.row, 1, model.sheetRowCount());
     {
-        UndoStep step(model, u"插入行"_s);
+        ChangeScope step(model, u"插入行"_s);
         model.insertSheetRows(at, 1);
     }
     Q_EMIT modified();
@@ -83,7 +72,7 @@ void RowCommands::actDelLiine(const SheetSelection &sel)
     if (AskConfirm(m_platform, m_dialogParent, u"删除当前行确认？"_s) != Platform::Answer::Yes)
         return;
     {
-        UndoStep step(model, u"删除行"_s);
+        ChangeScope step(model, u"删除行"_s);
         const int s = m_sheet.FindSummaryRow(sel.row);
         model.deleteSheetRows(sel.row, 1);
         m_sheet.RecalcSummary(s);
@@ -101,7 +90,7 @@ void RowCommands::actDelete(const SheetSelection &sel)
     if (model.isSummaryRow(sel.row) && sel.col == SheetCol::Position)
         return;
     {
-        UndoStep step(model, u"删除内容"_s);
+        ChangeScope step(model, u"删除内容"_s);
         model.setCell(sel.col, sel.row, QString());
         if (sel.col == SheetCol::JSBDS)
             model.setCell(SheetCol::gcl, sel.row, QString());
@@ -146,7 +135,7 @@ void RowCommands::actCut(const SheetSelection &sel)
         return;
     copyRows(rows);
     {
-        UndoStep step(model, u"剪切"_s);
+        ChangeScope step(model, u"剪切"_s);
         // Exactly the rows that went to the clipboard are removed, bottom up.
         QList<int> sorted = rows;
         std::sort(sorted.begin(), sorted.end());
@@ -228,7 +217,7 @@ void RowCommands::pasteCells(const SheetSelection &sel)
         text.chop(1);
     const QStringList lines = text.split(u'\n');
     {
-        UndoStep step(model, u"粘贴"_s);
+        ChangeScope step(model, u"粘贴"_s);
         for (int i = 0; i < lines.size(); ++i) {
             const int row = sel.row + i;
             if (!model.isDataRow(row))
@@ -258,7 +247,7 @@ void RowCommands::pasteRows(const SheetSelection &sel)
     const int n = int(rows->size());
     bool summaries = false;
     {
-        UndoStep step(model, u"粘贴"_s);
+        ChangeScope step(model, u"粘贴"_s);
         // One insertion for all rows: the same result as one row at a time, without moving
         // the rest of a long sheet once per pasted row.
         model.insertSheetRows(at, n);

@@ -53,25 +53,6 @@ private:
     Sheet &m_sheet;
 };
 
-class ChangeScope
-{
-public:
-    ChangeScope(SheetModel &model, const QString &name) : m_model(model) { m_model.beginChange(name); }
-    ~ChangeScope() { m_model.endChange(); }
-
-private:
-    SheetModel &m_model;
-};
-
-class BulkScope
-{
-public:
-    explicit BulkScope(SheetModel &model) : m_model(model) { m_model.beginBulk(); }
-    ~BulkScope() { m_model.endBulk(); }
-
-private:
-    SheetModel &m_model;
-};
 
 } // namespace
 

@@ -182,4 +182,30 @@ private:
     int m_bulkDepth = 0;
 };
 
+// One undo step of a SheetModel for the lifetime of the scope, closed however it is left.
+class ChangeScope
+{
+public:
+    ChangeScope(SheetModel &model, const QString &name) : m_model(model) { m_model.beginChange(name); }
+    ~ChangeScope() { m_model.endChange(); }
+    ChangeScope(const ChangeScope &) = delete;
+    ChangeScope &operator=(const ChangeScope &) = delete;
+
+private:
+    SheetModel &m_model;
+};
+
+// A bulk update of a SheetModel for the lifetime of the scope: one change signal at the end.
+class BulkScope
+{
+public:
+    explicit BulkScope(SheetModel &model) : m_model(model) { m_model.beginBulk(); }
+    ~BulkScope() { m_model.endBulk(); }
+    BulkScope(const BulkScope &) = delete;
+    BulkScope &operator=(const BulkScope &) = delete;
+
+private:
+    SheetModel &m_model;
+};
+
 } // namespace qv
