@@ -85,6 +85,12 @@ TFCMainForm::TFCMainForm(Platform &platform, QWidget *parent)
     m_editing = new EditingCommands(*this);
     m_editing->setSettings(&m_settings);
 
+    createPrintingCommands();
+    createExportCommands();
+    createShellCommands();
+    createHelpCommands();
+    createShapeCommands();
+
     // Keys reach the window before its controls.
     qApp->installEventFilter(this);
 }

@@ -157,6 +157,12 @@ private:
     void projectStateChanged(const QString &name);
     void setRecentCaptions(const QStringList &captions);
     bool loadSettingsAtStart();
+    // Each group of commands connects its actions in a file of its own.
+    void createPrintingCommands(); // printwiring.cpp: actPrintD, actPrint
+    void createExportCommands();   // exportwiring.cpp: actSaveToExcel
+    void createShellCommands();    // shellwiring.cpp: actSysSet, companions, actAbout
+    void createHelpCommands();     // helpwiring.cpp: actHelp, F1
+    void createShapeCommands();    // shapewiring.cpp: actComponentCalc, tbxShapeEditor
 
     Platform &m_platform;
     QString m_programFolder;

@@ -1,0 +1,10 @@
+// Printing: the print selection and the report window.
+#include "mainunit.h"
+
+namespace qv {
+
+void TFCMainForm::createPrintingCommands()
+{
+}
+
+} // namespace qv

@@ -1,0 +1,10 @@
+// The shape calculator and the shape library editor.
+#include "mainunit.h"
+
+namespace qv {
+
+void TFCMainForm::createShapeCommands()
+{
+}
+
+} // namespace qv
