@@ -8,6 +8,7 @@
 #include "mainunit.h"
 #include "scriptedplatform.h"
 #include "sheetview.h"
+#include "shots.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,15 +20,11 @@
 using namespace Qt::StringLiterals;
 using namespace qv;
 
-namespace {
-
-void save(QWidget *w, const QString &folder, const QString &name)
+void qv::save(QWidget *w, const QString &folder, const QString &name)
 {
     QApplication::processEvents();
     w->grab().save(folder + u'/' + name + u".png"_s);
 }
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -98,5 +95,10 @@ int main(int argc, char **argv)
     box.show();
     save(&box, out, u"input-box"_s);
     box.hide();
+
+    shotsSettings(form, platform, out);
+    shotsHelp(form, platform, out);
+    shotsShapes(form, platform, out);
+    shotsDesktop(form, platform, out);
     return 0;
 }

@@ -1,0 +1,9 @@
+#include "shots.h"
+
+namespace qv {
+
+void shotsDesktop(TFCMainForm &, test::ScriptedPlatform &, const QString &)
+{
+}
+
+} // namespace qv

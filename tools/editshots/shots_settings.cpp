@@ -1,0 +1,9 @@
+#include "shots.h"
+
+namespace qv {
+
+void shotsSettings(TFCMainForm &, test::ScriptedPlatform &, const QString &)
+{
+}
+
+} // namespace qv
