@@ -114,7 +114,8 @@ QString QtPlatform::systemDirectory() const { return m_systemDirectory; }
 
 bool QtPlatform::startProgram(const QString &path)
 {
-    return QProcess::startDetached(path, {}, QFileInfo(path).absolutePath());
+    // No working directory of its own: the companion inherits ours.
+    return QProcess::startDetached(path, {});
 }
 
 bool QtPlatform::openUrl(const QString &address)
