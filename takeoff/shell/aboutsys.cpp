@@ -198,7 +198,7 @@ QPixmap Taboutsys::drawPicture(const QSize &size)
     const QString name = u"工程量计算稿"_s;
     const qreal step = w * 0.19;
     for (int i = 0; i < name.size(); ++i) {
-        const qreal col = i < 3 ? w * 0.30 : w * 0.56;
+        const qreal col = i < 3 ? w * 0.56 : w * 0.30; // read from the right column
         const qreal y = h * 0.70 + (i % 3) * step;
         p.drawText(QRectF(col, y, step, step), Qt::AlignCenter, name.mid(i, 1));
     }
