@@ -1,10 +1,12 @@
 // The settings dialog on both tabs and the about box.
 #include "aboutsys.h"
+#include "colourbox.h"
 #include "mainunit.h"
 #include "scriptedplatform.h"
 #include "shots.h"
 #include "syssetform.h"
 
+#include <QMenu>
 #include <QTabWidget>
 
 using namespace Qt::StringLiterals;
@@ -16,6 +18,10 @@ void shotsSettings(TFCMainForm &form, test::ScriptedPlatform &platform, const QS
     TSysSetForm settings(platform, form.ConnSys, form.ConnProj, &form);
     settings.show();
     save(&settings, out, u"settings-system"_s);
+    QMenu *colours = settings.RzccbHZH->menu();
+    colours->popup(settings.RzccbHZH->mapToGlobal(QPoint(0, settings.RzccbHZH->height())));
+    save(colours, out, u"settings-colours"_s);
+    colours->hide();
     settings.PageControl1->setCurrentIndex(1);
     save(&settings, out, u"settings-titles"_s);
     settings.hide();
