@@ -284,7 +284,7 @@ void TSysSetForm::Button1Click()
 {
     // The dialog goes whatever the answer, also when storing fails below.
     done(QDialog::Rejected);
-    if (m_platform.messageBox(this, AskSave, u"提示"_s, Platform::Icon::Question,
+    if (m_platform.messageBox(parentWidget(), AskSave, u"提示"_s, Platform::Icon::Question,
                               Platform::Buttons::YesNo)
         != Platform::Answer::Yes)
         return;

@@ -31,6 +31,21 @@ namespace {
 
 const QString AskSave = u"是否保存当前设置？"_s;
 
+// Remembers the prompt and the start folder of each folder browser.
+class FolderRecordingPlatform : public ScriptedPlatform
+{
+public:
+    using ScriptedPlatform::ScriptedPlatform;
+    QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir) override
+    {
+        folderPrompts << caption;
+        folderStarts << dir;
+        return ScriptedPlatform::existingDirectory(parent, caption, dir);
+    }
+    QStringList folderPrompts;
+    QStringList folderStarts;
+};
+
 // The main window with a new project open.
 struct Window
 {
@@ -95,7 +110,7 @@ struct Window
     }
 
     TempProgramFolder folder;
-    ScriptedPlatform platform;
+    FolderRecordingPlatform platform;
     TFCMainForm form;
 };
 
@@ -118,6 +133,7 @@ private Q_SLOTS:
     void noCancelAndEscapeStoreNothing();
     void printDateOfZeroTicksNoneAndIsStoredAsThree();
     void emptyIntervalIsStoredAsNoValueAndReadsAsZero();
+    void autoSaveSwitchedOffStopsTheTimer();
     void intervalEditTakesDigitsOnly_data();
     void intervalEditTakesDigitsOnly();
     void folderButtons();
@@ -316,6 +332,26 @@ void SettingsDialogTest::emptyIntervalIsStoredAsNoValueAndReadsAsZero()
     VERIFY_SCRIPT(w);
 }
 
+void SettingsDialogTest::autoSaveSwitchedOffStopsTheTimer()
+{
+    Window w;
+    QVERIFY(w.start());
+    auto confirm = [&](bool autoSave) {
+        return w.runDialog([&](TSysSetForm &f) {
+            f.cbAutoSave->setChecked(autoSave);
+            f.EditAutoSave->setText(u"5"_s);
+            w.platform.expectBox(AskSave, Platform::Answer::Yes);
+            f.Button1->click();
+        });
+    };
+    QVERIFY(confirm(true));
+    QVERIFY(w.form.Timer1->isActive());
+    QCOMPARE(w.form.Timer1->interval(), 300000);
+    QVERIFY(confirm(false));
+    QVERIFY(!w.form.Timer1->isActive());
+    VERIFY_SCRIPT(w);
+}
+
 void SettingsDialogTest::intervalEditTakesDigitsOnly_data()
 {
     // The edit holds "15" with the cursor at its end; `keys` are typed, one character each,
@@ -386,6 +422,8 @@ void SettingsDialogTest::folderButtons()
         QCOMPARE(f.EditPath->text(), defaultFolder(w));
         f.Button2->click();
     }));
+    QCOMPARE(w.platform.folderPrompts, QStringList({u"Directory:"_s, u"Directory:"_s}));
+    QCOMPARE(w.platform.folderStarts.value(0), defaultFolder(w));
     VERIFY_SCRIPT(w);
 }
 

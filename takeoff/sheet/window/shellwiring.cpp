@@ -8,6 +8,7 @@
 #include "syssetform.h"
 
 #include <QAction>
+#include <QTimer>
 
 namespace qv {
 
@@ -39,6 +40,9 @@ void actSysSetExecute(TFCMainForm &w)
     s.numberFormat = kept.numberFormat;
     s.InsertBDS = kept.InsertBDS;
     w.sheet().setDecimals(s.XSW);
+    // Applying leaves the timer alone when auto-save is off; switched off here, it must stop.
+    if (!s.IsAutoSave)
+        w.Timer1->stop();
     w.editing().applyColours();
 }
 
