@@ -18,6 +18,8 @@
 #include <QScreen>
 #include <QSysInfo>
 
+#include <algorithm>
+
 #if defined(Q_OS_WIN)
 #include <windows.h>
 #elif defined(Q_OS_UNIX)

@@ -90,6 +90,9 @@ void CompanionsTest::realStartTakesThePathWhole()
 {
     // A program in a folder with spaces, started through the real platform layer: it runs,
     // with no arguments, although a command line would have been split at the spaces.
+#ifdef Q_OS_WIN
+    QSKIP("uses a shell script as the program");
+#endif
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const QString programs = root.path() + u"/程序 目录 2/"_s;
