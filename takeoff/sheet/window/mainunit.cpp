@@ -1,5 +1,6 @@
 #include "mainunit.h"
 
+#include "buildinfo.h"
 #include "editingcommands.h"
 #include "fomula.h"
 #include "palette.h"
@@ -38,7 +39,7 @@ namespace {
 
 const QString kAskExit = u"是否退出QelvoMarnis工程量计算稿？"_s;
 const QString kHelpHint = u" 查看帮助请按F1"_s;
-const QString kMakerAddress = u"www.qelvomarnis.com"_s;
+const QString kMakerAddress = QString::fromUtf8(QV_WEB_ADDRESS_TEXT);
 constexpr int kTreeWidth = 120;
 
 struct ActionDef
