@@ -2,6 +2,7 @@
 
 #include "numberformat.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
