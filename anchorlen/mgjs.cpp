@@ -1,6 +1,7 @@
 #include "mgjs.h"
 
 #include "anchorrules.h"
+#include "currentcodeform.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QRadioButton>
 
 #include <algorithm>
@@ -223,6 +225,14 @@ void TForm1::FormCreate()
     connect(sl, &QComboBox::editTextChanged, this, &TForm1::slChange);
     connect(rb3, &QRadioButton::clicked, this, &TForm1::rb3Click);
     connect(rb4, &QRadioButton::clicked, this, &TForm1::rb4Click);
+
+    // In the free place right of dj2, so that no control of the form moves.
+    xxgf = new QPushButton(u"现行规范计算…"_s, grp2);
+    xxgf->setObjectName(u"xxgf"_s);
+    xxgf->setGeometry(291, 68, 129, 22);
+    xxgf->setToolTip(u"按GB 50010-2010（22G101-1）计算锚固与搭接长度"_s);
+    setTabOrder(qbz, xxgf);
+    connect(xxgf, &QPushButton::clicked, this, &TForm1::xxgfClick);
 }
 
 void TForm1::showEvent(QShowEvent *event)
@@ -257,6 +267,19 @@ void TForm1::slChange() { CalcBarWeight(); }
 // The new number of decimals shows at the next pick; the results on screen stay.
 void TForm1::rb3Click() { LenDecimals = 3; }
 void TForm1::rb4Click() { LenDecimals = 4; }
+
+// One window at a time, placed beside this one so that both tables can be read together.
+void TForm1::xxgfClick()
+{
+    if (!m_currentCodeForm) {
+        m_currentCodeForm = new TCurrentCodeForm(this);
+        m_currentCodeForm->setAttribute(Qt::WA_DeleteOnClose);
+        m_currentCodeForm->move(frameGeometry().right() + 8, y());
+    }
+    m_currentCodeForm->show();
+    m_currentCodeForm->raise();
+    m_currentCodeForm->activateWindow();
+}
 
 void TForm1::CalcAnchorLap()
 {

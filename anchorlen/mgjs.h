@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QComboBox;
+class QPushButton;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -51,6 +53,9 @@ public:
     QLineEdit *djz = nullptr;
     QLineEdit *qbz = nullptr;
 
+    // Opens the lengths by the current design code, in the free corner of grp2.
+    QPushButton *xxgf = nullptr;
+
 public Q_SLOTS:
     void kzdjSelect();
     void hntqdSelect();
@@ -64,6 +69,7 @@ public Q_SLOTS:
     void slChange();
     void rb3Click();
     void rb4Click();
+    void xxgfClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -85,6 +91,7 @@ private:
     void completeTypedText(QComboBox *list);
 
     QList<QComboBox *> m_fixedLists;
+    QPointer<QWidget> m_currentCodeForm;
 };
 
 } // namespace qv::anchor

@@ -2,9 +2,10 @@
 """Prints the SQL of the handbook tables of SysData.qvg: TreeView, CalcFomula and wjsc.
 
 The size tables come from the CSV files in data/handbook/ (one per standard). Where a standard
-tabulates the weight (rolled sections) it is taken as printed; where the weight follows from the
-dimensions (bars, flats, plates, pipes, rebar) it is computed here from the dimensions and the
-density with the weight formula that the formula page shows for that section kind.
+tabulates the weight (rolled sections, strands, chequered plates) it is taken as printed; where
+the weight follows from the dimensions (bars, flats, plates, pipes, rebar, wires, cold-formed
+sections) it is computed here from the dimensions and the density with the weight formula that
+the formula page shows for that section kind.
 """
 
 import csv
@@ -52,6 +53,24 @@ FORMULAS = [
      'D-外径;t-壁厚(mm);型号为公称口径DN', ['外径D', 't'], True),
     (13, '钢筋', 'A=πd²/4', 'G=π×d²/4×P/1000',
      'd-公称直径(mm);A-公称截面积(mm2)', ['d', 'A(mm2)'], False),
+    (14, '冷弯方管', 'A=[4t(B-t)-(4-π)(R²-r²)]/100', 'G=A×P/10',
+     'B-边长;t-壁厚(mm);R,r-外、内圆角半径(t≤6:2t,t;t≤10:2.5t,1.5t;t>10:3t,2t);A-截面积(cm2)',
+     ['边长B', 't', 'A(cm2)'], True),
+    (15, '冷弯矩形管', 'A=[2t(H+B-2t)-(4-π)(R²-r²)]/100', 'G=A×P/10',
+     'H-高;B-宽;t-壁厚(mm);R,r-外、内圆角半径同冷弯方管;A-截面积(cm2)',
+     ['高度H', '宽度B', 't', 'A(cm2)'], True),
+    (16, '卷边槽钢', 'A=[t(H+2B+2C-4t)-(8-2π)(r+t/2)t]/100', 'G=A×P/10',
+     'H-高;B-翼缘宽;C-卷边高;t-壁厚;r=t-内弯曲半径(mm);A-截面积(cm2)',
+     ['高度H', '宽度B', '卷边C', 't', 'A(cm2)'], True),
+    (17, '卷边Z型钢', 'A=[t(H+2B+2C-4t)-(8-2π)(r+t/2)t]/100', 'G=A×P/10',
+     'H-高;B-翼缘宽;C-卷边高;t-壁厚;r=t-内弯曲半径(mm);A-截面积(cm2)',
+     ['高度H', '宽度B', '卷边C', 't', 'A(cm2)'], True),
+    (18, '钢绞线', 'A=标准表列公称截面积', 'G=标准表列每米重量(≈A×P/1000)',
+     'D-公称直径(mm);A-公称截面积(mm2);型号为结构-公称直径', ['公称直径D', 'A(mm2)'], True),
+    (19, '花纹钢板', 'A=b×t+花纹', 'G=标准表列理论重量',
+     't-基本厚度;b-宽度(mm),取1000时G即每平方米重量;型号为花纹形状', ['t', 'b'], True),
+    (20, '镀锌钢管', 'A=π(D-t)t', 'G=c×π×(D-t)×t×P/1000',
+     'D-外径;t-壁厚(mm);c-镀锌层重量系数;型号为公称口径DN', ['外径D', 't', '系数c'], True),
 ]
 
 # Weight per metre (kg/m) from the dimensions (mm) and the density (g/cm3), exactly as the weight
@@ -63,9 +82,34 @@ def g_rect(b, t, p): return b * t * p / 1000
 def g_pipe(D, t, p): return math.pi * (D - t) * t * p / 1000
 
 
+def hollow_radii(t):
+    """Outer and inner corner radii of a cold-formed hollow section (mm), by wall thickness."""
+    if t <= 6:
+        return 2 * t, t
+    if t <= 10:
+        return 2.5 * t, 1.5 * t
+    return 3 * t, 2 * t
+
+
+def a_hollow(H, B, t):
+    """Area (mm2) of a square or rectangular hollow section with rounded corners."""
+    R, r = hollow_radii(t)
+    return 2 * t * (H + B - 2 * t) - (4 - math.pi) * (R * R - r * r)
+
+
+def a_lipped(H, B, C, t):
+    """Area (mm2) of a lipped channel or Z: the centre line times t, four bends of inner
+    radius t."""
+    return t * (H + 2 * B + 2 * C - 4 * t) - (8 - 2 * math.pi) * (t + t / 2) * t
+
+
 def read(name):
     with open(os.path.join(HANDBOOK, name), encoding='utf-8') as f:
         return list(csv.DictReader(line for line in f if not line.startswith('#')))
+
+
+def thicknesses(text):
+    return [float(t) for t in text.split()]
 
 
 def num(text):
@@ -168,6 +212,77 @@ def rebar(kind):
     return rows
 
 
+def area_rows(model, dims, area_mm2):
+    """A row with its area (cm2) and the weight that area gives at the steel density."""
+    area = area_mm2 / 100
+    return (model, dims + ['%.3f' % area, STEEL, weight(area * float(STEEL) / 10)])
+
+
+def square_hollow():
+    rows = []
+    for r in read('gbt6728-square-hollow.csv'):
+        B = float(r['B'])
+        for t in thicknesses(r['t']):
+            rows.append(area_rows('□%s×%s' % (num(r['B']), num(t)), [num(r['B']), num(t)],
+                                  a_hollow(B, B, t)))
+    return rows
+
+
+def rectangular_hollow():
+    rows = []
+    for r in read('gbt6728-rectangular-hollow.csv'):
+        H, B = float(r['H']), float(r['B'])
+        for t in thicknesses(r['t']):
+            rows.append(area_rows('□%s×%s×%s' % (num(r['H']), num(r['B']), num(t)),
+                                  [num(r['H']), num(r['B']), num(t)], a_hollow(H, B, t)))
+    return rows
+
+
+def lipped(kind):
+    rows = []
+    for r in read('gbt6723-lipped-sections.csv'):
+        if r['kind'] != kind:
+            continue
+        H, B, C = float(r['H']), float(r['B']), float(r['C'])
+        for t in thicknesses(r['t']):
+            dims = [num(r['H']), num(r['B']), num(r['C']), num(t)]
+            rows.append(area_rows(kind + '×'.join(dims), dims, a_lipped(H, B, C, t)))
+    return rows
+
+
+def strands():
+    return [('%s-%s' % (r['kind'], r['D']), [r['D'], r['A'], STEEL, r['G']])
+            for r in read('gbt5224-strands.csv')]
+
+
+def wires():
+    p = float(STEEL)
+    rows = []
+    for r in read('gbt5223-wires.csv'):
+        d = float(r['d'])
+        rows.append(('', [r['d'], '%.2f' % (math.pi * d * d / 4), STEEL, weight(g_round(d, p))]))
+    return rows
+
+
+def chequered_plates():
+    return [(r['pattern'], [num(r['t']), '1000', STEEL, r['G']])
+            for r in read('gbt33974-chequered-plates.csv')]
+
+
+def galvanized_pipes():
+    p = float(STEEL)
+    factors = {float(r['t']): r['c'] for r in read('gbt3091-zinc-factors.csv')}
+    rows = []
+    for r in read('gbt3091-welded-pipes.csv'):
+        D = float(r['D'])
+        for label, key in (('普通', 't_normal'), ('加厚', 't_thick')):
+            t = float(r[key])
+            c = factors[t]
+            rows.append(('DN%s %s' % (r['DN'], label),
+                         [num(r['D']), num(t), c, STEEL, weight(float(c) * g_pipe(D, t, p))]))
+    return rows
+
+
 TREE = [
     (1, '基本资料', [('常用密度', 0, None), ('常用型材计算公式', 0, None)]),
     (2, '热轧型钢', [('等边角钢', 1, equal_angles), ('不等边角钢', 2, unequal_angles),
@@ -180,10 +295,14 @@ TREE = [
                  ('方钢', 7, lambda: bars('square', g_square)),
                  ('六角钢', 8, lambda: bars('hexagon', g_hexagon)),
                  ('扁钢', 9, flat_bars)]),
-    (5, '钢板', [('热轧钢板', 10, plates)]),
-    (6, '钢管', [('无缝钢管', 11, seamless_pipes), ('焊接钢管', 12, welded_pipes)]),
+    (5, '钢板', [('热轧钢板', 10, plates), ('花纹钢板', 19, chequered_plates)]),
+    (6, '钢管', [('无缝钢管', 11, seamless_pipes), ('焊接钢管', 12, welded_pipes),
+                 ('镀锌钢管', 20, galvanized_pipes)]),
     (7, '钢筋', [('热轧光圆钢筋', 13, lambda: rebar('plain')),
                  ('热轧带肋钢筋', 13, lambda: rebar('ribbed'))]),
+    (8, '冷弯型钢', [('冷弯方管', 14, square_hollow), ('冷弯矩形管', 15, rectangular_hollow),
+                     ('C型钢', 16, lambda: lipped('C')), ('Z型钢', 17, lambda: lipped('Z'))]),
+    (9, '预应力钢材', [('钢绞线', 18, strands), ('预应力钢丝', 13, wires)]),
 ]
 
 

@@ -10,6 +10,7 @@ class TestAnchorTable : public QObject
 
 private Q_SLOTS:
     void answersEachLine();
+    void answersCurrentCodeLines();
 };
 
 void TestAnchorTable::answersEachLine()
@@ -50,6 +51,38 @@ void TestAnchorTable::answersEachLine()
     QVERIFY(lines.at(10).startsWith(u"ERROR"));
     QCOMPARE(lines.at(11), u"36\t0\t0\t43.2\t0"_s); // 5.5 mm, minimums at 0 decimals
     QCOMPARE(lines.at(12), QString());
+}
+
+// The g lines: words separated by blanks or tabs, options in any order.
+void TestAnchorTable::answersCurrentCodeLines()
+{
+    const QByteArray input = "g HRB400 C30 1 20 25\n"
+                             "g\tHRB335\tC25\t3\t32\t100\tdisturbed\tepoxy\n"
+                             "g HPB300 C80 3 6 25 cover=5\r\n"
+                             "g HRBF400  C35 4 16 75 cover=4\n"
+                             "g HPB300 C30 1 20 25 epoxy\n"
+                             "g HRB400 C30 1 51 25\n"
+                             "g HRB400 30 1 20 25\n"
+                             "g HRB400 C30 1 20 25 cover=x\n"
+                             "g HRB400 C30 1 20\n";
+    QProcess tool;
+    tool.start(QStringLiteral(ANCHORTABLE_PATH), {});
+    QVERIFY(tool.waitForStarted());
+    tool.write(input);
+    tool.closeWriteChannel();
+    QVERIFY(tool.waitForFinished());
+    QCOMPARE(tool.exitCode(), 1);
+
+    const QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n');
+    QCOMPARE(lines.size(), 10);
+    // Worked out by hand in tst_currentrules.
+    QCOMPARE(lines.at(0), u"35\t700\t700\t805\t840\t966"_s);
+    QCOMPARE(lines.at(1), u"33\t1056\t1598\t1678\t2556\t2684"_s);
+    QCOMPARE(lines.at(2), u"21\t126\t200\t210\t300\t300"_s);
+    QCOMPARE(lines.at(3), u"32\t512\t384\t384\t576\t576"_s);
+    for (int i = 4; i < 9; ++i)
+        QVERIFY2(lines.at(i).startsWith(u"ERROR "), qPrintable(lines.at(i)));
+    QVERIFY(lines.at(4).contains(u"带肋钢筋"_s));
 }
 
 QTEST_APPLESS_MAIN(TestAnchorTable)

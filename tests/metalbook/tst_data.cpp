@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -98,6 +99,29 @@ class HandbookDataTest : public QObject
         return ok ? value : std::nan("");
     }
 
+    // Calls check on every row of the tables of one section kind; returns the number of rows.
+    int forEachRow(const QString &kind, const std::function<void(const Entry &, db::DataSet &)> &check)
+    {
+        int rows = 0;
+        for (const Entry &e : std::as_const(m_entries)) {
+            if (e.kind != kind)
+                continue;
+            db::DataSet set(m_conn);
+            set.openQuery(uR"sql(select * from wjsc where caption=:s and "index"=:d)sql"_s,
+                          {{u"s"_s, e.caption}, {u"d"_s, e.index}});
+            for (set.first(); !set.eof(); set.next(), ++rows)
+                check(e, set);
+        }
+        return rows;
+    }
+
+    // The stored text of one field of the row with model xh in the table caption.
+    QString stored(const QString &caption, const QString &xh, const QString &field)
+    {
+        return m_conn.scalar(u"select \"%1\" from wjsc where caption=:s and XH=:x"_s.arg(field),
+                             {{u"s"_s, caption}, {u"x"_s, xh}}).toString();
+    }
+
     QString rowName(const Entry &entry, const db::DataSet &set)
     {
         QStringList dims;
@@ -137,7 +161,10 @@ private Q_SLOTS:
             u"热轧型钢/不等边角钢"_s, u"热轧型钢/槽钢"_s, u"热轧型钢/工字钢"_s,
             u"H型钢/HW宽翼缘H型钢"_s, u"H型钢/HM中翼缘H型钢"_s, u"H型钢/HN窄翼缘H型钢"_s,
             u"钢棒/圆钢"_s, u"钢棒/方钢"_s, u"钢棒/六角钢"_s, u"钢棒/扁钢"_s, u"钢板/热轧钢板"_s,
-            u"钢管/无缝钢管"_s, u"钢管/焊接钢管"_s, u"钢筋/热轧光圆钢筋"_s, u"钢筋/热轧带肋钢筋"_s};
+            u"钢管/无缝钢管"_s, u"钢管/焊接钢管"_s, u"钢筋/热轧光圆钢筋"_s, u"钢筋/热轧带肋钢筋"_s,
+            u"钢板/花纹钢板"_s, u"钢管/镀锌钢管"_s, u"冷弯型钢/冷弯方管"_s, u"冷弯型钢/冷弯矩形管"_s,
+            u"冷弯型钢/C型钢"_s, u"冷弯型钢/Z型钢"_s, u"预应力钢材/钢绞线"_s,
+            u"预应力钢材/预应力钢丝"_s};
         for (const QString &name : required)
             QVERIFY2(captions.contains(name), qPrintable(name));
         // Top-level captions are looked up by caption: they must be unique.
@@ -248,6 +275,142 @@ private Q_SLOTS:
             QVERIFY2(stored.isValid(), qPrintable(QString::number(d)));
             QVERIFY2(std::abs(stored.toString().toDouble() - g) <= g * 0.005,
                      qPrintable(QString::number(d)));
+        }
+    }
+
+    // The rounded corners of a cold-formed section only take material away from the
+    // sharp-cornered outline: a few per cent, up to 12 % on the thickest walls of the small
+    // tubes (corner radii 3t). The shown area gives the weight.
+    void coldFormedWeightsLieJustUnderTheSharpCorneredOutline_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("minimumRows");
+        QTest::newRow("square") << u"冷弯方管"_s << 100;
+        QTest::newRow("rectangular") << u"冷弯矩形管"_s << 100;
+        QTest::newRow("C") << u"卷边槽钢"_s << 40;
+        QTest::newRow("Z") << u"卷边Z型钢"_s << 25;
+    }
+
+    void coldFormedWeightsLieJustUnderTheSharpCorneredOutline()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, minimumRows);
+        const int rows = forEachRow(kind, [&](const Entry &e, db::DataSet &set) {
+            const Dims v = [&](const QString &name) { return number(set, name); };
+            const double t = v(u"t"_s);
+            double outline = 0; // mm²
+            if (kind == u"冷弯方管")
+                outline = 4 * t * (v(u"边长B"_s) - t);
+            else if (kind == u"冷弯矩形管")
+                outline = 2 * t * (v(u"高度H"_s) + v(u"宽度B"_s) - 2 * t);
+            else
+                outline = t * (v(u"高度H"_s) + 2 * v(u"宽度B"_s) + 2 * v(u"卷边C"_s) - 4 * t);
+            const double g = v(u"G(kg/m)"_s), a = v(u"A(cm2)"_s), p = v(u"P(g/cm3)"_s);
+            QCOMPARE(p, 7.85);
+            QVERIFY2(g <= outline * p / 1000 && g >= 0.85 * outline * p / 1000,
+                     qPrintable(rowName(e, set) + u" G=%1 outline %2"_s.arg(g).arg(outline)));
+            QVERIFY2(std::abs(a * p / 10 - g) <= 0.001, qPrintable(rowName(e, set)));
+            QVERIFY(!set.text(u"XH"_s).isEmpty());
+        });
+        QVERIFY(rows >= minimumRows);
+    }
+
+    void coldFormedPrintedValues()
+    {
+        // GB/T 6728: □20×1.2 weighs 0.679 kg/m with an area of 0.865 cm².
+        QCOMPARE(stored(u"冷弯方管"_s, u"□20×1.2"_s, u"G(kg/m)"_s), u"0.679"_s);
+        QCOMPARE(stored(u"冷弯方管"_s, u"□20×1.2"_s, u"A(cm2)"_s), u"0.865"_s);
+        QCOMPARE(stored(u"冷弯矩形管"_s, u"□200×100×8"_s, u"高度H"_s), u"200"_s);
+        QCOMPARE(stored(u"C型钢"_s, u"C160×60×20×2.5"_s, u"卷边C"_s), u"20"_s);
+        QCOMPARE(stored(u"Z型钢"_s, u"Z200×70×20×3"_s, u"宽度B"_s), u"70"_s);
+    }
+
+    // A strand's wires lie inside the circle of its nominal diameter, and at least half of
+    // that circle is steel; the tabulated mass is the nominal area times 7.85.
+    void strandsAndWiresMatchTheirAreas()
+    {
+        const double pi = std::acos(-1.0);
+        QSet<QString> constructions;
+        int rows = forEachRow(u"钢绞线"_s, [&](const Entry &e, db::DataSet &set) {
+            const double d = number(set, u"公称直径D"_s), a = number(set, u"A(mm2)"_s);
+            const double g = number(set, u"G(kg/m)"_s);
+            const double circle = pi * d * d / 4;
+            QVERIFY2(a < circle && a >= 0.49 * circle, qPrintable(rowName(e, set)));
+            QVERIFY2(std::abs(a * 7.85 / 1000 - g) <= g * 0.006, qPrintable(rowName(e, set)));
+            constructions << set.text(u"XH"_s).section(u'-', 0, 0);
+        });
+        QVERIFY(rows >= 19);
+        QCOMPARE(constructions, (QSet<QString>{u"1×2"_s, u"1×3"_s, u"1×7"_s}));
+
+        // GB/T 5224 and GB/T 5223 as printed: area (mm²) and mass (kg/m).
+        const struct
+        {
+            const char16_t *caption, *xh, *d, *area, *mass;
+        } printed[] = {
+            {u"钢绞线", u"1×7-15.20", u"15.20", u"140", u"1.101"},
+            {u"钢绞线", u"1×7-12.70", u"12.70", u"98.7", u"0.775"},
+            {u"钢绞线", u"1×3-8.60", u"8.60", u"37.7", u"0.296"},
+            {u"钢绞线", u"1×2-5.00", u"5.00", u"9.82", u"0.077"},
+        };
+        for (const auto &row : printed) {
+            const QString caption = QString::fromUtf16(row.caption), xh = QString::fromUtf16(row.xh);
+            QCOMPARE(stored(caption, xh, u"公称直径D"_s), QString::fromUtf16(row.d));
+            QCOMPARE(stored(caption, xh, u"A(mm2)"_s), QString::fromUtf16(row.area));
+            QCOMPARE(stored(caption, xh, u"G(kg/m)"_s), QString::fromUtf16(row.mass));
+        }
+        for (const auto &[d, area, mass] : {std::tuple{u"5.00"_s, u"19.63"_s, u"0.154"_s},
+                                            std::tuple{u"7.00"_s, u"38.48"_s, u"0.302"_s}}) {
+            const QString where = u" from wjsc where caption='预应力钢丝' and d=:d"_s;
+            QCOMPARE(m_conn.scalar(u"select \"A(mm2)\""_s + where, {{u"d"_s, d}}).toString(), area);
+            QCOMPARE(m_conn.scalar(u"select \"G(kg/m)\""_s + where, {{u"d"_s, d}}).toString(), mass);
+        }
+    }
+
+    // The pattern adds a little to the plain plate of the basic thickness, well under the
+    // weight of another 0.6 mm of plate.
+    void chequeredPlatesWeighALittleMoreThanPlainPlate()
+    {
+        const int rows = forEachRow(u"花纹钢板"_s, [&](const Entry &e, db::DataSet &set) {
+            const double t = number(set, u"t"_s), g = number(set, u"G(kg/m)"_s);
+            QCOMPARE(set.text(u"b"_s), u"1000"_s);
+            QVERIFY2(g > t * 7.85 && g < (t + 0.6) * 7.85, qPrintable(rowName(e, set)));
+        });
+        QVERIFY(rows >= 20);
+        QCOMPARE(stored(u"花纹钢板"_s, u"菱形"_s, u"G(kg/m)"_s), u"21.6"_s); // first row, 2.5 mm
+    }
+
+    // A galvanized pipe is the black pipe plus about 1 kg of zinc per square metre of wall
+    // (inside and outside together), which is what the weight factor c stands for.
+    void galvanizedPipesAddTheZincToTheBlackPipe()
+    {
+        const double pi = std::acos(-1.0);
+        const int rows = forEachRow(u"镀锌钢管"_s, [&](const Entry &e, db::DataSet &set) {
+            const double outside = number(set, u"外径D"_s), t = number(set, u"t"_s);
+            const double c = number(set, u"系数c"_s), g = number(set, u"G(kg/m)"_s);
+            const double black = pi * (outside - t) * t * 7.85 / 1000;
+            const double zinc = 1 / (7.85 * t); // zinc per steel, both per m² of wall
+            QVERIFY2(c >= 1 + 0.9 * zinc && c <= 1 + 1.1 * zinc, qPrintable(rowName(e, set)));
+            QVERIFY2(std::abs(c * black - g) <= 0.0005 + 1e-9, qPrintable(rowName(e, set)));
+        });
+        QCOMPARE(rows, 28);
+        QCOMPARE(stored(u"镀锌钢管"_s, u"DN25 普通"_s, u"系数c"_s), u"1.040"_s); // t = 3.2
+        QCOMPARE(stored(u"镀锌钢管"_s, u"DN100 普通"_s, u"系数c"_s), u"1.032"_s); // t = 4.0
+    }
+
+    void densitiesListTheMetalsOfTheWeeklyLookUps()
+    {
+        const QList<std::pair<QString, QString>> expected = {
+            {u"不锈钢(304)"_s, u"7.93"_s},  {u"不锈钢(316)"_s, u"7.98"_s},
+            {u"不锈钢(310S)"_s, u"7.98"_s}, {u"不锈钢(430)"_s, u"7.70"_s},
+            {u"铝合金(1060)"_s, u"2.71"_s}, {u"铝合金(3003)"_s, u"2.73"_s},
+            {u"铝合金(5052)"_s, u"2.68"_s}, {u"铝合金(6061)"_s, u"2.70"_s},
+            {u"铝合金(6063)"_s, u"2.69"_s}, {u"纯铜(紫铜)"_s, u"8.90"_s},
+            {u"黄铜(H62)"_s, u"8.43"_s},    {u"锌"_s, u"7.13"_s},
+            {u"铅"_s, u"11.37"_s},          {u"工业纯钛"_s, u"4.51"_s}};
+        for (const auto &[name, density] : expected) {
+            QCOMPARE(m_conn.scalar(u"select MiDu from CalcFomula where type = 3 and CLName=:s"_s,
+                                   {{u"s"_s, name}}).toString(),
+                     density);
         }
     }
 };
