@@ -1,0 +1,234 @@
+#include "helpwindow.h"
+
+#include "chmfile.h"
+#include "platform.h"
+
+#include <QAction>
+#include <QDir>
+#include <QHeaderView>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QStringDecoder>
+#include <QStyle>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+using namespace Qt::StringLiterals;
+
+namespace qv {
+
+const QString HelpBrowser::Scheme = u"chm"_s;
+
+namespace {
+
+const QString kUnreadable = u"帮助文件丢失或已损坏，无法打开：\n%1"_s;
+
+bool isExternal(const QUrl &url)
+{
+    const QString scheme = url.scheme();
+    return scheme == u"http"_s || scheme == u"https"_s || scheme == u"mailto"_s;
+}
+
+// One entry of the table of contents: its name and its page.
+struct ContentsEntry
+{
+    QString name;
+    QString local;
+};
+
+ContentsEntry parseSitemapObject(const QString &object)
+{
+    static const QRegularExpression param(
+        uR"re(<param\s+name\s*=\s*"([^"]*)"\s+value\s*=\s*"([^"]*)")re"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    ContentsEntry entry;
+    for (auto it = param.globalMatch(object); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString key = m.captured(1).toLower();
+        if (key == u"name"_s)
+            entry.name = m.captured(2);
+        else if (key == u"local"_s)
+            entry.local = m.captured(2);
+    }
+    return entry;
+}
+
+} // namespace
+
+HelpBrowser::HelpBrowser(const ChmFile &chm, Platform &platform, QWidget *parent)
+    : QTextBrowser(parent), m_chm(chm), m_platform(platform)
+{
+    setObjectName(u"HelpBrowser"_s);
+    // Every link goes through followLink, so that no address leaves the help file unchecked.
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    connect(this, &QTextBrowser::anchorClicked, this, &HelpBrowser::followLink);
+}
+
+QUrl HelpBrowser::pageUrl(const QString &path)
+{
+    return QUrl(Scheme + u"://"_s + (path.startsWith(u'/') ? path : u'/' + path));
+}
+
+QVariant HelpBrowser::loadResource(int type, const QUrl &name)
+{
+    const QUrl url = name.isRelative() ? source().resolved(name) : name;
+    if (url.scheme() != Scheme)
+        return {};
+    const std::optional<QByteArray> data = m_chm.read(url.path());
+    if (!data)
+        return {};
+    switch (type) {
+    case QTextDocument::HtmlResource: {
+        QStringDecoder decoder = QStringDecoder::decoderForHtml(*data);
+        return QString(decoder.decode(*data));
+    }
+    case QTextDocument::StyleSheetResource:
+        return QString::fromUtf8(*data);
+    default:
+        return *data;
+    }
+}
+
+void HelpBrowser::followLink(const QUrl &link)
+{
+    const QUrl url = link.isRelative() ? source().resolved(link) : link;
+    if (url.scheme() == Scheme) {
+        setSource(url);
+        return;
+    }
+    if (isExternal(url))
+        m_platform.openUrl(url.toString());
+}
+
+HelpWindow *HelpWindow::showFor(QWidget *owner, Platform &platform, const QString &chmPath)
+{
+    if (auto *open = owner ? owner->findChild<HelpWindow *>(QString(), Qt::FindDirectChildrenOnly)
+                           : nullptr) {
+        open->showNormal();
+        open->raise();
+        open->activateWindow();
+        return open;
+    }
+    auto chm = std::make_unique<ChmFile>(chmPath);
+    if (!chm->isOpen() || !chm->contains(chm->defaultTopic())) {
+        platform.messageBox(owner, kUnreadable.arg(QDir::toNativeSeparators(chmPath)), u"错误"_s,
+                            Platform::Icon::Error, Platform::Buttons::Ok);
+        return nullptr;
+    }
+    auto *window = new HelpWindow(std::move(chm), platform, owner);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+HelpWindow::HelpWindow(std::unique_ptr<ChmFile> chm, Platform &platform, QWidget *owner)
+    : QMainWindow(owner, Qt::Window), m_chm(std::move(chm))
+{
+    setObjectName(u"HelpWindow"_s);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(m_chm->title().isEmpty() ? u"帮助"_s : m_chm->title());
+    resize(960, 680);
+
+    auto *splitter = new QSplitter(this);
+    m_contents = new QTreeWidget(splitter);
+    m_contents->setObjectName(u"HelpContents"_s);
+    m_contents->setHeaderHidden(true);
+    m_browser = new HelpBrowser(*m_chm, platform, splitter);
+    splitter->addWidget(m_contents);
+    splitter->addWidget(m_browser);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({240, 720});
+    setCentralWidget(splitter);
+
+    QToolBar *bar = addToolBar(u"帮助"_s);
+    bar->setObjectName(u"HelpToolBar"_s);
+    bar->setMovable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QAction *home = bar->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), u"目录"_s);
+    QAction *back = bar->addAction(style()->standardIcon(QStyle::SP_ArrowBack), u"后退"_s);
+    QAction *forward = bar->addAction(style()->standardIcon(QStyle::SP_ArrowForward), u"前进"_s);
+    back->setShortcut(QKeySequence::Back);
+    forward->setShortcut(QKeySequence::Forward);
+    back->setEnabled(false);
+    forward->setEnabled(false);
+    connect(home, &QAction::triggered, m_browser, &QTextBrowser::home);
+    connect(back, &QAction::triggered, m_browser, &QTextBrowser::backward);
+    connect(forward, &QAction::triggered, m_browser, &QTextBrowser::forward);
+    connect(m_browser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
+    connect(m_browser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
+
+    fillContents();
+    connect(m_contents, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
+        const QString local = item->data(0, Qt::UserRole).toString();
+        if (!local.isEmpty())
+            m_browser->setSource(HelpBrowser::pageUrl(u'/' + local));
+    });
+    connect(m_browser, &QTextBrowser::sourceChanged, this, &HelpWindow::selectContentsItem);
+
+    m_browser->setSource(HelpBrowser::pageUrl(m_chm->defaultTopic()));
+}
+
+HelpWindow::~HelpWindow() = default;
+
+void HelpWindow::fillContents()
+{
+    const std::optional<QByteArray> hhc = m_chm->read(m_chm->contentsFile());
+    if (!hhc)
+        return;
+    // The contents file is a nest of lists whose items are sitemap objects.
+    const QString text = fromGbk(*hhc);
+    static const QRegularExpression token(
+        uR"re(<ul\b[^>]*>|</ul\s*>|<object\b[^>]*>.*?</object\s*>)re"_s,
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    QList<QTreeWidgetItem *> parents{nullptr};
+    QTreeWidgetItem *last = nullptr;
+    int depth = 0;
+    for (auto it = token.globalMatch(text); it.hasNext();) {
+        const QString t = it.next().captured(0);
+        if (t.startsWith(u"</"_s)) {
+            if (depth > 0) {
+                --depth;
+                last = parents.takeLast();
+            }
+        } else if (t.startsWith(u"<ul"_s, Qt::CaseInsensitive)) {
+            parents.append(last);
+            ++depth;
+        } else {
+            const ContentsEntry e = parseSitemapObject(t);
+            if (e.name.isEmpty())
+                continue;
+            QTreeWidgetItem *parent = parents.constLast();
+            auto *item = parent ? new QTreeWidgetItem(parent, QStringList{e.name})
+                                : new QTreeWidgetItem(m_contents, QStringList{e.name});
+            item->setData(0, Qt::UserRole, e.local);
+            last = item;
+        }
+    }
+    m_contents->expandAll();
+}
+
+void HelpWindow::selectContentsItem(const QUrl &url)
+{
+    const QString page = url.path().mid(1);
+    const QString withAnchor = url.hasFragment() ? page + u'#' + url.fragment() : page;
+    QTreeWidgetItem *best = nullptr;
+    for (QTreeWidgetItemIterator it(m_contents); *it; ++it) {
+        const QString local = (*it)->data(0, Qt::UserRole).toString();
+        if (local.compare(withAnchor, Qt::CaseInsensitive) == 0) {
+            best = *it;
+            break;
+        }
+        if (!best && local.compare(page, Qt::CaseInsensitive) == 0)
+            best = *it;
+    }
+    if (best) {
+        const QSignalBlocker block(m_contents);
+        m_contents->setCurrentItem(best);
+    }
+}
+
+} // namespace qv
