@@ -1,5 +1,8 @@
 // The committed help.chm against the pages it is compiled from, and the links inside it.
 #include "chmfile.h"
+#include "fomula.h"
+#include "numberformat.h"
+#include "texthelpers.h"
 #include "platform.h"
 #include "scriptedplatform.h"
 
@@ -49,6 +52,7 @@ class HelpFileTest : public QObject
 private Q_SLOTS:
     void committedFileIsInStepWithItsPages();
     void everyLinkOfEveryPageLeadsSomewhere();
+    void everyWorkedExampleGivesTheResultItShows();
 };
 
 void HelpFileTest::committedFileIsInStepWithItsPages()
@@ -75,7 +79,9 @@ void HelpFileTest::committedFileIsInStepWithItsPages()
     QStringList extra;
     const QStringList archived = chm.files();
     for (const QString &path : archived) {
-        if (path.endsWith(u'/') || path == u"/help.hhc"_s || path == u"/help.hhk"_s)
+        // Folders, the contents, the index and the compiler's own note.
+        if (path.endsWith(u'/') || path == u"/help.hhc"_s || path == u"/help.hhk"_s
+            || path == u"/_#_README_#_"_s)
             continue;
         if (!sources.contains(path))
             extra.append(path);
@@ -134,6 +140,41 @@ void HelpFileTest::everyLinkOfEveryPageLeadsSomewhere()
         }
     }
     QVERIFY2(broken.isEmpty(), qPrintable(broken.join(u"\n"_s)));
+}
+
+void HelpFileTest::everyWorkedExampleGivesTheResultItShows()
+{
+    // Examples are marked <code class="calc">expression</code> followed by a cell
+    // <td class="res">result</td>; the result is what the sheet shows at 2 decimals, or
+    // "错误" for a row marked in error.
+    static const QRegularExpression example(
+        uR"re(<code class="calc">(.*?)</code>\s*</td>\s*<td class="res">(.*?)</td>)re"_s);
+    const QStringList pages = sourceFiles().filter(u".html"_s);
+    int checked = 0;
+    QStringList wrong;
+    for (const QString &page : pages) {
+        const QString text = QString::fromUtf8(fileBytes(helpSources() + page.mid(1)));
+        for (auto it = example.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            QString expression = m.captured(1);
+            expression.replace(u"&gt;"_s, u">"_s).replace(u"&lt;"_s, u"<"_s).replace(u"&amp;"_s, u"&"_s);
+            // As the sheet does: half-width characters, the old result cut off.
+            QString input = ToHalfWidth(expression);
+            if (const qsizetype eq = input.indexOf(u'='); eq >= 0)
+                input.truncate(eq);
+            tfomula f;
+            f.setShowmessages(false);
+            f.setExpression(input);
+            const double value = f.resultnum();
+            const QString shown = f.failed() || f.undeclared() ? u"错误"_s : formatQuantity(value, 2);
+            if (shown != m.captured(2))
+                wrong.append(page + u": "_s + expression + u" gives "_s + shown + u", page says "_s
+                             + m.captured(2));
+            ++checked;
+        }
+    }
+    QVERIFY(checked >= 50);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u"\n"_s)));
 }
 
 QTEST_GUILESS_MAIN(HelpFileTest)

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -30,7 +31,7 @@ QString firstLink(const QTextDocument &doc)
 {
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().isAnchor())
+            if (!it.fragment().charFormat().anchorHref().isEmpty())
                 return it.fragment().charFormat().anchorHref();
     return {};
 }
@@ -82,8 +83,11 @@ void HelpWindowTest::opensAtTheDefaultTopicWithItsContents()
     QVERIFY(w->contents()->topLevelItemCount() > 0);
     QVERIFY(w->contents()->currentItem());
     QCOMPARE(w->contents()->currentItem()->data(0, Qt::UserRole).toString(), u"index.html"_s);
-    // Text from the page itself, not an empty document.
+    // Text from the page itself, not an empty document, in the help's own style.
     QVERIFY(w->browser()->toPlainText().contains(u"计算稿"_s));
+    const QTextBlock heading = w->browser()->document()->begin();
+    QCOMPARE(heading.blockFormat().headingLevel(), 1);
+    QCOMPARE(heading.begin().fragment().charFormat().foreground().color(), QColor(0x1d4f91));
     QVERIFY2(platform.clean(), qPrintable(platform.report()));
 }
 
@@ -108,6 +112,7 @@ void HelpWindowTest::followsLinksInsideTheFileAndHandsOthersToTheDesktop()
     Q_EMIT b->anchorClicked(QUrl(u"expr.html#functions"_s));
     QCOMPARE(b->source(), QUrl(u"chm:///expr.html#functions"_s));
     QCOMPARE(b->documentTitle(), u"表达式与函数"_s);
+    QTRY_VERIFY(b->verticalScrollBar()->value() > 0);
     QCOMPARE(w->contents()->currentItem()->data(0, Qt::UserRole).toString(),
              u"expr.html#functions"_s);
 

@@ -74,7 +74,9 @@ QUrl HelpBrowser::pageUrl(const QString &path)
 
 QVariant HelpBrowser::loadResource(int type, const QUrl &name)
 {
-    const QUrl url = name.isRelative() ? source().resolved(name) : name;
+    // A page's style sheet and pictures are asked for while the page is parsed, before
+    // source() names it: they are resolved against the page last read.
+    const QUrl url = name.isRelative() ? m_page.resolved(name) : name;
     if (url.scheme() != Scheme)
         return {};
     const std::optional<QByteArray> data = m_chm.read(url.path());
@@ -82,6 +84,7 @@ QVariant HelpBrowser::loadResource(int type, const QUrl &name)
         return {};
     switch (type) {
     case QTextDocument::HtmlResource: {
+        m_page = url;
         QStringDecoder decoder = QStringDecoder::decoderForHtml(*data);
         return QString(decoder.decode(*data));
     }

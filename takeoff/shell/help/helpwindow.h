@@ -34,6 +34,7 @@ private:
 
     const ChmFile &m_chm;
     Platform &m_platform;
+    QUrl m_page; // the page being shown or read
 };
 
 // The help window: the table of contents beside the page shown. One per owner window; it
