@@ -116,6 +116,15 @@ void HelpWindowTest::followsLinksInsideTheFileAndHandsOthersToTheDesktop()
     QCOMPARE(w->contents()->currentItem()->data(0, Qt::UserRole).toString(),
              u"expr.html#functions"_s);
 
+    // The contents lead to their pages, also with the keyboard.
+    QTreeWidgetItem *current = w->contents()->currentItem();
+    QTreeWidgetItem *next = w->contents()->itemBelow(current);
+    QVERIFY(next);
+    w->contents()->setFocus();
+    QTest::keyClick(w->contents(), Qt::Key_Down);
+    QCOMPARE(b->source(), HelpBrowser::pageUrl(next->data(0, Qt::UserRole).toString()));
+    b->backward();
+
     // Back returns to the page before.
     b->backward();
     QCOMPARE(b->source(), QUrl(u"chm:///index.html"_s).resolved(QUrl(href)));

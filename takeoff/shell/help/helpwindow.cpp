@@ -165,11 +165,14 @@ HelpWindow::HelpWindow(std::unique_ptr<ChmFile> chm, Platform &platform, QWidget
     connect(m_browser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
 
     fillContents();
-    connect(m_contents, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
-        const QString local = item->data(0, Qt::UserRole).toString();
+    // A click, or moving through the contents with the keyboard, shows the entry's page.
+    auto showEntry = [this](QTreeWidgetItem *item) {
+        const QString local = item ? item->data(0, Qt::UserRole).toString() : QString();
         if (!local.isEmpty())
-            m_browser->setSource(HelpBrowser::pageUrl(u'/' + local));
-    });
+            m_browser->setSource(HelpBrowser::pageUrl(local));
+    };
+    connect(m_contents, &QTreeWidget::itemClicked, this, showEntry);
+    connect(m_contents, &QTreeWidget::currentItemChanged, this, showEntry);
     connect(m_browser, &QTextBrowser::sourceChanged, this, &HelpWindow::selectContentsItem);
 
     m_browser->setSource(HelpBrowser::pageUrl(m_chm->defaultTopic()));
