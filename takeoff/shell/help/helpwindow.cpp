@@ -178,7 +178,12 @@ HelpWindow::HelpWindow(std::unique_ptr<ChmFile> chm, Platform &platform, QWidget
     m_browser->setSource(HelpBrowser::pageUrl(m_chm->defaultTopic()));
 }
 
-HelpWindow::~HelpWindow() = default;
+HelpWindow::~HelpWindow()
+{
+    // The views read from the help file: they go while it is still open.
+    m_contents->disconnect(this);
+    delete takeCentralWidget();
+}
 
 void HelpWindow::fillContents()
 {
