@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QTest>
@@ -123,6 +124,16 @@ void HelpWindowTest::followsLinksInsideTheFileAndHandsOthersToTheDesktop()
     w->contents()->setFocus();
     QTest::keyClick(w->contents(), Qt::Key_Down);
     QCOMPARE(b->source(), HelpBrowser::pageUrl(next->data(0, Qt::UserRole).toString()));
+    b->backward();
+
+    // The index finds a page by a keyword typed in part.
+    QTest::keyClicks(w->indexFilter(), u"f5"_s);
+    QTest::keyClick(w->indexFilter(), Qt::Key_Return);
+    QCOMPARE(b->source(), QUrl(u"chm:///summary.html#add"_s));
+    w->indexFilter()->setText(u"锚固"_s); // as an input method commits it
+    QTest::keyClick(w->indexFilter(), Qt::Key_Return);
+    QCOMPARE(b->source(), QUrl(u"chm:///anchorlen.html#legacy"_s));
+    b->backward();
     b->backward();
 
     // Back returns to the page before.

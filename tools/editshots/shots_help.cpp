@@ -7,7 +7,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QScrollBar>
+#include <QTabWidget>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +33,12 @@ void shotsHelp(TFCMainForm &form, test::ScriptedPlatform &, const QString &out)
     save(help, out, u"help-functions"_s);
     help->browser()->setSource(HelpBrowser::pageUrl(u"start.html"_s));
     save(help, out, u"help-start"_s);
+    // The index tab narrowed to a keyword.
+    if (auto *tabs = help->findChild<QTabWidget *>())
+        tabs->setCurrentIndex(1);
+    help->indexFilter()->setText(u"打印"_s);
+    Q_EMIT help->indexFilter()->returnPressed();
+    save(help, out, u"help-index"_s);
     help->close();
 }
 

@@ -15,6 +15,7 @@ namespace {
 
 // Record codes of the archive's "#SYSTEM" file.
 constexpr quint16 kContentsFile = 0;
+constexpr quint16 kIndexFile = 1;
 constexpr quint16 kDefaultTopic = 2;
 constexpr quint16 kTitle = 3;
 
@@ -104,6 +105,11 @@ QString ChmFile::contentsFile() const
     return m_contentsFile;
 }
 
+QString ChmFile::indexFile() const
+{
+    return m_indexFile;
+}
+
 void ChmFile::readSystemRecord()
 {
     // A version number, then records of code, length and data.
@@ -126,6 +132,8 @@ void ChmFile::readSystemRecord()
             m_title = recordText(value);
         else if (code == kContentsFile)
             m_contentsFile = absolutePath(recordText(value));
+        else if (code == kIndexFile)
+            m_indexFile = absolutePath(recordText(value));
     }
 }
 

@@ -34,6 +34,7 @@ public:
     QString defaultTopic() const; // "/index.html"
     QString title() const;
     QString contentsFile() const; // the table of contents, "/help.hhc"
+    QString indexFile() const;    // the keyword index, "/help.hhk"
 
 private:
     void readSystemRecord();
@@ -43,6 +44,7 @@ private:
     QString m_defaultTopic;
     QString m_title;
     QString m_contentsFile;
+    QString m_indexFile;
 };
 
 } // namespace qv

@@ -6,14 +6,18 @@
 #include <QAction>
 #include <QDir>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QStringDecoder>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -137,11 +141,25 @@ HelpWindow::HelpWindow(std::unique_ptr<ChmFile> chm, Platform &platform, QWidget
     resize(960, 680);
 
     auto *splitter = new QSplitter(this);
-    m_contents = new QTreeWidget(splitter);
+    m_side = new QTabWidget(splitter);
+    m_contents = new QTreeWidget(m_side);
     m_contents->setObjectName(u"HelpContents"_s);
     m_contents->setHeaderHidden(true);
+    m_side->addTab(m_contents, u"目录"_s);
+    auto *indexPage = new QWidget(m_side);
+    auto *indexLayout = new QVBoxLayout(indexPage);
+    indexLayout->setContentsMargins(2, 2, 2, 2);
+    m_indexFilter = new QLineEdit(indexPage);
+    m_indexFilter->setObjectName(u"HelpIndexFilter"_s);
+    m_indexFilter->setPlaceholderText(u"键入要查找的关键字"_s);
+    m_indexFilter->setClearButtonEnabled(true);
+    m_index = new QListWidget(indexPage);
+    m_index->setObjectName(u"HelpIndex"_s);
+    indexLayout->addWidget(m_indexFilter);
+    indexLayout->addWidget(m_index);
+    m_side->addTab(indexPage, u"索引"_s);
     m_browser = new HelpBrowser(*m_chm, platform, splitter);
-    splitter->addWidget(m_contents);
+    splitter->addWidget(m_side);
     splitter->addWidget(m_browser);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({240, 720});
@@ -151,7 +169,7 @@ HelpWindow::HelpWindow(std::unique_ptr<ChmFile> chm, Platform &platform, QWidget
     bar->setObjectName(u"HelpToolBar"_s);
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    QAction *home = bar->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), u"目录"_s);
+    QAction *home = bar->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), u"主页"_s);
     QAction *back = bar->addAction(style()->standardIcon(QStyle::SP_ArrowBack), u"后退"_s);
     QAction *forward = bar->addAction(style()->standardIcon(QStyle::SP_ArrowForward), u"前进"_s);
     back->setShortcut(QKeySequence::Back);
@@ -167,12 +185,23 @@ HelpWindow::HelpWindow(std::unique_ptr<ChmFile> chm, Platform &platform, QWidget
     fillContents();
     // A click, or moving through the contents with the keyboard, shows the entry's page.
     auto showEntry = [this](QTreeWidgetItem *item) {
-        const QString local = item ? item->data(0, Qt::UserRole).toString() : QString();
-        if (!local.isEmpty())
-            m_browser->setSource(HelpBrowser::pageUrl(local));
+        if (item)
+            showPage(item->data(0, Qt::UserRole).toString());
     };
     connect(m_contents, &QTreeWidget::itemClicked, this, showEntry);
     connect(m_contents, &QTreeWidget::currentItemChanged, this, showEntry);
+
+    // The index: typing narrows the keywords; a click or Enter shows the keyword's page.
+    fillIndex();
+    auto showKeyword = [this](QListWidgetItem *item) {
+        if (item)
+            showPage(item->data(Qt::UserRole).toString());
+    };
+    connect(m_index, &QListWidget::itemClicked, this, showKeyword);
+    connect(m_index, &QListWidget::itemActivated, this, showKeyword);
+    connect(m_indexFilter, &QLineEdit::textChanged, this, &HelpWindow::filterIndex);
+    connect(m_indexFilter, &QLineEdit::returnPressed, this,
+            [this, showKeyword] { showKeyword(m_index->currentItem()); });
     connect(m_browser, &QTextBrowser::sourceChanged, this, &HelpWindow::selectContentsItem);
 
     m_browser->setSource(HelpBrowser::pageUrl(m_chm->defaultTopic()));
@@ -182,6 +211,8 @@ HelpWindow::~HelpWindow()
 {
     // The views read from the help file: they go while it is still open.
     m_contents->disconnect(this);
+    m_index->disconnect(this);
+    m_indexFilter->disconnect(this);
     delete takeCentralWidget();
 }
 
@@ -220,6 +251,55 @@ void HelpWindow::fillContents()
         }
     }
     m_contents->expandAll();
+}
+
+void HelpWindow::fillIndex()
+{
+    const std::optional<QByteArray> hhk = m_chm->read(m_chm->indexFile());
+    if (!hhk)
+        return;
+    const QString text = fromGbk(*hhk);
+    static const QRegularExpression object(
+        uR"re(<object\b[^>]*>.*?</object\s*>)re"_s,
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    for (auto it = object.globalMatch(text); it.hasNext();) {
+        const ContentsEntry e = parseSitemapObject(it.next().captured(0));
+        if (e.name.isEmpty() || e.local.isEmpty())
+            continue;
+        auto *item = new QListWidgetItem(e.name, m_index);
+        item->setData(Qt::UserRole, e.local);
+    }
+    m_index->sortItems();
+    m_index->setCurrentRow(0);
+}
+
+void HelpWindow::filterIndex(const QString &text)
+{
+    const QString wanted = text.trimmed();
+    QListWidgetItem *first = nullptr;
+    for (int i = 0; i < m_index->count(); ++i) {
+        QListWidgetItem *item = m_index->item(i);
+        const bool shown = item->text().contains(wanted, Qt::CaseInsensitive);
+        item->setHidden(!shown);
+        if (shown && !first)
+            first = item;
+    }
+    // Keywords that begin with the text come before those that only contain it.
+    for (int i = 0; i < m_index->count() && !wanted.isEmpty(); ++i) {
+        QListWidgetItem *item = m_index->item(i);
+        if (!item->isHidden() && item->text().startsWith(wanted, Qt::CaseInsensitive)) {
+            first = item;
+            break;
+        }
+    }
+    const QSignalBlocker block(m_index);
+    m_index->setCurrentItem(first);
+}
+
+void HelpWindow::showPage(const QString &local)
+{
+    if (!local.isEmpty())
+        m_browser->setSource(HelpBrowser::pageUrl(local));
 }
 
 void HelpWindow::selectContentsItem(const QUrl &url)

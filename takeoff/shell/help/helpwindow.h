@@ -5,6 +5,10 @@
 
 #include <memory>
 
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -37,8 +41,8 @@ private:
     QUrl m_page; // the page being shown or read
 };
 
-// The help window: the table of contents beside the page shown. One per owner window; it
-// is freed when it closes.
+// The help window: the table of contents and the keyword index beside the page shown. One
+// per owner window; it is freed when it closes.
 class HelpWindow : public QMainWindow
 {
     Q_OBJECT
@@ -53,16 +57,24 @@ public:
 
     HelpBrowser *browser() const { return m_browser; }
     QTreeWidget *contents() const { return m_contents; }
+    QLineEdit *indexFilter() const { return m_indexFilter; }
+    QListWidget *index() const { return m_index; }
     const ChmFile &chm() const { return *m_chm; }
 
 private:
     HelpWindow(std::unique_ptr<ChmFile> chm, Platform &platform, QWidget *owner);
     void fillContents();
+    void fillIndex();
+    void filterIndex(const QString &text);
     void selectContentsItem(const QUrl &url);
+    void showPage(const QString &local);
 
     std::unique_ptr<ChmFile> m_chm;
     HelpBrowser *m_browser = nullptr;
+    QTabWidget *m_side = nullptr;
     QTreeWidget *m_contents = nullptr;
+    QLineEdit *m_indexFilter = nullptr;
+    QListWidget *m_index = nullptr;
 };
 
 } // namespace qv
