@@ -85,4 +85,8 @@ bool writeXls(const Workbook &book, const QString &path, QString *error,
 bool writeXlsx(const Workbook &book, const QString &path, QString *error,
                const ProgressFn &progress = {});
 
+// Empty when writeXls can hold the workbook; otherwise why not (more than 65,536 rows or
+// 256 columns, no sheet).
+QString checkXlsLimits(const Workbook &book);
+
 } // namespace qv::xls
