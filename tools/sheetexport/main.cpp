@@ -54,8 +54,9 @@ QString programFolderFor(const QString &given)
     return dir.endsWith(u'/') ? dir : dir + u'/';
 }
 
-// The look of a freshly opened sheet: the grid's column widths, columns 7 and 8 hidden.
-sheetexport::SheetLook defaultLook()
+// The look of a freshly opened sheet: the grid's column widths, columns 7 and 8 hidden,
+// rows of several lines made tall enough for them.
+sheetexport::SheetLook defaultLook(const SheetModel &model)
 {
     sheetexport::SheetLook look;
     look.font.setFamily(u"宋体"_s);
@@ -63,6 +64,7 @@ sheetexport::SheetLook defaultLook()
     for (int c = 0; c < SheetCol::Count; ++c)
         look.columnWidths[size_t(c)] = SheetView::defaultColumnWidth(c);
     look.hidden[SheetCol::RowNo] = look.hidden[SheetCol::Kind] = look.hidden[SheetCol::IsError] = true;
+    look.rowHeights = sheetexport::estimatedRowHeights(model, look.font.pointSizeF());
     return look;
 }
 
@@ -121,7 +123,7 @@ int run(const QString &projectPath, const QString &outPath, const QString &folde
 
     const bool xlsx = QFileInfo(outPath).suffix().compare(u"xlsx"_s, Qt::CaseInsensitive) == 0;
     const xls::Workbook book = sheetexport::sheetWorkbook(
-        model, defaultLook(),
+        model, defaultLook(model),
         xlsx ? sheetexport::Quantities::AsNumbers : sheetexport::Quantities::AsText,
         sheet.decimals());
     QString error;

@@ -12,10 +12,11 @@ constexpr int FirstCol = SheetCol::Position;
 constexpr int LastCol = SheetCol::IsError;
 
 // A cell carries a format of its own when the program set its background or its row is
-// painted as a summary row.
+// painted in a colour of its own (a summary row, a row in error).
 bool hasOwnFormat(const SheetModel &model, int col, int row)
 {
-    return model.isSummaryRow(row) || model.cellBackground(col, row).isValid();
+    return model.isSummaryRow(row) || model.isErrorRow(row)
+           || model.cellBackground(col, row).isValid();
 }
 
 xls::HAlign hAlignOf(const SheetModel &model, int col)
@@ -45,6 +46,26 @@ int writtenRowCount(const SheetModel &model)
         }
     }
     return 0;
+}
+
+std::map<int, int> estimatedRowHeights(const SheetModel &model, double fontPoints)
+{
+    // Chinese glyphs come from fonts with tall lines: half the size again per line, and a
+    // little room above and below.
+    const double linePixels = fontPoints * 1.5 * 96.0 / 72.0;
+    std::map<int, int> heights;
+    for (int r = 1; r <= model.lastRow(); ++r) {
+        if (!model.rowHasLineBreak(r))
+            continue;
+        int lines = 1;
+        for (int c = FirstCol; c <= LastCol; ++c) {
+            QString text = model.cell(c, r);
+            text.replace(u"\r\n"_s, u"\n"_s);
+            lines = std::max(lines, int(text.count(u'\n') + text.count(u'\r')) + 1);
+        }
+        heights[r] = qRound(lines * linePixels) + 6;
+    }
+    return heights;
 }
 
 xls::Workbook sheetWorkbook(const SheetModel &model, const SheetLook &look, Quantities quantities,

@@ -32,11 +32,16 @@ enum class Quantities { AsText, AsNumbers };
 
 // The data area of the sheet (rows 1.., columns 1..8) as a one-sheet workbook: grid cell
 // (c, r) goes to worksheet cell (c - 1, r - 1). A cell is written when it holds text or
-// carries a format of its own (a background the program set, the colour of a summary row);
+// carries a format of its own (a background the program set, the colour of a summary row or
+// of a row in error);
 // each takes the grid's font, fill colour and alignment. Widths, hidden columns and row
 // heights follow the look.
 xls::Workbook sheetWorkbook(const SheetModel &model, const SheetLook &look, Quantities quantities,
                             int decimals);
+
+// Heights in pixels for the rows whose cells hold several lines, judged from the font size
+// alone, for a program that has no grid to measure them.
+std::map<int, int> estimatedRowHeights(const SheetModel &model, double fontPoints);
 
 // The number of worksheet rows sheetWorkbook writes (the last row with content or format).
 int writtenRowCount(const SheetModel &model);
