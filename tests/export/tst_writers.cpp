@@ -157,6 +157,11 @@ void TestWriters::longStringTableSurvivesContinuedRecords()
         s.cells.push_back({r, 0, text(r), {}});
         s.cells.push_back({r, 1, u"m3"_s, {}});
     }
+    // Single strings longer than a record, in both widths.
+    const QString longChinese = QString(12000, u'墙') + u"end"_s;
+    const QString longLatin = QString(20000, u'x') + u"end"_s;
+    s.cells.push_back({0, 2, longChinese, {}});
+    s.cells.push_back({1, 2, longLatin, {}});
     Workbook book;
     book.sheets.append(s);
     QTemporaryDir dir;
@@ -172,6 +177,8 @@ void TestWriters::longStringTableSurvivesContinuedRecords()
             QFAIL(qPrintable(u"row %1: %2"_s.arg(r).arg(got)));
     }
     QCOMPARE(cells[u"65535,1"_s].toObject()[u"value"_s].toString(), u"m3"_s);
+    QCOMPARE(cells[u"0,2"_s].toObject()[u"value"_s].toString(), longChinese);
+    QCOMPARE(cells[u"1,2"_s].toObject()[u"value"_s].toString(), longLatin);
 }
 
 void TestWriters::tooManyRowsForXlsIsRefused()

@@ -74,8 +74,6 @@ QString exportSheet(const ExportEnvironment &env, const SheetModel &model, const
         xlsx = true;
     }
 
-    const xls::Workbook book = sheetWorkbook(
-        model, look, xlsx ? Quantities::AsNumbers : Quantities::AsText, decimals);
     QString error;
     bool ok;
     {
@@ -85,6 +83,8 @@ QString exportSheet(const ExportEnvironment &env, const SheetModel &model, const
             if (progress)
                 progress->setProgress(percent);
         };
+        const xls::Workbook book = sheetWorkbook(
+            model, look, xlsx ? Quantities::AsNumbers : Quantities::AsText, decimals);
         ok = xlsx ? xls::writeXlsx(book, path, &error, report)
                   : xls::writeXls(book, path, &error, report);
     }
