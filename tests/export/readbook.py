@@ -46,7 +46,7 @@ def read_xls(path, max_rows):
             "widths": {str(c): info.width for c, info in sh.colinfo_map.items()},
             "defaultRowHeight": sh.default_row_height / 20.0,
             "rowHeights": {str(r): info.height / 20.0 for r, info in sh.rowinfo_map.items()
-                           if info.has_default_height == 0},
+                           if info.height_mismatch},
             "pageBreaks": [b[0] for b in sh.horizontal_page_breaks],
         })
     return out
