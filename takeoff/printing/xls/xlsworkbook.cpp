@@ -21,7 +21,7 @@ QString checkXlsLimits(const Workbook &book)
             if (c.row < 0 || c.col < 0)
                 return u"单元格位置无效。"_s;
             if (c.row >= biff::PreparedSheet::MaxRows)
-                return u"Excel 97-2003 工作簿（*.xls）最多只能容纳 65,536 行。"_s;
+                return u"Excel 97-2003 工作簿（*.xls）最多只能容纳 65,536 行，请导出为 Excel 工作簿（*.xlsx）。"_s;
             if (c.col >= biff::PreparedSheet::MaxCols)
                 return u"Excel 97-2003 工作簿（*.xls）最多只能容纳 256 列。"_s;
         }
@@ -29,10 +29,7 @@ QString checkXlsLimits(const Workbook &book)
     return {};
 }
 
-namespace {
-
-// A sheet name as the format allows it: at most 31 characters, none of : \ / ? * [ ].
-QString sheetName(const QString &name, int index)
+QString fileSheetName(const QString &name, int index)
 {
     QString s = name;
     for (QChar &c : s) {
@@ -42,6 +39,8 @@ QString sheetName(const QString &name, int index)
     s = s.left(31);
     return s.isEmpty() ? u"Sheet%1"_s.arg(index + 1) : s;
 }
+
+namespace {
 
 QByteArray workbookStream(const Workbook &book, const ProgressFn &progress)
 {
@@ -82,7 +81,7 @@ QByteArray workbookStream(const Workbook &book, const ProgressFn &progress)
         put32(b, 0); // stream position of the sheet's BOF, filled in below
         put8(b, 0);  // visible
         put8(b, 0);  // worksheet
-        putShortString(b, sheetName(book.sheets[i].name, i));
+        putShortString(b, fileSheetName(book.sheets[i].name, i));
         sheetOffsets.push_back(w.pos() + 4);
         w.write(BOUNDSHEET, b);
     }

@@ -89,4 +89,8 @@ bool writeXlsx(const Workbook &book, const QString &path, QString *error,
 // 256 columns, no sheet).
 QString checkXlsLimits(const Workbook &book);
 
+// The name a worksheet gets in a file: at most 31 characters, none of : \ / ? * [ ], and
+// "Sheet<n>" for an empty one (index counts from 0).
+QString fileSheetName(const QString &name, int index);
+
 } // namespace qv::xls

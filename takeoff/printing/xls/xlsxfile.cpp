@@ -99,21 +99,10 @@ private:
     size_t m_last = 0;
 };
 
-QString sheetName(const QString &name, int index)
-{
-    QString s = name;
-    for (QChar &c : s) {
-        if (QStringView(u":\\/?*[]").contains(c))
-            c = u'_';
-    }
-    s = s.left(31);
-    return s.isEmpty() ? u"Sheet%1"_s.arg(index + 1) : s;
-}
-
 lxw_error writeSheet(lxw_workbook *wb, FormatCache &formats, const Worksheet &sheet, int index,
                      const std::function<void(size_t)> &cellsDone)
 {
-    lxw_worksheet *ws = workbook_add_worksheet(wb, sheetName(sheet.name, index).toUtf8().constData());
+    lxw_worksheet *ws = workbook_add_worksheet(wb, fileSheetName(sheet.name, index).toUtf8().constData());
     if (!ws)
         return LXW_ERROR_MEMORY_MALLOC_FAILED;
     if (sheet.defaultRowHeightPoints > 0)
