@@ -84,6 +84,20 @@ QString QtPlatform::saveFileName(QWidget *parent, const QString &caption, const 
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
+QString QtPlatform::saveFileNameOfType(QWidget *parent, const QString &caption,
+                                       const QString &dir, const QString &filters,
+                                       QString *selectedFilter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, dir, filters, selectedFilter,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
+QString Platform::saveFileNameOfType(QWidget *parent, const QString &caption, const QString &dir,
+                                     const QString &filters, QString *)
+{
+    return saveFileName(parent, caption, dir, filters);
+}
+
 QString QtPlatform::existingDirectory(QWidget *parent, const QString &caption,
                                       const QString &dir)
 {

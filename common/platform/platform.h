@@ -49,6 +49,12 @@ public:
 
     // The executable suffix of this platform ("" here, ".exe" on Windows).
     static QString executableSuffix();
+
+    // A save dialog offering several file types ("A (*.a);;B (*.b)"): it starts on
+    // *selectedFilter when that is one of them and leaves the chosen type there. It does not
+    // ask about replacing an existing file; the caller does. Empty result: cancelled.
+    virtual QString saveFileNameOfType(QWidget *parent, const QString &caption, const QString &dir,
+                                       const QString &filters, QString *selectedFilter);
 };
 
 // The real platform: Qt's message boxes and dialogs, QProcess, QDesktopServices.
@@ -73,6 +79,8 @@ public:
     QString systemDirectory() const override;
     bool startProgram(const QString &path) override;
     bool openUrl(const QString &address) override;
+    QString saveFileNameOfType(QWidget *parent, const QString &caption, const QString &dir,
+                               const QString &filters, QString *selectedFilter) override;
 
 private:
     QString m_programFolder;

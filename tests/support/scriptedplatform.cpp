@@ -16,7 +16,8 @@ namespace qv::test {
 static QString kindName(int kind)
 {
     static const char *const names[] = {"message box", "open-file dialog", "save-file dialog",
-                                        "folder dialog", "font dialog", "colour dialog"};
+                                        "folder dialog", "font dialog", "colour dialog",
+                                        "save-file dialog with file types"};
     return QString::fromLatin1(names[kind]);
 }
 
@@ -249,5 +250,24 @@ TempProgramFolder::~TempProgramFolder()
 QString TempProgramFolder::programFolder() const { return m_root + u'/'; }
 
 QString TempProgramFolder::systemDirectory() const { return m_root + u"/system"_s; }
+
+void ScriptedPlatform::expectSaveFileOfType(const QString &path, const QString &filter)
+{
+    m_script.append(Step{Kind::SaveFileOfType, path, {}, Answer::Ok, {}, {}, true});
+    m_typeFilters.append(filter);
+}
+
+QString ScriptedPlatform::saveFileNameOfType(QWidget *, const QString &caption, const QString &dir,
+                                             const QString &filters, QString *selectedFilter)
+{
+    shownTypedDialogs.append(Dialog{caption, dir, filters});
+    Step step;
+    if (!take(Kind::SaveFileOfType, caption, step))
+        return {};
+    const QString filter = m_typeFilters.takeFirst();
+    if (selectedFilter && !filter.isEmpty())
+        *selectedFilter = filter;
+    return step.text;
+}
 
 } // namespace qv::test

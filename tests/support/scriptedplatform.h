@@ -65,8 +65,21 @@ public:
     bool startProgram(const QString &path) override;
     bool openUrl(const QString &address) override;
 
+    // The save dialog with file types: returns `path` with `filter` as the chosen type
+    // (empty path: cancelled). The folder and types each dialog was shown with are kept.
+    void expectSaveFileOfType(const QString &path, const QString &filter);
+    QString saveFileNameOfType(QWidget *parent, const QString &caption, const QString &dir,
+                               const QString &filters, QString *selectedFilter) override;
+    struct Dialog
+    {
+        QString caption;
+        QString dir;
+        QString filters;
+    };
+    QList<Dialog> shownTypedDialogs;
+
 private:
-    enum class Kind { Box, OpenFile, SaveFile, Directory, Font, Color };
+    enum class Kind { Box, OpenFile, SaveFile, Directory, Font, Color, SaveFileOfType };
     struct Step
     {
         Kind kind;
@@ -87,6 +100,7 @@ private:
     QStringList m_failures;
     QStringList m_started;
     QStringList m_opened;
+    QStringList m_typeFilters; // the chosen types of the expected typed save dialogs
 };
 
 // Watches for modal windows that bypass the platform layer (our own dialogs such as an

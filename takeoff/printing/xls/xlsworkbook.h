@@ -85,4 +85,12 @@ bool writeXls(const Workbook &book, const QString &path, QString *error,
 bool writeXlsx(const Workbook &book, const QString &path, QString *error,
                const ProgressFn &progress = {});
 
+// Empty when writeXls can hold the workbook; otherwise why not (more than 65,536 rows or
+// 256 columns, no sheet).
+QString checkXlsLimits(const Workbook &book);
+
+// The name a worksheet gets in a file: at most 31 characters, none of : \ / ? * [ ], and
+// "Sheet<n>" for an empty one (index counts from 0).
+QString fileSheetName(const QString &name, int index);
+
 } // namespace qv::xls

@@ -1,0 +1,102 @@
+// Exporting a 65,000-row sheet: the sheet turned into a workbook and written as .xls and as
+// .xlsx (the whole command after the dialog). Prints the median of several runs of each.
+#include "sheetview.h"
+#include "sheetworkbook.h"
+#include "xlsworkbook.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using namespace qv;
+
+namespace {
+
+constexpr int Rows = 65000;
+constexpr int Runs = 5;
+
+// A take-off as surveyors type it: a summary row every 50 rows, expressions with notes,
+// a reference now and then.
+void fill(SheetModel &m)
+{
+    BulkScope bulk(m);
+    m.setSheetRowCount(Rows + 1);
+    for (int r = 1; r <= Rows; ++r) {
+        if (r % 50 == 1) {
+            m.setCell(SheetCol::Position, r, u"%1层汇总"_s.arg(r / 50 + 1));
+            m.setCell(SheetCol::XMMC, r, u"计算汇总"_s);
+            m.setCell(SheetCol::JSBDS, r, u"砖墙=918.00\r\n混凝土=120.50"_s);
+            m.setCell(SheetCol::dw, r, u"m3\r\nm3"_s);
+            m.setCell(SheetCol::Kind, r, u"2"_s);
+            continue;
+        }
+        m.setCell(SheetCol::Position, r, u"%1层 %2轴"_s.arg(r / 1000 + 1).arg(r % 40 + 1));
+        m.setCell(SheetCol::XMMC, r, u"砖墙%1"_s.arg(r % 50));
+        m.setCell(SheetCol::JSBDS, r, u"(3.6+0.24*2)*4.5【外墙】=%1"_s.arg(18.36 + r % 7));
+        m.setCell(SheetCol::gcl, r, QString::number(18.36 + r % 7));
+        m.setCell(SheetCol::dw, r, u"m3"_s);
+        if (r % 1000 == 0)
+            m.setCell(SheetCol::YinYong, r, u"Q%1"_s.arg(r / 1000));
+        m.setCell(SheetCol::IsError, r, u"0"_s);
+    }
+}
+
+double medianMs(const std::function<void()> &work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < Runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    SheetModel model;
+    fill(model);
+    sheetexport::SheetLook look;
+    look.font = QFont(u"宋体"_s, 9);
+    for (int c = 0; c < SheetCol::Count; ++c)
+        look.columnWidths[size_t(c)] = SheetView::defaultColumnWidth(c);
+    look.hidden[SheetCol::Kind] = look.hidden[SheetCol::IsError] = true;
+    look.defaultRowHeight = 24;
+
+    QTemporaryDir dir;
+    QString error;
+    bool ok = true;
+    const double convert = medianMs([&] {
+        sheetexport::sheetWorkbook(model, look, sheetexport::Quantities::AsText, 2);
+    });
+    const double xls = medianMs([&] {
+        const xls::Workbook book =
+            sheetexport::sheetWorkbook(model, look, sheetexport::Quantities::AsText, 2);
+        ok = xls::writeXls(book, dir.filePath(u"bench.xls"_s), &error) && ok;
+    });
+    const double xlsx = medianMs([&] {
+        const xls::Workbook book =
+            sheetexport::sheetWorkbook(model, look, sheetexport::Quantities::AsNumbers, 2);
+        ok = xls::writeXlsx(book, dir.filePath(u"bench.xlsx"_s), &error) && ok;
+    });
+    if (!ok) {
+        std::fprintf(stderr, "export failed: %s\n", error.toUtf8().constData());
+        return 1;
+    }
+    std::printf("rows: %d, median of %d runs\n", Rows, Runs);
+    std::printf("sheet to workbook          %8.1f ms\n", convert);
+    std::printf("export to .xls  (goal 2 s) %8.1f ms\n", xls);
+    std::printf("export to .xlsx (goal 4 s) %8.1f ms\n", xlsx);
+    return 0;
+}

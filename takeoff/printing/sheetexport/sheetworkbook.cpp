@@ -1,0 +1,145 @@
+#include "sheetworkbook.h"
+
+#include "sheet.h"
+
+using namespace Qt::StringLiterals;
+
+namespace qv::sheetexport {
+
+namespace {
+
+constexpr int FirstCol = SheetCol::Position;
+constexpr int LastCol = SheetCol::IsError;
+
+// A cell carries a format of its own when the program set its background or its row is
+// painted in a colour of its own (a summary row, a row in error).
+bool hasOwnFormat(const SheetModel &model, int col, int row)
+{
+    return model.isSummaryRow(row) || model.isErrorRow(row)
+           || model.cellBackground(col, row).isValid();
+}
+
+xls::HAlign hAlignOf(const SheetModel &model, int col)
+{
+    const QModelIndex index = model.index(0, col);
+    const auto align = Qt::Alignment(model.data(index, Qt::TextAlignmentRole).toInt());
+    if (align & Qt::AlignHCenter)
+        return xls::HAlign::Center;
+    if (align & Qt::AlignRight)
+        return xls::HAlign::Right;
+    return xls::HAlign::Left;
+}
+
+double pointsOf(int pixels)
+{
+    return pixels * 72.0 / 96.0;
+}
+
+} // namespace
+
+int writtenRowCount(const SheetModel &model)
+{
+    for (int r = model.lastRow(); r >= 1; --r) {
+        for (int c = FirstCol; c <= LastCol; ++c) {
+            if (!model.cell(c, r).isEmpty() || hasOwnFormat(model, c, r))
+                return r;
+        }
+    }
+    return 0;
+}
+
+std::map<int, int> estimatedRowHeights(const SheetModel &model, double fontPoints)
+{
+    // Chinese glyphs come from fonts with tall lines: half the size again per line, and a
+    // little room above and below.
+    const double linePixels = fontPoints * 1.5 * 96.0 / 72.0;
+    std::map<int, int> heights;
+    for (int r = 1; r <= model.lastRow(); ++r) {
+        if (!model.rowHasLineBreak(r))
+            continue;
+        int lines = 1;
+        for (int c = FirstCol; c <= LastCol; ++c) {
+            QString text = model.cell(c, r);
+            text.replace(u"\r\n"_s, u"\n"_s);
+            lines = std::max(lines, int(text.count(u'\n') + text.count(u'\r')) + 1);
+        }
+        heights[r] = qRound(lines * linePixels) + 6;
+    }
+    return heights;
+}
+
+xls::Workbook sheetWorkbook(const SheetModel &model, const SheetLook &look, Quantities quantities,
+                            int decimals)
+{
+    xls::Worksheet ws;
+    ws.name = QString::fromUtf16(SheetName);
+
+    xls::CellFormat base;
+    base.fontName = look.font.family();
+    base.fontPoints = look.font.pointSizeF() > 0 ? look.font.pointSizeF()
+                                                 : pointsOf(look.font.pixelSize());
+    base.bold = look.font.bold();
+    base.italic = look.font.italic();
+    base.underline = look.font.underline();
+    base.strikeOut = look.font.strikeOut();
+    base.vAlign = xls::VAlign::Center;
+    std::array<xls::HAlign, SheetCol::Count> align{};
+    for (int c = FirstCol; c <= LastCol; ++c)
+        align[size_t(c)] = hAlignOf(model, c);
+    QString numberFormat = u"0"_s;
+    if (decimals > 0)
+        numberFormat += u'.' + QString(decimals, u'0');
+
+    const int rows = writtenRowCount(model);
+    ws.cells.reserve(size_t(rows) * 6);
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = FirstCol; c <= LastCol; ++c) {
+            const QString &text = model.cell(c, r);
+            if (text.isEmpty() && !hasOwnFormat(model, c, r))
+                continue;
+            xls::Cell cell{r - 1, c - 1, {}, base};
+            cell.format.hAlign = align[size_t(c)];
+            // White is the sheet's plain background: left unfilled so that the spreadsheet
+            // still draws its grid lines there.
+            const QColor fill = model.displayColour(c, r);
+            if (fill.isValid() && (fill.rgb() & 0xFFFFFF) != 0xFFFFFF)
+                cell.format.fill = fill;
+            double number = 0;
+            if (c == SheetCol::gcl && quantities == Quantities::AsNumbers
+                && Sheet::readNumber(text, number)) {
+                cell.value = number;
+                cell.format.numberFormat = numberFormat;
+            } else if (!text.isEmpty()) {
+                QString value = text;
+                // Spreadsheets break lines at a line feed alone.
+                if (value.contains(u'\r')) {
+                    value.replace(u"\r\n"_s, u"\n"_s);
+                    value.replace(u'\r', u'\n');
+                }
+                cell.format.wrap = value.contains(u'\n');
+                cell.value = std::move(value);
+            }
+            ws.cells.push_back(std::move(cell));
+        }
+    }
+
+    for (int c = FirstCol; c <= LastCol; ++c) {
+        ws.columnWidthPixels[c - 1] = look.columnWidths[size_t(c)];
+        if (look.hidden[size_t(c)])
+            ws.hiddenColumns.insert(c - 1);
+    }
+    ws.defaultRowHeightPoints = look.defaultRowHeight > 0 ? pointsOf(look.defaultRowHeight) : 0;
+    for (const auto &[row, pixels] : look.rowHeights) {
+        if (row >= 1 && row <= rows && pixels > 0)
+            ws.rowHeightPoints[row - 1] = pointsOf(pixels);
+    }
+    for (const xls::MergedRange &m : look.mergedAreas) {
+        if (m.firstRow >= 1 && m.firstCol >= FirstCol && m.lastCol <= LastCol)
+            ws.merges.push_back({m.firstRow - 1, m.firstCol - 1, m.lastRow - 1, m.lastCol - 1});
+    }
+    xls::Workbook book;
+    book.sheets.append(std::move(ws));
+    return book;
+}
+
+} // namespace qv::sheetexport

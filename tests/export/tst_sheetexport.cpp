@@ -1,0 +1,297 @@
+// "导出为Excel" on the real main window, offscreen, with the dialog and boxes answered from a
+// script; the files read back by xlrd and openpyxl. Also the sheetexport tool on a saved
+// project.
+#include "displayformat.h"
+#include "mainunit.h"
+#include "readback.h"
+#include "scriptedplatform.h"
+#include "sheetexportcommand.h"
+#include "sheetview.h"
+
+#include <QAction>
+#include <QFile>
+#include <QHeaderView>
+#include <QProcess>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+const QString Xls = QString::fromUtf16(sheetexport::XlsFilter);
+const QString Xlsx = QString::fromUtf16(sheetexport::XlsxFilter);
+
+struct Window
+{
+    Window() : platform(folder.programFolder(), folder.systemDirectory()), form(platform)
+    {
+        QVERIFY(form.FormCreate());
+        form.show();
+        form.actNewP->trigger();
+    }
+    QString file(const QString &name) const { return folder.programFolder() + u"我的文件/"_s + name; }
+    void type(int col, int row, const QString &text) { form.sheet().commitEdit(col, row, text); }
+    // A section with a summary row, a row in error, Chinese text and a centred item column.
+    void typeTakeOff()
+    {
+        type(SheetCol::Position, 1, u"一层 ①轴"_s);
+        type(SheetCol::XMMC, 1, u"砖墙"_s);
+        type(SheetCol::JSBDS, 1, u"3.6*4.5【外墙】"_s);
+        type(SheetCol::dw, 1, u"m2"_s);
+        type(SheetCol::XMMC, 2, u"砖墙"_s);
+        type(SheetCol::JSBDS, 2, u"2.125*2"_s);
+        type(SheetCol::YinYong, 2, u"Q1"_s);
+        type(SheetCol::XMMC, 3, u"混凝土"_s);
+        type(SheetCol::JSBDS, 3, u"3*("_s);
+        form.sheet().AddCalcLine(1);
+        displayformat::alignColumn(form.sheetModel(), form.settings(), SheetCol::XMMC, 2);
+    }
+    void exportAs(const QString &path, const QString &filter = Xls)
+    {
+        platform.expectSaveFileOfType(path, filter);
+        form.actSaveToExcel->trigger();
+    }
+
+    TempProgramFolder folder;
+    ScriptedPlatform platform;
+    TFCMainForm form;
+};
+
+QString asWritten(QString text)
+{
+    return text.replace(u"\r\n"_s, u"\n"_s);
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+#define VERIFY_SCRIPT(w) QVERIFY2((w).platform.clean(), qPrintable((w).platform.report()))
+
+class TestSheetExport : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void sheetIsWrittenAsShown();
+    void replaceQuestionNoReturnsToTheDialog();
+    void xlsxKeepsQuantitiesAsNumbers();
+    void sheetLongerThanXlsHoldsIsOfferedAsXlsx();
+    void unwritableTargetShowsAnErrorAndKeepsTheFile();
+    void toolWritesASavedProject();
+};
+
+void TestSheetExport::sheetIsWrittenAsShown()
+{
+    Window w;
+    w.typeTakeOff();
+    const SheetModel &m = w.form.sheetModel();
+    QVERIFY(m.isSummaryRow(1));
+    QVERIFY(m.isErrorRow(4));
+    // Typed without extension: ".xls" is added.
+    w.exportAs(w.file(u"计算稿"_s));
+    VERIFY_SCRIPT(w);
+    QCOMPARE(w.platform.shownTypedDialogs.size(), 1);
+    QCOMPARE(w.platform.shownTypedDialogs[0].dir, w.file({}));
+    QVERIFY(w.platform.shownTypedDialogs[0].filters.startsWith(u"Excel 97-2003 工作簿 (*.xls);;"_s));
+    QVERIFY(w.platform.shownTypedDialogs[0].filters.endsWith(Xlsx));
+
+    const QJsonObject s = readBook(w.file(u"计算稿.xls"_s));
+    QCOMPARE(s[u"name"_s].toString(), u"Qelvo工程量计算稿"_s);
+    // Every cell of the data area, one place up and left; the empty rows below are not written.
+    QCOMPARE(s[u"rows"_s].toInt(), 4);
+    QCOMPARE(s[u"cols"_s].toInt(), 8);
+    for (int r = 1; r <= 4; ++r) {
+        for (int c = 1; c <= 8; ++c) {
+            const QJsonObject cell = cellOf(s, r - 1, c - 1);
+            QCOMPARE(cell[u"value"_s].toString(), asWritten(m.cell(c, r)));
+            if (!m.cell(c, r).isEmpty())
+                QCOMPARE(cell[u"type"_s].toString(), u"text"_s);
+        }
+    }
+    QCOMPARE(cellOf(s, 0, 6)[u"value"_s].toString(), u"2"_s); // row kind in hidden G
+    QCOMPARE(cellOf(s, 3, 7)[u"value"_s].toString(), u"1"_s); // error mark in hidden H
+    QVERIFY(cellOf(s, 0, 2)[u"wrap"_s].toBool());            // the summary's lines
+
+    // Fonts, fills and alignment as the grid shows them.
+    const QFont font = w.form.grid()->font();
+    const QJsonObject item = cellOf(s, 1, 1);
+    QCOMPARE(item[u"font"_s].toString(), font.family());
+    QCOMPARE(item[u"points"_s].toDouble(), std::round(font.pointSizeF() * 20) / 20);
+    QCOMPARE(item[u"h"_s].toString(), u"center"_s);
+    QCOMPARE(item[u"v"_s].toString(), u"center"_s);
+    QCOMPARE(cellOf(s, 1, 2)[u"h"_s].toString(), u"left"_s);
+    auto rgb = [](const QColor &c) { return QJsonArray{c.red(), c.green(), c.blue()}; };
+    const SheetModel::RowColours colours = m.rowColours();
+    QCOMPARE(cellOf(s, 0, 0)[u"fill"_s].toArray(), rgb(colours.summary));
+    QCOMPARE(cellOf(s, 3, 2)[u"fill"_s].toArray(), rgb(colours.error));
+    QVERIFY(cellOf(s, 1, 2)[u"fill"_s].isNull()); // white rows stay unfilled
+    // Summary row: the empty reference cell still carries the row's colour.
+    QCOMPARE(cellOf(s, 0, 5)[u"type"_s].toString(), u"blank"_s);
+
+    // Columns: the grid's widths, G and H hidden; the grid's default row height.
+    QCOMPARE(s[u"hidden"_s].toArray(), QJsonArray({6, 7}));
+    const QJsonObject widths = s[u"widths"_s].toObject();
+    QCOMPARE(widths[u"2"_s].toInt(), qRound(w.form.grid()->columnWidth(SheetCol::JSBDS) * 256 / 7.0));
+    QCOMPARE(widths[u"6"_s].toInt(), qRound(SheetView::defaultColumnWidth(SheetCol::Kind) * 256 / 7.0));
+    QCOMPARE(s[u"defaultRowHeight"_s].toDouble(),
+             std::round(w.form.grid()->verticalHeader()->defaultSectionSize() * 0.75 * 20) / 20);
+    // Exporting changes nothing in the project.
+    QVERIFY(w.form.isModified());
+}
+
+void TestSheetExport::replaceQuestionNoReturnsToTheDialog()
+{
+    Window w;
+    w.type(SheetCol::XMMC, 1, u"砖墙"_s);
+    const QString path = w.file(u"旧.xls"_s);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    const QString question = u"%1 已存在。\n要替换它吗？"_s.arg(path);
+    // The name as typed gets ".xls", then the question; No shows the dialog again.
+    w.platform.expectSaveFileOfType(w.file(u"旧"_s), Xls);
+    w.platform.expectBox(question, Platform::Answer::No, u"导出为Excel"_s);
+    w.platform.expectSaveFileOfType({}, Xls);
+    w.form.actSaveToExcel->trigger();
+    VERIFY_SCRIPT(w);
+    QCOMPARE(contents(path), QByteArray("old"));
+
+    w.platform.expectSaveFileOfType(path, Xls);
+    w.platform.expectBox(question, Platform::Answer::Yes);
+    w.form.actSaveToExcel->trigger();
+    VERIFY_SCRIPT(w);
+    QCOMPARE(cellOf(readBook(path), 0, 1)[u"value"_s].toString(), u"砖墙"_s);
+}
+
+void TestSheetExport::xlsxKeepsQuantitiesAsNumbers()
+{
+    Window w;
+    w.typeTakeOff();
+    w.exportAs(w.file(u"数量"_s), Xlsx);
+    VERIFY_SCRIPT(w);
+    QVERIFY(!QFile::exists(w.file(u"数量.xls"_s)));
+    const QJsonObject s = readBook(w.file(u"数量.xlsx"_s));
+    QCOMPARE(s[u"name"_s].toString(), u"Qelvo工程量计算稿"_s);
+    const QJsonObject qty = cellOf(s, 2, 3);
+    QCOMPARE(qty[u"type"_s].toString(), u"number"_s);
+    QCOMPARE(qty[u"value"_s].toDouble(), 4.25);
+    QCOMPARE(qty[u"format"_s].toString(), u"0.00"_s);
+    QCOMPARE(cellOf(s, 2, 2)[u"value"_s].toString(), w.form.sheetModel().cell(SheetCol::JSBDS, 3));
+    QCOMPARE(cellOf(s, 1, 1)[u"h"_s].toString(), u"center"_s);
+    QCOMPARE(s[u"hidden"_s].toArray(), QJsonArray({6, 7}));
+}
+
+void TestSheetExport::sheetLongerThanXlsHoldsIsOfferedAsXlsx()
+{
+    Window w;
+    constexpr int Rows = 70000;
+    SheetModel &m = w.form.sheetModel();
+    {
+        BulkScope bulk(m);
+        m.setSheetRowCount(Rows + 1);
+        for (int r = 1; r <= Rows; ++r)
+            m.setCell(SheetCol::Position, r, u"第%1行"_s.arg(r));
+    }
+    const QString offer = u"Excel 97-2003 工作簿（*.xls）最多只能容纳 65,536 行，这份计算稿有 70,000 行。\n"
+                          u"是否改为导出为 Excel 工作簿（*.xlsx）？"_s;
+    // No: nothing is written.
+    w.platform.expectSaveFileOfType(w.file(u"长表.xls"_s), Xls);
+    w.platform.expectBox(offer, Platform::Answer::No, u"提示"_s);
+    w.form.actSaveToExcel->trigger();
+    VERIFY_SCRIPT(w);
+    QVERIFY(!QFile::exists(w.file(u"长表.xls"_s)));
+    QVERIFY(!QFile::exists(w.file(u"长表.xlsx"_s)));
+
+    w.platform.expectSaveFileOfType(w.file(u"长表.xls"_s), Xls);
+    w.platform.expectBox(offer, Platform::Answer::Yes, u"提示"_s);
+    w.form.actSaveToExcel->trigger();
+    VERIFY_SCRIPT(w);
+    QVERIFY(!QFile::exists(w.file(u"长表.xls"_s)));
+    const QJsonObject s = readBook(w.file(u"长表.xlsx"_s));
+    QCOMPARE(s[u"rows"_s].toInt(), Rows);
+    QCOMPARE(cellOf(s, Rows - 1, 0)[u"value"_s].toString(), u"第70000行"_s);
+}
+
+void TestSheetExport::unwritableTargetShowsAnErrorAndKeepsTheFile()
+{
+    Window w;
+    w.type(SheetCol::XMMC, 1, u"砖墙"_s);
+    const QString path = w.file(u"只读.xls"_s);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup);
+    w.platform.expectSaveFileOfType(path, Xls);
+    w.platform.expectBox(u"%1 已存在。\n要替换它吗？"_s.arg(path), Platform::Answer::Yes);
+    w.platform.expectBox(u"无法写入文件“%1”：文件是只读的，或者没有写入权限。"_s.arg(path),
+                         Platform::Answer::Ok, u"错误"_s);
+    w.form.actSaveToExcel->trigger();
+    VERIFY_SCRIPT(w);
+    QCOMPARE(w.platform.shownBoxes().last().icon, Platform::Icon::Error);
+    QCOMPARE(contents(path), QByteArray("old"));
+    QVERIFY(w.form.isModified());
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void TestSheetExport::toolWritesASavedProject()
+{
+    Window w;
+    w.typeTakeOff();
+    const QString project = w.file(u"工程.jsg"_s);
+    w.platform.expectSaveFile(project);
+    w.platform.expectBox(u"文件保存成功！"_s);
+    w.form.actSaveP->trigger();
+    VERIFY_SCRIPT(w);
+
+    auto runTool = [&w](const QString &in, const QString &out, QString *message) {
+        QProcess p;
+        p.start(QStringLiteral(QV_SHEETEXPORT_TOOL),
+                {u"--program-folder"_s, w.folder.programFolder(), in, out});
+        p.waitForFinished(60000);
+        *message = QString::fromLocal8Bit(p.readAllStandardError());
+        return p.exitCode();
+    };
+    QString message;
+    const QString out = w.file(u"工具.xls"_s);
+    QCOMPARE(runTool(project, out, &message), 0);
+    // The same values as the window's own export of the project once it is opened again.
+    w.platform.expectOpenFile(project);
+    w.form.actOpenP->trigger();
+    w.exportAs(w.file(u"窗口.xls"_s));
+    VERIFY_SCRIPT(w);
+    const QJsonObject s = readBook(out);
+    const QJsonObject shown = readBook(w.file(u"窗口.xls"_s));
+    QCOMPARE(s[u"rows"_s].toInt(), 4);
+    const QJsonObject cells = s[u"cells"_s].toObject();
+    const QJsonObject shownCells = shown[u"cells"_s].toObject();
+    QCOMPARE(cells.keys(), shownCells.keys());
+    for (const QString &key : cells.keys())
+        QCOMPARE(cells[key].toObject()[u"value"_s], shownCells[key].toObject()[u"value"_s]);
+    QCOMPARE(s[u"hidden"_s].toArray(), QJsonArray({6, 7}));
+    QCOMPARE(runTool(project, w.file(u"工具.xlsx"_s), &message), 0);
+    QCOMPARE(cellOf(readBook(w.file(u"工具.xlsx"_s)), 2, 3)[u"value"_s].toDouble(), 4.25);
+
+    // Not a project: a message and a non-zero status, nothing written.
+    const QString bad = w.file(u"坏.jsg"_s);
+    {
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a database");
+    }
+    QCOMPARE(runTool(bad, w.file(u"坏.xls"_s), &message), 1);
+    QVERIFY2(message.contains(u"不是有效的工程文件"_s), qPrintable(message));
+    QVERIFY(!QFile::exists(w.file(u"坏.xls"_s)));
+}
+
+QTEST_MAIN(TestSheetExport)
+#include "tst_sheetexport.moc"
