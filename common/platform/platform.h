@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QWidget;
+class QPrinter;
 
 namespace qv {
 
@@ -49,6 +50,12 @@ public:
 
     // The executable suffix of this platform ("" here, ".exe" on Windows).
     static QString executableSuffix();
+
+    // --- Printing ---------------------------------------------------------------------------
+    // The print dialog and the page-setup dialog for `printer` (Qt's own dialogs here); they
+    // change the printer's settings and return false when cancelled.
+    virtual bool printDialog(QWidget *parent, QPrinter &printer);
+    virtual bool pageSetupDialog(QWidget *parent, QPrinter &printer);
 };
 
 // The real platform: Qt's message boxes and dialogs, QProcess, QDesktopServices.

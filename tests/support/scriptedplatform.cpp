@@ -16,7 +16,8 @@ namespace qv::test {
 static QString kindName(int kind)
 {
     static const char *const names[] = {"message box", "open-file dialog", "save-file dialog",
-                                        "folder dialog", "font dialog", "colour dialog"};
+                                        "folder dialog", "font dialog", "colour dialog",
+                                        "print dialog", "page-setup dialog"};
     return QString::fromLatin1(names[kind]);
 }
 
@@ -160,6 +161,41 @@ bool ScriptedPlatform::openUrl(const QString &address)
 {
     m_opened << address;
     return true;
+}
+
+void ScriptedPlatform::expectPrintDialog(bool accepted, PrinterFn setup)
+{
+    m_script.append(Step{Kind::Print, {}, {}, Answer::Ok, {}, {}, accepted});
+    m_printerSteps.append({accepted, std::move(setup)});
+}
+
+void ScriptedPlatform::expectPageSetup(bool accepted, PrinterFn setup)
+{
+    m_script.append(Step{Kind::PageSetup, {}, {}, Answer::Ok, {}, {}, accepted});
+    m_printerSteps.append({accepted, std::move(setup)});
+}
+
+static bool runPrinterStep(bool taken, QList<std::pair<bool, ScriptedPlatform::PrinterFn>> &steps,
+                           QPrinter &printer)
+{
+    if (!taken || steps.isEmpty())
+        return false;
+    auto [accepted, setup] = steps.takeFirst();
+    if (setup)
+        setup(printer);
+    return accepted;
+}
+
+bool ScriptedPlatform::printDialog(QWidget *, QPrinter &printer)
+{
+    Step step;
+    return runPrinterStep(take(Kind::Print, {}, step), m_printerSteps, printer);
+}
+
+bool ScriptedPlatform::pageSetupDialog(QWidget *, QPrinter &printer)
+{
+    Step step;
+    return runPrinterStep(take(Kind::PageSetup, {}, step), m_printerSteps, printer);
 }
 
 ModalWatchdog::ModalWatchdog(QObject *parent) : QObject(parent)

@@ -65,8 +65,19 @@ public:
     bool startProgram(const QString &path) override;
     bool openUrl(const QString &address) override;
 
+    // --- Printing ---------------------------------------------------------------------------
+    // Announces the next print or page-setup dialog: `setup` changes the printer as the user
+    // would (for instance prints to a PDF file), `accepted` false cancels the dialog.
+    using PrinterFn = std::function<void(QPrinter &)>;
+    void expectPrintDialog(bool accepted, PrinterFn setup = {});
+    void expectPageSetup(bool accepted, PrinterFn setup = {});
+    bool printDialog(QWidget *parent, QPrinter &printer) override;
+    bool pageSetupDialog(QWidget *parent, QPrinter &printer) override;
+
 private:
-    enum class Kind { Box, OpenFile, SaveFile, Directory, Font, Color };
+    QList<std::pair<bool, PrinterFn>> m_printerSteps; // in script order, see take()
+
+    enum class Kind { Box, OpenFile, SaveFile, Directory, Font, Color, Print, PageSetup };
     struct Step
     {
         Kind kind;
