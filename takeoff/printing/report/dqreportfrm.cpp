@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "platform.h"
+#include "printdata.h"
 #include "progress.h"
 #include "reportpainter.h"
 #include "reportpreview.h"
@@ -126,24 +127,9 @@ void TFrmdqReport::showReport()
 
 void TFrmdqReport::loadData()
 {
-    db::DataSet table(m_source.connProj);
-    table.openTable(u"PrintData"_s);
-    report::DataSet data;
-    data.fields = table.fieldNames();
-    data.records.reserve(table.recordCount());
-    const int fields = int(data.fields.size());
-    for (table.first(); !table.eof(); table.next()) {
-        QVariantList record;
-        record.reserve(fields);
-        for (int f = 0; f < fields; ++f)
-            record << table.value(f);
-        data.records << record;
-    }
-    table.close();
+    report::DataSet data = ReadPrintData(m_source.connProj);
     m_records = int(data.records.size());
-    // The engine's records come from the table of the report's data band.
-    const report::Band *band = frxReport1.reportTemplate().band(report::BandKind::MasterData);
-    frxReport1.setDataSet(band ? band->dataSet : u"frxdbdtst1"_s, std::move(data));
+    frxReport1.setDataSet(QString::fromUtf16(report::PrintDataSetName), std::move(data));
 }
 
 void TFrmdqReport::prepareReport()

@@ -69,6 +69,25 @@ QStringList printItemNames(const SheetModel &sheet)
     return names;
 }
 
+report::DataSet ReadPrintData(db::Connection &connProj)
+{
+    db::DataSet table(connProj);
+    table.openTable(u"PrintData"_s);
+    report::DataSet data;
+    data.fields = table.fieldNames();
+    data.records.reserve(table.recordCount());
+    const int fields = int(data.fields.size());
+    for (table.first(); !table.eof(); table.next()) {
+        QVariantList record;
+        record.reserve(fields);
+        for (int f = 0; f < fields; ++f)
+            record << table.value(f);
+        data.records << record;
+    }
+    table.close();
+    return data;
+}
+
 void StorePrintSelection(db::Connection &connSys, const QString &selection)
 {
     connSys.open();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reportengine.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +29,9 @@ int FillPrintData(const SheetModel &sheet, db::Connection &connProj, const QStri
 // The item names of the non-summary rows, in order of first appearance, each once (letter
 // case ignored), empty names left out: the choices of the print content dialog.
 QStringList printItemNames(const SheetModel &sheet);
+
+// The records of PrintData as the report's data set, in table order.
+report::DataSet ReadPrintData(db::Connection &connProj);
 
 // Stores a print selection in PrintContent of the first SysSets record ("##" as "1",
 // "$$" as "0"), connecting `connSys` first when needed. Errors travel up as db::Error.

@@ -16,6 +16,9 @@ class Progress;
 
 namespace qv::report {
 
+// The name PrintData is bound under; the template's data band refers to it.
+inline constexpr char16_t PrintDataSetName[] = u"frxdbdtst1";
+
 // The records a data band prints: field names and one list of values per record.
 struct DataSet
 {
