@@ -77,6 +77,10 @@ QFont ReportEngine::fontFor(const BoxFont &spec)
     f.setBold(spec.bold);
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(false);
+    // Without contextual shaping every glyph is the font's own glyph for its character, so
+    // text copied or searched in a PDF reads as printed (shaped digits after Latin letters
+    // are alternates that carry no character).
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 using namespace Qt::StringLiterals;
 
@@ -20,6 +21,18 @@ long key(double mm) { return std::lround(mm / Snap); }
 int indexOf(const std::vector<long> &edges, double mm)
 {
     return int(std::lower_bound(edges.begin(), edges.end(), key(mm)) - edges.begin());
+}
+
+// The grid line nearest to a position.
+int nearest(const std::vector<long> &edges, double mm)
+{
+    const long k = key(mm);
+    int best = 0;
+    for (int i = 1; i < int(edges.size()); ++i) {
+        if (std::labs(edges[size_t(i)] - k) < std::labs(edges[size_t(best)] - k))
+            best = i;
+    }
+    return best;
 }
 
 std::vector<long> sortedUnique(std::vector<long> v)
@@ -72,11 +85,23 @@ QString spreadsheetNumberFormat(const QString &printfFormat)
 
 xls::Workbook toWorkbook(const PreparedReport &report)
 {
+    // The columns are those of the framed table (headings and rows); the boxes around it
+    // (title, footer) snap to its grid lines, so the sheet has one column per report column.
     std::vector<long> xs;
     for (const ReportPage &page : report.pages) {
         for (const ReportBox &b : page.boxes) {
-            xs.push_back(key(b.rect.left()));
-            xs.push_back(key(b.rect.right()));
+            if (b.frame) {
+                xs.push_back(key(b.rect.left()));
+                xs.push_back(key(b.rect.right()));
+            }
+        }
+    }
+    if (xs.empty()) {
+        for (const ReportPage &page : report.pages) {
+            for (const ReportBox &b : page.boxes) {
+                xs.push_back(key(b.rect.left()));
+                xs.push_back(key(b.rect.right()));
+            }
         }
     }
     xs = sortedUnique(std::move(xs));
@@ -89,6 +114,7 @@ xls::Workbook toWorkbook(const PreparedReport &report)
     }
 
     int rowBase = 0;
+    std::set<std::pair<int, int>> used;
     for (const ReportPage &page : report.pages) {
         std::vector<long> ys;
         for (const ReportBox &b : page.boxes) {
@@ -103,10 +129,22 @@ xls::Workbook toWorkbook(const PreparedReport &report)
             sheet.rowHeightPoints[rowBase + int(r)] = mm * 72.0 / 25.4;
         }
         for (const ReportBox &b : page.boxes) {
-            const int c0 = indexOf(xs, b.rect.left());
-            const int c1 = std::max(c0, indexOf(xs, b.rect.right()) - 1);
+            const int c0 = std::min(nearest(xs, b.rect.left()), std::max(0, int(xs.size()) - 2));
+            const int c1 = std::max(c0, nearest(xs, b.rect.right()) - 1);
             const int r0 = rowBase + indexOf(ys, b.rect.top());
             const int r1 = std::max(r0, rowBase + indexOf(ys, b.rect.bottom()) - 1);
+            // A box that lands on cells already taken (overlapping boxes) is left out.
+            bool taken = false;
+            for (int r = r0; r <= r1 && !taken; ++r) {
+                for (int c = c0; c <= c1 && !taken; ++c)
+                    taken = used.count({r, c}) > 0;
+            }
+            if (taken)
+                continue;
+            for (int r = r0; r <= r1; ++r) {
+                for (int c = c0; c <= c1; ++c)
+                    used.insert({r, c});
+            }
             xls::CellFormat f;
             f.fontName = b.font.family;
             f.fontPoints = b.font.pixels * 0.75;
