@@ -83,8 +83,7 @@ int main(int argc, char *argv[])
                            platform))
         return fail(2, u"%1 is not a program folder (SysData.qvg or the workgroup file is missing)"_s.arg(folder));
     try {
-        const SettingsRecord loaded = LoadSettings(connSys);
-        SettingsRecord settings = loaded;
+        SettingsRecord settings = LoadSettings(connSys);
         connSys.close();
         if (!db::CreateAdoLink(copy, connProj, platform))
             return fail(2, u"%1: cannot be opened"_s.arg(source));
