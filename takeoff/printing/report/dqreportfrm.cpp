@@ -39,6 +39,8 @@ TFrmdqReport::TFrmdqReport(const ReportSource &source, QWidget *parent)
         auto *b = new QPushButton(text, Panel1);
         b->setObjectName(name);
         b->setAutoDefault(false);
+        // Never squeezed below its text.
+        b->setMinimumWidth(b->sizeHint().width());
         return b;
     };
     btnFirst = button(u"btnFirst"_s, u"首页"_s);
