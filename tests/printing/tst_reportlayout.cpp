@@ -408,6 +408,16 @@ void TestReportLayout::pdfHasTheHeadingsAndChineseItems()
         QVERIFY2(text.contains(needle), qPrintable(needle + u" not in "_s + text.left(300)));
     }
     QCOMPARE(text.count(u"混凝土柱"_s), 60);
+    // A4, every font embedded.
+    QProcess fonts;
+    fonts.start(u"pdffonts"_s, {pdf});
+    QVERIFY(fonts.waitForFinished(60000));
+    const QStringList lines = QString::fromUtf8(fonts.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY(lines.size() > 2);
+    for (const QString &line : lines.mid(2)) {
+        const QStringList cols = line.split(u' ', Qt::SkipEmptyParts);
+        QVERIFY2(cols.contains(u"yes"_s) && cols.at(cols.size() - 5) == u"yes"_s, qPrintable(line));
+    }
     // A target in a missing folder fails and says why.
     QVERIFY(!writePdf(r, dir.filePath(u"nope/x.pdf"_s), &error));
     QVERIFY(!error.isEmpty());
