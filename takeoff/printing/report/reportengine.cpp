@@ -218,7 +218,7 @@ public:
 
         startPage();
         if (title) {
-            placeStatic(*title, titleObjs, m_y);
+            placeStatic(titleObjs, m_y);
             m_y += title->height;
         }
         placeHeader();
@@ -354,7 +354,7 @@ private:
 
     std::vector<ReportBox> &boxes() { return m_out.pages.back().boxes; }
 
-    void placeStatic(const Band &band, const QList<Compiled> &objs, double y)
+    void placeStatic(const QList<Compiled> &objs, double y)
     {
         const double x0 = m_margins.left();
         for (const Compiled &c : objs) {
@@ -383,7 +383,6 @@ private:
                 m_pageBoxes.append({int(m_out.pages.size()) - 1, int(boxes().size()), &c});
             boxes().push_back(makeBox(c, left, y + o.top, width, o.height, text, lines, -1));
         }
-        Q_UNUSED(band);
     }
 
     void startPage()
@@ -396,7 +395,7 @@ private:
     void placeHeader()
     {
         if (m_header) {
-            placeStatic(*m_header, m_headerObjs, m_y);
+            placeStatic(m_headerObjs, m_y);
             m_y += m_header->height;
         }
         m_bodyTop = m_y;
@@ -405,7 +404,7 @@ private:
     void finishPage()
     {
         if (m_footer)
-            placeStatic(*m_footer, m_footerObjs, m_footerTop);
+            placeStatic(m_footerObjs, m_footerTop);
     }
 
     void newPage()
@@ -498,7 +497,7 @@ private:
         const double x0 = m_margins.left();
         for (Cell &cell : cells) {
             const Compiled &c = *cell.c;
-            const TextObject &o = c.object[0];
+            const TextObject &o = *c.object;
             const int left = int(cell.lines.size()) - cell.next;
             int take = left;
             if (space >= 0) {
