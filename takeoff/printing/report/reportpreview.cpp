@@ -82,7 +82,8 @@ void ReportPreview::fit()
     if (m_report && !m_report->pages.empty())
         paper = m_report->pages.front().size;
     const double available = viewport()->width() - 2 * Desk - 6;
-    m_zoom = std::clamp(available / (paper.width() * PxPerMm), 0.25, 4.0);
+    // The paper at its real size where the window is wide enough, otherwise at its width.
+    m_zoom = std::clamp(available / (paper.width() * PxPerMm), 0.25, 1.0);
     m_view->resize(int(paper.width() * PxPerMm * m_zoom) + 2 * Desk + 4,
                    int(paper.height() * PxPerMm * m_zoom) + 2 * Desk + 4);
     m_view->update();

@@ -6,7 +6,8 @@
 
 namespace qv::report {
 
-// Shows one page of a prepared report at the width of the window, on a grey desk.
+// Shows one page of a prepared report on a grey desk: at its real size, or at the width of
+// the window when that is narrower.
 class ReportPreview : public QScrollArea
 {
     Q_OBJECT
