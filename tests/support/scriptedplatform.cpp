@@ -181,7 +181,7 @@ static bool runPrinterStep(bool taken, QList<std::pair<bool, ScriptedPlatform::P
     if (!taken || steps.isEmpty())
         return false;
     auto [accepted, setup] = steps.takeFirst();
-    if (setup)
+    if (accepted && setup)
         setup(printer);
     return accepted;
 }

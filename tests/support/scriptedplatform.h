@@ -67,7 +67,8 @@ public:
 
     // --- Printing ---------------------------------------------------------------------------
     // Announces the next print or page-setup dialog: `setup` changes the printer as the user
-    // would (for instance prints to a PDF file), `accepted` false cancels the dialog.
+    // would before confirming (for instance prints to a PDF file); `accepted` false cancels the
+    // dialog, which then changes nothing.
     using PrinterFn = std::function<void(QPrinter &)>;
     void expectPrintDialog(bool accepted, PrinterFn setup = {});
     void expectPageSetup(bool accepted, PrinterFn setup = {});
