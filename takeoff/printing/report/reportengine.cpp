@@ -53,12 +53,12 @@ QPageLayout ReportEngine::pageLayout() const
                        m_template.margins, QPageLayout::Millimeter);
 }
 
-QFont ReportEngine::fontFor(const BoxFont &spec)
+QFont ReportEngine::fontFor(const BoxFont &boxFont)
 {
     static QHash<QString, QString> resolved;
-    auto it = resolved.find(spec.family);
+    auto it = resolved.find(boxFont.family);
     if (it == resolved.end()) {
-        QString family = spec.family;
+        QString family = boxFont.family;
         // The Song face of the target systems is not installed here: print with the installed
         // Song-style CJK face, so that Chinese never falls back to a font without its glyphs.
         if (!QFontDatabase::hasFamily(family)) {
@@ -70,11 +70,11 @@ QFont ReportEngine::fontFor(const BoxFont &spec)
                 }
             }
         }
-        it = resolved.insert(spec.family, family);
+        it = resolved.insert(boxFont.family, family);
     }
     QFont f(*it);
-    f.setPixelSize(spec.pixels);
-    f.setBold(spec.bold);
+    f.setPixelSize(boxFont.pixels);
+    f.setBold(boxFont.bold);
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(false);
     // Without contextual shaping every glyph is the font's own glyph for its character, so
