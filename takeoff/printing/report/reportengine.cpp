@@ -59,8 +59,8 @@ QFont ReportEngine::fontFor(const BoxFont &boxFont)
     auto it = resolved.find(boxFont.family);
     if (it == resolved.end()) {
         QString family = boxFont.family;
-        // The Song face of the target systems is not installed here: print with the installed
-        // Song-style CJK face, so that Chinese never falls back to a font without its glyphs.
+        // Where 宋体 is not installed, print with an installed Song-style CJK face, so that
+        // Chinese never falls back to a font without its glyphs.
         if (!QFontDatabase::hasFamily(family)) {
             for (const QString &candidate :
                  {u"SimSun"_s, u"Noto Serif CJK SC"_s, u"Noto Sans CJK SC"_s}) {
