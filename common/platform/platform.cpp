@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -149,6 +152,18 @@ QString fromGbk(const QByteArray &bytes)
 {
     QStringDecoder decoder("GBK");
     return decoder.isValid() ? QString(decoder(bytes)) : QString::fromLocal8Bit(bytes);
+}
+
+bool Platform::printDialog(QWidget *parent, QPrinter &printer)
+{
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool Platform::pageSetupDialog(QWidget *parent, QPrinter &printer)
+{
+    QPageSetupDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 } // namespace qv

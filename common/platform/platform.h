@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QWidget;
+class QPrinter;
 
 namespace qv {
 
@@ -55,6 +56,12 @@ public:
     // ask about replacing an existing file; the caller does. Empty result: cancelled.
     virtual QString saveFileNameOfType(QWidget *parent, const QString &caption, const QString &dir,
                                        const QString &filters, QString *selectedFilter);
+
+    // --- Printing ---------------------------------------------------------------------------
+    // The print dialog and the page-setup dialog for `printer` (Qt's own dialogs here); they
+    // change the printer's settings and return false when cancelled.
+    virtual bool printDialog(QWidget *parent, QPrinter &printer);
+    virtual bool pageSetupDialog(QWidget *parent, QPrinter &printer);
 };
 
 // The real platform: Qt's message boxes and dialogs, QProcess, QDesktopServices.

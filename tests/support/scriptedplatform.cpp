@@ -17,7 +17,8 @@ static QString kindName(int kind)
 {
     static const char *const names[] = {"message box", "open-file dialog", "save-file dialog",
                                         "folder dialog", "font dialog", "colour dialog",
-                                        "save-file dialog with file types"};
+                                        "save-file dialog with file types", "print dialog",
+                                        "page-setup dialog"};
     return QString::fromLatin1(names[kind]);
 }
 
@@ -161,6 +162,41 @@ bool ScriptedPlatform::openUrl(const QString &address)
 {
     m_opened << address;
     return true;
+}
+
+void ScriptedPlatform::expectPrintDialog(bool accepted, PrinterFn setup)
+{
+    m_script.append(Step{Kind::Print, {}, {}, Answer::Ok, {}, {}, accepted});
+    m_printerSteps.append({accepted, std::move(setup)});
+}
+
+void ScriptedPlatform::expectPageSetup(bool accepted, PrinterFn setup)
+{
+    m_script.append(Step{Kind::PageSetup, {}, {}, Answer::Ok, {}, {}, accepted});
+    m_printerSteps.append({accepted, std::move(setup)});
+}
+
+static bool runPrinterStep(bool taken, QList<std::pair<bool, ScriptedPlatform::PrinterFn>> &steps,
+                           QPrinter &printer)
+{
+    if (!taken || steps.isEmpty())
+        return false;
+    auto [accepted, setup] = steps.takeFirst();
+    if (accepted && setup)
+        setup(printer);
+    return accepted;
+}
+
+bool ScriptedPlatform::printDialog(QWidget *, QPrinter &printer)
+{
+    Step step;
+    return runPrinterStep(take(Kind::Print, {}, step), m_printerSteps, printer);
+}
+
+bool ScriptedPlatform::pageSetupDialog(QWidget *, QPrinter &printer)
+{
+    Step step;
+    return runPrinterStep(take(Kind::PageSetup, {}, step), m_printerSteps, printer);
 }
 
 ModalWatchdog::ModalWatchdog(QObject *parent) : QObject(parent)

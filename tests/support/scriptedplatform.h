@@ -78,8 +78,22 @@ public:
     };
     QList<Dialog> shownTypedDialogs;
 
+    // --- Printing ---------------------------------------------------------------------------
+    // Announces the next print or page-setup dialog: `setup` changes the printer as the user
+    // would before confirming (for instance prints to a PDF file); `accepted` false cancels the
+    // dialog, which then changes nothing.
+    using PrinterFn = std::function<void(QPrinter &)>;
+    void expectPrintDialog(bool accepted, PrinterFn setup = {});
+    void expectPageSetup(bool accepted, PrinterFn setup = {});
+    bool printDialog(QWidget *parent, QPrinter &printer) override;
+    bool pageSetupDialog(QWidget *parent, QPrinter &printer) override;
+
 private:
-    enum class Kind { Box, OpenFile, SaveFile, Directory, Font, Color, SaveFileOfType };
+    QList<std::pair<bool, PrinterFn>> m_printerSteps; // in script order, see take()
+
+    enum class Kind {
+        Box, OpenFile, SaveFile, Directory, Font, Color, SaveFileOfType, Print, PageSetup
+    };
     struct Step
     {
         Kind kind;

@@ -1,0 +1,256 @@
+#include "dqreportfrm.h"
+
+#include "connection.h"
+#include "platform.h"
+#include "printdata.h"
+#include "progress.h"
+#include "reportpainter.h"
+#include "reportpreview.h"
+#include "reportvariables.h"
+#include "reportxls.h"
+#include "settingsrecord.h"
+#include "xlsworkbook.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace qv {
+
+TFrmdqReport::TFrmdqReport(const ReportSource &source, QWidget *parent)
+    : QDialog(parent), m_source(source), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+    setObjectName(u"FrmdqReport"_s);
+    setWindowTitle(u"报表打印"_s);
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
+
+    frxPreview1 = new report::ReportPreview(this);
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(u"Panel1"_s);
+    Panel1->setFixedHeight(41);
+
+    auto button = [this](const QString &name, const QString &text) {
+        auto *b = new QPushButton(text, Panel1);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        // Never squeezed below its text.
+        b->setMinimumWidth(b->sizeHint().width());
+        return b;
+    };
+    btnFirst = button(u"btnFirst"_s, u"首页"_s);
+    btnPrior = button(u"btnPrior"_s, u"上一页"_s);
+    btnNext = button(u"btnNext"_s, u"下一页"_s);
+    btnLast = button(u"btnLast"_s, u"尾页"_s);
+    auto *lblTotal = new QLabel(u"共"_s, Panel1);
+    lblPageCount = new QLabel(u"0"_s, Panel1);
+    lblPageCount->setObjectName(u"lblPageCount"_s);
+    lblPageCount->setMinimumWidth(24);
+    lblPageCount->setAlignment(Qt::AlignCenter);
+    auto *lblPageOf = new QLabel(u"页  第"_s, Panel1);
+    edtPage = new QLineEdit(u"0"_s, Panel1);
+    edtPage->setObjectName(u"edtPage"_s);
+    edtPage->setFixedWidth(48);
+    edtPage->setAlignment(Qt::AlignCenter);
+    auto *lblPage = new QLabel(u"页"_s, Panel1);
+    btnPageSetup = button(u"btnPageSetup"_s, u"页面设置"_s);
+    btnExportXls = button(u"btnExportXls"_s, u"导出到Excel"_s);
+    btnExportPdf = button(u"btnExportPdf"_s, u"导出PDF"_s);
+    btnPrint = button(u"btnPrint"_s, u"打印"_s);
+    btnExit = button(u"btnExit"_s, u"退出"_s);
+
+    auto *strip = new QHBoxLayout(Panel1);
+    strip->setContentsMargins(8, 4, 8, 4);
+    for (QWidget *w : {static_cast<QWidget *>(btnFirst), static_cast<QWidget *>(btnPrior),
+                       static_cast<QWidget *>(btnNext), static_cast<QWidget *>(btnLast)})
+        strip->addWidget(w);
+    strip->addSpacing(12);
+    strip->addWidget(lblTotal);
+    strip->addWidget(lblPageCount);
+    strip->addWidget(lblPageOf);
+    strip->addWidget(edtPage);
+    strip->addWidget(lblPage);
+    strip->addSpacing(12);
+    for (QWidget *w : {btnPageSetup, btnExportXls, btnExportPdf, btnPrint, btnExit})
+        strip->addWidget(w);
+    strip->addStretch();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(frxPreview1, 1);
+    layout->addWidget(Panel1);
+
+    connect(btnFirst, &QPushButton::clicked, frxPreview1, &report::ReportPreview::first);
+    connect(btnPrior, &QPushButton::clicked, frxPreview1, &report::ReportPreview::prior);
+    connect(btnNext, &QPushButton::clicked, frxPreview1, &report::ReportPreview::next);
+    connect(btnLast, &QPushButton::clicked, frxPreview1, &report::ReportPreview::last);
+    connect(frxPreview1, &report::ReportPreview::pageChanged, this, &TFrmdqReport::pageShown);
+    connect(edtPage, &QLineEdit::textChanged, this, &TFrmdqReport::edtPageChanged);
+    connect(btnPageSetup, &QPushButton::clicked, this, &TFrmdqReport::btnPageSetupClick);
+    connect(btnPrint, &QPushButton::clicked, this, &TFrmdqReport::btnPrintClick);
+    connect(btnExportXls, &QPushButton::clicked, this, &TFrmdqReport::btnExportXlsClick);
+    connect(btnExportPdf, &QPushButton::clicked, this, &TFrmdqReport::btnExportPdfClick);
+    connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TFrmdqReport::~TFrmdqReport() = default;
+
+bool TFrmdqReport::FormShow()
+{
+    QString error;
+    if (!frxReport1.loadFromFile(m_source.programFolder + QString::fromUtf16(TemplateFileName),
+                                 &error)) {
+        showError(u"报表模板未找到！"_s);
+        return false;
+    }
+    const QHash<QString, QVariant> vars =
+        report::reportVariables(m_source.settings, m_source.header);
+    frxReport1.setVariables([vars](const QString &name) { return vars.value(name); });
+    if (m_source.connProj.isOpen()) {
+        loadData();
+        prepareReport();
+    }
+    return true;
+}
+
+void TFrmdqReport::showReport()
+{
+    if (!FormShow())
+        return;
+    setWindowState(windowState() | Qt::WindowMaximized);
+    exec();
+}
+
+void TFrmdqReport::loadData()
+{
+    report::DataSet data = ReadPrintData(m_source.connProj);
+    m_records = int(data.records.size());
+    frxReport1.setDataSet(QString::fromUtf16(report::PrintDataSetName), std::move(data));
+}
+
+void TFrmdqReport::prepareReport()
+{
+    Progress *progress = m_source.progress;
+    // Only a long preparation is worth a progress window.
+    if (progress && m_records > ProgressThreshold) {
+        ProgressGuard guard(progress, u"报表生成中，请稍候..."_s);
+        m_prepared = frxReport1.prepare(progress);
+    } else {
+        m_prepared = frxReport1.prepare();
+    }
+    frxPreview1->setReport(&m_prepared);
+    runEnded();
+}
+
+void TFrmdqReport::runEnded()
+{
+    lblPageCount->setText(QString::number(m_prepared.pageCount()));
+    // The page box brings the preview to page 1.
+    if (edtPage->text() == u"1"_s)
+        edtPageChanged(edtPage->text());
+    else
+        edtPage->setText(u"1"_s);
+}
+
+void TFrmdqReport::pageShown(int page)
+{
+    if (m_syncing)
+        return;
+    m_syncing = true;
+    edtPage->setText(QString::number(page));
+    m_syncing = false;
+}
+
+void TFrmdqReport::edtPageChanged(const QString &text)
+{
+    if (m_syncing)
+        return;
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < 1 || n > m_prepared.pageCount())
+        return;
+    m_syncing = true;
+    frxPreview1->showPage(n);
+    m_syncing = false;
+}
+
+void TFrmdqReport::btnPageSetupClick()
+{
+    m_printer->setFullPage(true);
+    m_printer->setPageLayout(frxReport1.pageLayout());
+    if (!m_source.platform.pageSetupDialog(this, *m_printer))
+        return;
+    frxReport1.setPageLayout(m_printer->pageLayout());
+    prepareReport();
+}
+
+void TFrmdqReport::btnPrintClick()
+{
+    m_printer->setFullPage(true);
+    m_printer->setPageLayout(frxReport1.pageLayout());
+    m_printer->setPrintRange(QPrinter::AllPages);
+    m_printer->setFromTo(0, 0);
+    if (m_source.platform.printDialog(this, *m_printer)) {
+        const bool range = m_printer->printRange() == QPrinter::PageRange;
+        if (!report::paintReport(*m_printer, m_prepared, range ? m_printer->fromPage() : 0,
+                                 range ? m_printer->toPage() : 0))
+            showError(u"打印失败！"_s);
+    }
+    // Printed or not, the report is prepared again and shows page 1.
+    prepareReport();
+}
+
+QString TFrmdqReport::askFileName(const QString &caption, const QString &filter,
+                                  const QString &suffix)
+{
+    QString path = m_source.platform.saveFileName(
+        this, caption, m_source.programFolder + u"我的文件/"_s, filter);
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += u'.' + suffix;
+    return path;
+}
+
+void TFrmdqReport::btnExportXlsClick()
+{
+    const QString path = askFileName(u"导出到Excel"_s, u"Excel 文件 (*.xls)"_s, u"xls"_s);
+    if (path.isEmpty())
+        return;
+    QString error;
+    bool ok = false;
+    {
+        ProgressGuard guard(m_source.progress, u"数据导出中，请稍候..."_s);
+        Progress *progress = m_source.progress;
+        ok = xls::writeXls(report::toWorkbook(m_prepared), path, &error, [progress](int p) {
+            if (progress)
+                progress->setProgress(p);
+        });
+    }
+    if (!ok)
+        showError(error);
+    runEnded();
+}
+
+void TFrmdqReport::btnExportPdfClick()
+{
+    const QString path = askFileName(u"导出PDF"_s, u"PDF 文件 (*.pdf)"_s, u"pdf"_s);
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!report::writePdf(m_prepared, path, &error))
+        showError(u"PDF 文件保存失败！"_s);
+    runEnded();
+}
+
+void TFrmdqReport::showError(const QString &text)
+{
+    m_source.platform.messageBox(this, text, u"错误"_s, Platform::Icon::Error,
+                                 Platform::Buttons::Ok);
+}
+
+} // namespace qv

@@ -1,0 +1,570 @@
+#include "reportengine.h"
+
+#include "progress.h"
+
+#include <QDate>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace qv::report {
+
+int DataSet::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < fields.size(); ++i) {
+        if (fields[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+ReportEngine::ReportEngine() = default;
+
+bool ReportEngine::loadFromFile(const QString &path, QString *error)
+{
+    ReportTemplate t;
+    if (!loadTemplate(path, t, error))
+        return false;
+    m_template = std::move(t);
+    return true;
+}
+
+void ReportEngine::setDataSet(const QString &name, DataSet data)
+{
+    m_dataSets.insert(name.toLower(), std::move(data));
+}
+
+QPageLayout ReportEngine::pageLayout() const
+{
+    if (m_layout)
+        return *m_layout;
+    const QSizeF s = m_template.pageSize;
+    // The template gives the paper as it is printed; a landscape page is stored turned.
+    const QSizeF portrait = m_template.landscape ? s.transposed() : s;
+    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter),
+                       m_template.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       m_template.margins, QPageLayout::Millimeter);
+}
+
+QFont ReportEngine::fontFor(const BoxFont &boxFont)
+{
+    static QHash<QString, QString> resolved;
+    auto it = resolved.find(boxFont.family);
+    if (it == resolved.end()) {
+        QString family = boxFont.family;
+        // Where 宋体 is not installed, print with an installed Song-style CJK face, so that
+        // Chinese never falls back to a font without its glyphs.
+        if (!QFontDatabase::hasFamily(family)) {
+            for (const QString &candidate :
+                 {u"SimSun"_s, u"Noto Serif CJK SC"_s, u"Noto Sans CJK SC"_s}) {
+                if (QFontDatabase::hasFamily(candidate)) {
+                    family = candidate;
+                    break;
+                }
+            }
+        }
+        it = resolved.insert(boxFont.family, family);
+    }
+    QFont f(*it);
+    f.setPixelSize(boxFont.pixels);
+    f.setBold(boxFont.bold);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setKerning(false);
+    // Without contextual shaping every glyph is the font's own glyph for its character, so
+    // text copied or searched in a PDF reads as printed (shaped digits after Latin letters
+    // are alternates that carry no character).
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    return f;
+}
+
+QString ReportEngine::displayText(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        return {};
+    case QMetaType::QDate:
+        return QLocale().toString(value.toDate(), QLocale::ShortFormat);
+    case QMetaType::QDateTime:
+        return QLocale().toString(value.toDateTime().date(), QLocale::ShortFormat);
+    default:
+        return value.toString();
+    }
+}
+
+namespace {
+
+// A text of the template split into what it is made of.
+struct Piece
+{
+    enum Kind { Literal, Variable, Page, TotalPages, Field } kind;
+    QString text; // literal text or variable name
+    int field = -1;
+};
+
+struct Compiled
+{
+    const TextObject *object = nullptr;
+    QList<Piece> pieces;
+    bool usesPages = false;
+    QByteArray format; // checked number format, empty: none
+    BoxFont font;
+    double lineHeight = 0; // mm
+};
+
+constexpr double GapXmm = 2 * ReportEngine::MmPerPixel;
+constexpr double GapYmm = 1 * ReportEngine::MmPerPixel;
+constexpr double Eps = 1e-6;
+
+// Only a single floating-point conversion is accepted as a number format, so a template can
+// never hand the formatter conversions it has no argument for.
+QByteArray checkedFormat(const QString &format)
+{
+    static const QRegularExpression re(u"^%[-+ 0#]{0,4}[0-9]{0,2}(\\.[0-9]{1,2})?[feEgG]$"_s);
+    return re.match(format).hasMatch() ? format.toLatin1() : QByteArray();
+}
+
+Compiled compile(const TextObject &o, const DataSet *data)
+{
+    Compiled c;
+    c.object = &o;
+    c.format = checkedFormat(o.format);
+    c.font = BoxFont{o.fontFamily, o.fontPixels, o.bold};
+    c.lineHeight = ReportEngine::linePixels(o.fontPixels) * ReportEngine::MmPerPixel;
+    const QString &t = o.text;
+    qsizetype pos = 0;
+    QString literal;
+    while (pos < t.size()) {
+        const qsizetype open = t.indexOf(u'[', pos);
+        const qsizetype close = open < 0 ? -1 : t.indexOf(u']', open);
+        if (open < 0 || close < 0) {
+            literal += t.mid(pos);
+            break;
+        }
+        literal += t.mid(pos, open - pos);
+        const QString name = t.mid(open + 1, close - open - 1);
+        if (!literal.isEmpty()) {
+            c.pieces.append(Piece{Piece::Literal, literal, -1});
+            literal.clear();
+        }
+        if (name == u"Page#") {
+            c.pieces.append(Piece{Piece::Page, {}, -1});
+            c.usesPages = true;
+        } else if (name == u"TotalPages#") {
+            c.pieces.append(Piece{Piece::TotalPages, {}, -1});
+            c.usesPages = true;
+        } else if (const qsizetype dot = name.indexOf(u"."_s); dot > 0 && name.endsWith(u'"')) {
+            // dataset."field"
+            QString field = name.mid(dot + 1);
+            field = field.mid(1, field.size() - 2);
+            c.pieces.append(Piece{Piece::Field, field, data ? data->fieldIndex(field) : -1});
+        } else {
+            c.pieces.append(Piece{Piece::Variable, name, -1});
+        }
+        pos = close + 1;
+    }
+    if (!literal.isEmpty())
+        c.pieces.append(Piece{Piece::Literal, literal, -1});
+    return c;
+}
+
+class Layouter
+{
+public:
+    Layouter(const ReportTemplate &t, const QPageLayout &layout, const DataSet *data,
+             const ReportEngine::VariableFn &vars)
+        : m_t(t), m_data(data), m_vars(vars)
+    {
+        const QPageLayout::Orientation o = layout.orientation();
+        QSizeF s = layout.pageSize().size(QPageSize::Millimeter);
+        if (o == QPageLayout::Landscape)
+            s.transpose();
+        m_pageSize = s;
+        m_margins = layout.margins(QPageLayout::Millimeter);
+        for (const AlignRule &rule : t.alignRules) {
+            bool ok = false;
+            const int code = variable(rule.variable).toInt(&ok);
+            m_align.insert(rule.object, ok ? t.alignCodes.value(code, t.alignOther) : t.alignOther);
+        }
+    }
+
+    PreparedReport run(Progress *progress)
+    {
+        const Band *title = m_t.band(BandKind::ReportTitle);
+        const Band *header = m_t.band(BandKind::PageHeader);
+        const Band *data = m_t.band(BandKind::MasterData);
+        const Band *footer = m_t.band(BandKind::PageFooter);
+        auto compileBand = [this](const Band *b) {
+            QList<Compiled> list;
+            if (b) {
+                for (const TextObject &o : b->objects)
+                    list << compile(o, m_data);
+            }
+            return list;
+        };
+        const QList<Compiled> titleObjs = compileBand(title);
+        m_headerObjs = compileBand(header);
+        const QList<Compiled> dataObjs = compileBand(data);
+        m_footerObjs = compileBand(footer);
+        m_header = header;
+        m_footer = footer;
+        m_footerTop = m_pageSize.height() - m_margins.bottom() - (footer ? footer->height : 0);
+
+        startPage();
+        if (title) {
+            placeStatic(titleObjs, m_y);
+            m_y += title->height;
+        }
+        placeHeader();
+
+        const int n = m_data ? int(m_data->records.size()) : 0;
+        int shown = -1;
+        for (int r = 0; r < n; ++r) {
+            placeRecord(*data, dataObjs, r);
+            if (progress) {
+                const int percent = int((qint64(r) + 1) * 100 / n);
+                if (percent != shown)
+                    progress->setProgress(percent);
+                shown = percent;
+            }
+        }
+        finishPage();
+        fillPageNumbers();
+        return std::move(m_out);
+    }
+
+private:
+    QVariant variable(const QString &name)
+    {
+        auto it = m_varCache.find(name);
+        if (it == m_varCache.end())
+            it = m_varCache.insert(name, m_vars ? m_vars(name) : QVariant());
+        return *it;
+    }
+
+    QString fieldText(const Compiled &c, const Piece &p, int record, QVariant *number)
+    {
+        if (!m_data || p.field < 0 || record < 0)
+            return {};
+        const QVariant v = m_data->records[record].value(p.field);
+        if (v.isNull() || !v.isValid())
+            return {};
+        if (!c.format.isEmpty()) {
+            bool ok = false;
+            const double d = v.toDouble(&ok);
+            if (ok && std::isfinite(d)) {
+                if (number)
+                    *number = d;
+                return QString::asprintf(c.format.constData(), d);
+            }
+        }
+        return v.toString();
+    }
+
+    QString expand(const Compiled &c, int record, int page, int pages, QVariant *number)
+    {
+        QString out;
+        for (const Piece &p : c.pieces) {
+            switch (p.kind) {
+            case Piece::Literal:
+                out += p.text;
+                break;
+            case Piece::Variable:
+                out += ReportEngine::displayText(variable(p.text));
+                break;
+            case Piece::Page:
+                out += QString::number(page);
+                break;
+            case Piece::TotalPages:
+                out += QString::number(pages);
+                break;
+            case Piece::Field:
+                out += fieldText(c, p, record, number);
+                break;
+            }
+        }
+        return out;
+    }
+
+    const QFontMetricsF &metrics(const BoxFont &f)
+    {
+        const QString key = f.family + u'/' + QString::number(f.pixels) + (f.bold ? u"b"_s : QString());
+        auto it = m_metrics.find(key);
+        if (it == m_metrics.end())
+            it = m_metrics.insert(key, QFontMetricsF(ReportEngine::fontFor(f)));
+        return *it;
+    }
+
+    // The lines a text takes in a box of `widthMm` (inner padding excluded).
+    QStringList wrap(const QString &text, const BoxFont &f, double widthMm)
+    {
+        QStringList lines;
+        if (text.isEmpty())
+            return lines;
+        const double width = std::max(1.0, widthMm / ReportEngine::MmPerPixel);
+        const QFontMetricsF &fm = metrics(f);
+        QString plain = text;
+        plain.remove(u'\r');
+        const QStringList paragraphs = plain.split(u'\n');
+        for (const QString &par : paragraphs) {
+            if (par.isEmpty() || fm.horizontalAdvance(par) <= width) {
+                lines << par;
+                continue;
+            }
+            QTextLayout layout(par, ReportEngine::fontFor(f));
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                lines << par.mid(line.textStart(), line.textLength());
+            }
+            layout.endLayout();
+        }
+        return lines;
+    }
+
+    ReportBox makeBox(const Compiled &c, double left, double top, double width, double height,
+                      QString text, QStringList lines, int record)
+    {
+        const TextObject &o = *c.object;
+        ReportBox b;
+        b.object = o.name;
+        b.rect = QRectF(left, top, width, height);
+        b.lines = std::move(lines);
+        b.text = std::move(text);
+        b.font = c.font;
+        b.hAlign = m_align.value(o.name, o.hAlign);
+        b.vAlign = o.vAlign;
+        b.frame = o.frame;
+        b.fill = o.fill;
+        b.lineHeight = c.lineHeight;
+        b.gapX = GapXmm;
+        b.gapY = GapYmm;
+        b.record = record;
+        return b;
+    }
+
+    std::vector<ReportBox> &boxes() { return m_out.pages.back().boxes; }
+
+    void placeStatic(const QList<Compiled> &objs, double y)
+    {
+        const double x0 = m_margins.left();
+        for (const Compiled &c : objs) {
+            const TextObject &o = *c.object;
+            double left = x0 + o.left;
+            double width = o.width;
+            QString text;
+            if (!c.usesPages)
+                text = expand(c, -1, 0, 0, nullptr);
+            if (o.autoWidth && !c.usesPages) {
+                const double need =
+                    metrics(c.font).horizontalAdvance(text) * ReportEngine::MmPerPixel
+                    + 2 * GapXmm;
+                if (need > width) {
+                    if (o.hAlign & Qt::AlignRight)
+                        left -= need - width;
+                    else if (o.hAlign & Qt::AlignHCenter)
+                        left -= (need - width) / 2;
+                    width = need;
+                }
+            }
+            QStringList lines;
+            if (!c.usesPages)
+                lines = wrap(text, c.font, width - 2 * GapXmm);
+            else
+                m_pageBoxes.append({int(m_out.pages.size()) - 1, int(boxes().size()), &c});
+            boxes().push_back(makeBox(c, left, y + o.top, width, o.height, text, lines, -1));
+        }
+    }
+
+    void startPage()
+    {
+        m_out.pages.emplace_back();
+        m_out.pages.back().size = m_pageSize;
+        m_y = m_margins.top();
+    }
+
+    void placeHeader()
+    {
+        if (m_header) {
+            placeStatic(m_headerObjs, m_y);
+            m_y += m_header->height;
+        }
+        m_bodyTop = m_y;
+    }
+
+    void finishPage()
+    {
+        if (m_footer)
+            placeStatic(m_footerObjs, m_footerTop);
+    }
+
+    void newPage()
+    {
+        finishPage();
+        startPage();
+        placeHeader();
+    }
+
+    struct Cell
+    {
+        const Compiled *c;
+        QString text;
+        QStringList lines;
+        QVariant number;
+        int next = 0; // first line not yet printed
+    };
+
+    double need(const Band &band, const std::vector<Cell> &cells, bool first) const
+    {
+        double h = band.height;
+        if (!band.stretch)
+            return h;
+        for (const Cell &cell : cells) {
+            const TextObject &o = *cell.c->object;
+            if (!o.stretch)
+                continue;
+            const int left = int(cell.lines.size()) - cell.next;
+            if (left <= 0 && !first)
+                continue;
+            h = std::max(h, o.top + left * cell.c->lineHeight + 2 * GapYmm);
+        }
+        return h;
+    }
+
+    void placeRecord(const Band &band, const QList<Compiled> &objs, int record)
+    {
+        std::vector<Cell> cells;
+        cells.reserve(size_t(objs.size()));
+        for (const Compiled &c : objs) {
+            Cell cell{&c, {}, {}, {}, 0};
+            cell.text = expand(c, record, 0, 0, &cell.number);
+            cell.lines = wrap(cell.text, c.font, c.object->width - 2 * GapXmm);
+            cells.push_back(std::move(cell));
+        }
+        bool first = true;
+        for (;;) {
+            const double h = need(band, cells, first);
+            const double space = m_footerTop - m_y;
+            if (h <= space + Eps) {
+                placeCells(band, cells, h, -1, record);
+                m_y += h;
+                return;
+            }
+            // How many lines of each cell fit in the space left on this page.
+            int fitting = 0;
+            bool rest = false;
+            for (const Cell &cell : cells) {
+                const int left = int(cell.lines.size()) - cell.next;
+                const int k = int(std::floor(
+                    (space - cell.c->object->top - 2 * GapYmm + Eps) / cell.c->lineHeight));
+                if (left > 0)
+                    fitting = std::max(fitting, std::min(left, k));
+                if (left > k)
+                    rest = true;
+            }
+            const bool atTop = m_y <= m_bodyTop + Eps;
+            if (band.split && band.stretch && rest && fitting > 0 && space >= band.height - Eps) {
+                placeCells(band, cells, space, space, record);
+                m_y += space;
+                first = false;
+                newPage();
+                continue;
+            }
+            if (atTop) {
+                // Taller than an empty page and not splittable: print it as it is.
+                placeCells(band, cells, h, -1, record);
+                m_y += h;
+                return;
+            }
+            newPage();
+        }
+    }
+
+    // Places one part of a row `height` high. With `space` >= 0 only the lines that fit in
+    // it are printed, and the cells remember where they stopped.
+    void placeCells(const Band &band, std::vector<Cell> &cells, double height, double space,
+                    int record)
+    {
+        const double x0 = m_margins.left();
+        for (Cell &cell : cells) {
+            const Compiled &c = *cell.c;
+            const TextObject &o = *c.object;
+            const int left = int(cell.lines.size()) - cell.next;
+            int take = left;
+            if (space >= 0) {
+                const int k = int(std::floor((space - o.top - 2 * GapYmm + Eps) / c.lineHeight));
+                take = std::clamp(k, 0, std::max(left, 0));
+            }
+            QStringList lines = cell.lines.mid(cell.next, std::max(take, 0));
+            cell.next += std::max(take, 0);
+            const double h = (band.stretch && o.stretch) ? height - o.top : o.height;
+            ReportBox b = makeBox(c, x0 + o.left, m_y + o.top, o.width, h, cell.text,
+                                  std::move(lines), record);
+            b.number = cell.number;
+            if (b.number.isValid())
+                b.numberFormat = QString::fromLatin1(c.format);
+            boxes().push_back(std::move(b));
+        }
+    }
+
+    void fillPageNumbers()
+    {
+        const int total = int(m_out.pages.size());
+        for (const PageBox &pb : m_pageBoxes) {
+            ReportBox &b = m_out.pages[size_t(pb.page)].boxes[size_t(pb.box)];
+            b.text = expand(*pb.c, -1, pb.page + 1, total, nullptr);
+            b.lines = wrap(b.text, pb.c->font, b.rect.width() - 2 * GapXmm);
+        }
+    }
+
+    struct PageBox
+    {
+        int page;
+        int box;
+        const Compiled *c;
+    };
+
+    const ReportTemplate &m_t;
+    const DataSet *m_data;
+    const ReportEngine::VariableFn &m_vars;
+    QSizeF m_pageSize;
+    QMarginsF m_margins;
+    QHash<QString, Qt::Alignment> m_align;
+    QHash<QString, QVariant> m_varCache;
+    QHash<QString, QFontMetricsF> m_metrics;
+    QList<Compiled> m_headerObjs;
+    QList<Compiled> m_footerObjs;
+    const Band *m_header = nullptr;
+    const Band *m_footer = nullptr;
+    double m_footerTop = 0;
+    double m_y = 0;
+    double m_bodyTop = 0;
+    QList<PageBox> m_pageBoxes;
+    PreparedReport m_out;
+};
+
+} // namespace
+
+PreparedReport ReportEngine::prepare(Progress *progress) const
+{
+    const Band *data = m_template.band(BandKind::MasterData);
+    const DataSet *ds = nullptr;
+    if (data) {
+        auto it = m_dataSets.constFind(data->dataSet.toLower());
+        if (it != m_dataSets.constEnd())
+            ds = &*it;
+    }
+    Layouter layouter(m_template, pageLayout(), ds, m_variables);
+    return layouter.run(progress);
+}
+
+} // namespace qv::report
