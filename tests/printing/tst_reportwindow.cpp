@@ -7,12 +7,17 @@
 #include "printdata.h"
 #include "reportfixture.h"
 #include "reportpreview.h"
+#include "readback.h"
 #include "xlsworkbook.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
@@ -348,15 +353,22 @@ void TestReportWindow::exportsWriteThePreparedPages()
     w.platform.expectSaveFile(QString());
     report.btnExportPdf->click();
 
-    // Excel: the spreadsheet writer's answer; a failure shows its message.
-    QTemporaryDir dir;
-    QString writerError;
-    const bool writerReady = xls::writeXls(xls::Workbook{}, dir.filePath(u"probe.xls"_s), &writerError);
+    // Excel: the prepared pages, read back by an independent reader: quantities as numbers,
+    // one page break per page after the first.
     w.platform.expectSaveFile(base);
-    if (!writerReady)
-        w.platform.expectBox(writerError, Platform::Answer::Ok, u"错误"_s);
     report.btnExportXls->click();
-    QCOMPARE(QFile::exists(base + u".xls"_s), writerReady);
+    QVERIFY(QFile::exists(base + u".xls"_s));
+    const QJsonObject sheet = test::readBook(base + u".xls"_s);
+    QVERIFY(!sheet.isEmpty());
+    bool quantityAsNumber = false;
+    const QJsonObject cells = sheet.value(u"cells"_s).toObject();
+    for (auto it = cells.begin(); it != cells.end(); ++it) {
+        const QJsonObject cell = it.value().toObject();
+        if (cell.value(u"type"_s).toString() == u"number"_s
+            && qAbs(cell.value(u"value"_s).toDouble() - 8.64) < 1e-9)
+            quantityAsNumber = true;
+    }
+    QVERIFY(quantityAsNumber);
     QCOMPARE(report.frxPreview1->currentPage(), 1);
     VERIFY_SCRIPT(w);
 }
