@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSplitter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolBar>
@@ -87,14 +88,16 @@ QToolBar *makeToolbar(QWidget *parent)
 {
     auto *bar = new QToolBar(parent);
     bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    bar->setIconSize(QSize(24, 24));
+    bar->setIconSize(QSize(16, 16));
+    bar->setContentsMargins(0, 0, 0, 0);
     return bar;
 }
 
 QAction *addCommand(QToolBar *bar, const QString &caption, const QString &name,
-                    const QString &icon)
+                    const QString &icon, QStyle::StandardPixmap fallback)
 {
-    QAction *a = bar->addAction(QIcon::fromTheme(icon), caption);
+    QAction *a = bar->addAction(QIcon::fromTheme(icon, bar->style()->standardIcon(fallback)),
+                                caption);
     a->setObjectName(name);
     return a;
 }
@@ -115,12 +118,16 @@ TCSTXEditorFrm::TCSTXEditorFrm(db::Connection &connSys, Platform &platform, QWid
 
     // Upper part: the shapes.
     auto *groupShapes = new QGroupBox(u"参数图形列表"_s, this);
-    groupShapes->setFixedHeight(483);
+    // As high as its toolbar and three rows of panels need.
+    groupShapes->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     QToolBar *shapeBar = makeToolbar(groupShapes);
-    tbxAddShape = addCommand(shapeBar, u"增加图形"_s, u"tbxAddShape"_s, u"list-add"_s);
-    tbxDeleteShape = addCommand(shapeBar, u"删除图形"_s, u"tbxDeleteShape"_s, u"list-remove"_s);
+    tbxAddShape = addCommand(shapeBar, u"增加图形"_s, u"tbxAddShape"_s, u"list-add"_s,
+                             QStyle::SP_FileIcon);
+    tbxDeleteShape = addCommand(shapeBar, u"删除图形"_s, u"tbxDeleteShape"_s, u"list-remove"_s,
+                                QStyle::SP_TrashIcon);
     shapeBar->addSeparator();
-    tbxSetPicture = addCommand(shapeBar, u"设置图形"_s, u"tbxSetPicture"_s, u"insert-image"_s);
+    tbxSetPicture = addCommand(shapeBar, u"设置图形"_s, u"tbxSetPicture"_s, u"insert-image"_s,
+                               QStyle::SP_DirOpenIcon);
     ShapePanelGrid::Look look;
     look.columns = 4;
     look.rows = 3;
@@ -131,17 +138,20 @@ TCSTXEditorFrm::TCSTXEditorFrm(db::Connection &connSys, Platform &platform, QWid
     pictures = new ShapePanelGrid(look, groupShapes);
     pictures->setObjectName(u"pictures"_s);
     auto *shapesLayout = new QVBoxLayout(groupShapes);
-    shapesLayout->setContentsMargins(4, 2, 4, 4);
-    shapesLayout->setSpacing(2);
+    shapesLayout->setContentsMargins(2, 0, 2, 2);
+    shapesLayout->setSpacing(0);
     shapesLayout->addWidget(shapeBar);
     shapesLayout->addWidget(pictures, 1, Qt::AlignLeft | Qt::AlignTop);
 
     // Lower left: the parameters.
     auto *groupParams = new QGroupBox(u"参数列表"_s);
     groupParams->setMinimumWidth(261);
+    groupParams->resize(261, groupParams->height());
     QToolBar *paramBar = makeToolbar(groupParams);
-    tbxAddParam = addCommand(paramBar, u"增加参数"_s, u"tbxAddParam"_s, u"list-add"_s);
-    tbxDeleteParam = addCommand(paramBar, u"删除参数"_s, u"tbxDeleteParam"_s, u"list-remove"_s);
+    tbxAddParam = addCommand(paramBar, u"增加参数"_s, u"tbxAddParam"_s, u"list-add"_s,
+                             QStyle::SP_FileIcon);
+    tbxDeleteParam = addCommand(paramBar, u"删除参数"_s, u"tbxDeleteParam"_s, u"list-remove"_s,
+                                QStyle::SP_TrashIcon);
     m_paramModel = new DataSetModel(*m_params,
                                     {{u"ParamName"_s, u"参数名称"_s, true, false},
                                      {u"DefVal"_s, u"默认值"_s, true, true}},
@@ -149,7 +159,7 @@ TCSTXEditorFrm::TCSTXEditorFrm(db::Connection &connSys, Platform &platform, QWid
     dgParams = makeGrid(groupParams, m_paramModel, {113, 106});
     dgParams->setObjectName(u"dgParams"_s);
     auto *paramsLayout = new QVBoxLayout(groupParams);
-    paramsLayout->setContentsMargins(4, 2, 4, 4);
+    paramsLayout->setContentsMargins(2, 0, 2, 2);
     paramsLayout->setSpacing(2);
     paramsLayout->addWidget(paramBar);
     paramsLayout->addWidget(dgParams, 1);
@@ -157,10 +167,12 @@ TCSTXEditorFrm::TCSTXEditorFrm(db::Connection &connSys, Platform &platform, QWid
     // Lower right: the formulas.
     auto *groupFormulas = new QGroupBox(u"计算公式列表"_s);
     QToolBar *formulaBar = makeToolbar(groupFormulas);
-    tbxAddFormula = addCommand(formulaBar, u"增加公式"_s, u"tbxAddFormula"_s, u"list-add"_s);
+    tbxAddFormula = addCommand(formulaBar, u"增加公式"_s, u"tbxAddFormula"_s, u"list-add"_s,
+                               QStyle::SP_FileIcon);
     tbxDeleteFormula = addCommand(formulaBar, u"删除公式"_s, u"tbxDeleteFormula"_s,
-                                  u"list-remove"_s);
-    tbxCalc = addCommand(formulaBar, u"公式计算"_s, u"tbxCalc"_s, u"accessories-calculator"_s);
+                                  u"list-remove"_s, QStyle::SP_TrashIcon);
+    tbxCalc = addCommand(formulaBar, u"公式计算"_s, u"tbxCalc"_s, u"accessories-calculator"_s,
+                         QStyle::SP_MediaPlay);
     m_formulaModel = new DataSetModel(*m_formulas,
                                       {{u"RetValName"_s, u"公式名称"_s, true, false},
                                        {u"RetValFunc"_s, u"计算公式"_s, true, false},
@@ -169,12 +181,12 @@ TCSTXEditorFrm::TCSTXEditorFrm(db::Connection &connSys, Platform &platform, QWid
     DBGrid2 = makeGrid(groupFormulas, m_formulaModel, {108, 396});
     DBGrid2->setObjectName(u"DBGrid2"_s);
     auto *formulasLayout = new QVBoxLayout(groupFormulas);
-    formulasLayout->setContentsMargins(4, 2, 4, 4);
+    formulasLayout->setContentsMargins(2, 0, 2, 2);
     formulasLayout->setSpacing(2);
     formulasLayout->addWidget(formulaBar);
     formulasLayout->addWidget(DBGrid2, 1);
 
-    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    auto *splitter = m_splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(groupParams);
     splitter->addWidget(groupFormulas);
     splitter->setStretchFactor(1, 1);
@@ -182,7 +194,7 @@ TCSTXEditorFrm::TCSTXEditorFrm(db::Connection &connSys, Platform &platform, QWid
     splitter->setChildrenCollapsible(false);
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
     layout->addWidget(groupShapes);
     layout->addWidget(splitter, 1);
@@ -224,8 +236,10 @@ TCSTXEditorFrm::~TCSTXEditorFrm() = default;
 void TCSTXEditorFrm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!m_opened)
+    if (!m_opened) {
+        m_splitter->setSizes({261, m_splitter->width() - 261 - m_splitter->handleWidth()});
         openLists();
+    }
 }
 
 void TCSTXEditorFrm::openLists()

@@ -5,6 +5,7 @@
 #include <memory>
 
 class QAction;
+class QSplitter;
 class QTableView;
 class QToolBar;
 
@@ -76,6 +77,7 @@ private:
     std::unique_ptr<db::DataSet> m_formulas; // ADOQryOfFormulas
     DataSetModel *m_paramModel = nullptr;
     DataSetModel *m_formulaModel = nullptr;
+    QSplitter *m_splitter = nullptr;
     bool m_opened = false;
 };
 

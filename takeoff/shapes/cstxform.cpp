@@ -59,7 +59,7 @@ TCSTXForm::TCSTXForm(db::Connection &connSys, Platform &platform, QWidget *paren
     pictures = new ShapePanelGrid(look, groupPictures);
     pictures->setObjectName(u"pictures"_s);
     auto *picturesLayout = new QVBoxLayout(groupPictures);
-    picturesLayout->setContentsMargins(4, 2, 4, 4);
+    picturesLayout->setContentsMargins(1, 0, 1, 1);
     picturesLayout->addWidget(pictures);
 
     auto *groupParams = new QGroupBox(u"参数"_s, this);
@@ -68,11 +68,11 @@ TCSTXForm::TCSTXForm(db::Connection &connSys, Platform &platform, QWidget *paren
     ValStringGrid1->setObjectName(u"ValStringGrid"_s);
     ValStringGrid1->setDefaultRowHeight(21);
     auto *paramsLayout = new QVBoxLayout(groupParams);
-    paramsLayout->setContentsMargins(4, 2, 4, 4);
+    paramsLayout->setContentsMargins(2, 0, 2, 2);
     paramsLayout->addWidget(ValStringGrid1);
 
     auto *top = new QHBoxLayout;
-    top->setSpacing(4);
+    top->setSpacing(2);
     top->addWidget(groupPictures);
     top->addWidget(groupParams, 1);
 
@@ -117,7 +117,7 @@ TCSTXForm::TCSTXForm(db::Connection &connSys, Platform &platform, QWidget *paren
     bottom->addWidget(btnClose);
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 6, 6, 0);
+    layout->setContentsMargins(2, 4, 2, 0);
     layout->setSpacing(4);
     layout->addLayout(top);
     layout->addWidget(groupFormulas, 1);

@@ -93,11 +93,11 @@ ShapePanelGrid::ShapePanelGrid(const Look &look, QWidget *parent)
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setFrameShape(QFrame::StyledPanel);
+    setFrameShape(QFrame::NoFrame);
+    // A narrow bar, so that the visible panels and the bar fit the dialogs' fixed widths.
+    verticalScrollBar()->setStyleSheet(u"QScrollBar:vertical { width: 12px; }"_s);
     verticalScrollBar()->setSingleStep(look.panel.height());
-    const int frame = 2 * frameWidth();
-    setFixedSize(look.columns * look.panel.width() + verticalScrollBar()->sizeHint().width() + frame,
-                 look.rows * look.panel.height() + frame);
+    setFixedSize(look.columns * look.panel.width() + 12, look.rows * look.panel.height());
 }
 
 void ShapePanelGrid::setItems(const QList<Item> &items, int current)
