@@ -215,7 +215,7 @@ TCSTXEditorFrm::TCSTXEditorFrm(db::Connection &connSys, Platform &platform, QWid
     connect(pictures, &ShapePanelGrid::panelClicked, this, &TCSTXEditorFrm::moveToShape);
     connect(pictures, &ShapePanelGrid::pictureDoubleClicked, this, [this] { setPicture(); });
     connect(pictures, &ShapePanelGrid::nameEdited, this, [this](int index, const QString &name) {
-        if (index < 0 || index >= m_shapes->recordCount())
+        if (m_closing || index < 0 || index >= m_shapes->recordCount())
             return;
         const int pos = m_shapes->position();
         m_shapes->setPosition(index);
@@ -231,7 +231,33 @@ TCSTXEditorFrm::TCSTXEditorFrm(db::Connection &connSys, Platform &platform, QWid
     });
 }
 
-TCSTXEditorFrm::~TCSTXEditorFrm() = default;
+TCSTXEditorFrm::~TCSTXEditorFrm()
+{
+    dropOpenEdits();
+}
+
+void TCSTXEditorFrm::dropOpenEdits()
+{
+    // Closing posts nothing: a cell being edited and a name being typed are dropped, before
+    // hiding the window could commit them.
+    m_closing = true;
+    for (QTableView *grid : {dgParams, DBGrid2}) {
+        if (QWidget *editor = grid->indexWidget(grid->currentIndex()))
+            Q_EMIT grid->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    }
+}
+
+void TCSTXEditorFrm::closeEvent(QCloseEvent *event)
+{
+    dropOpenEdits();
+    QDialog::closeEvent(event);
+}
+
+void TCSTXEditorFrm::reject()
+{
+    dropOpenEdits();
+    QDialog::reject();
+}
 
 void TCSTXEditorFrm::showEvent(QShowEvent *event)
 {

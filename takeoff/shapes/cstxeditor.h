@@ -52,8 +52,11 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
 
 private:
+    void dropOpenEdits();
     bool shapeExists() const;
     qint64 currentPolyID() const;
     void reloadPictures(int current);
@@ -79,6 +82,7 @@ private:
     DataSetModel *m_formulaModel = nullptr;
     QSplitter *m_splitter = nullptr;
     bool m_opened = false;
+    bool m_closing = false;
 };
 
 // Shows the editor modally on the system connection (the Data menu's "参数图形编辑").
