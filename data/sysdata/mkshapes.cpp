@@ -53,7 +53,7 @@ public:
         p.setFont(f);
         p.setPen(Ink);
         p.drawText(QRect(6, 2, Width - 12, 24), Qt::AlignLeft | Qt::AlignVCenter, title);
-        QFont l(u"DejaVu Sans"_s);
+        QFont l(u"Noto Sans CJK SC"_s);
         l.setPixelSize(18);
         l.setBold(true);
         l.setStyleStrategy(QFont::NoAntialias);
@@ -341,7 +341,7 @@ QList<Shape> library()
                   g.poly({sec[3], back[3], back[4], sec[4]}, Top);
                   g.poly(sec, Face);
                   g.dimH(x0, x1, y0 + 8, u"B"_s);
-                  g.dimH(cx - 26, cx + 26, y0 - 88, u"B1"_s, true);
+                  g.dim({cx - 26, y0 - 88}, {cx + 26, y0 - 88}, u"B1"_s, {-46, 0});
                   g.dimV(x0 - 8, y0, y0 - 36, u"H"_s, true);
                   g.dimV(x0 - 8, y0 - 36, y0 - 80, u"H1"_s, true);
                   g.dim(sec[1] + QPointF(8, 4), sec[1] + QPointF(8, 4) + Pic::depth(60), u"L"_s, {16, 6});
@@ -352,7 +352,7 @@ QList<Shape> library()
               {{u"体积"_s, u"A*B*H"_s},
                {u"模板面积"_s, u"2*(A+B)*H"_s}},
               [](Pic &g) {
-                  auto b = g.box({120, 164}, 50, 126, 40);
+                  auto b = g.box({120, 158}, 50, 120, 40);
                   g.boxDims(b, u"A"_s, u"B"_s, u"H"_s);
               }});
 
@@ -571,7 +571,7 @@ QList<Shape> library()
               {{u"体积"_s, u"(L*H-S)*D"_s},
                {u"模板面积"_s, u"2*(L*H-S)"_s}},
               [](Pic &g) {
-                  auto b = g.box({50, 168}, 180, 128, 16);
+                  auto b = g.box({50, 160}, 180, 120, 16);
                   g.boxDims(b, u"L"_s, u"D"_s, u"H"_s);
                   g.rect(110, 90, 50, 60, Qt::white);
                   g.text({135, 120}, u"S"_s);

@@ -303,6 +303,7 @@ void TCSTXEditorFrm::moveToShape(int index)
 {
     if (index < 0 || index >= m_shapes->recordCount() || index == m_shapes->position())
         return;
+    commitOpenEdits();
     m_shapes->setPosition(index);
     pictures->setCurrent(index);
     openDetails();
@@ -322,6 +323,18 @@ void TCSTXEditorFrm::openDetails()
     }
 }
 
+void TCSTXEditorFrm::commitOpenEdits()
+{
+    // What is being typed belongs to the current records: post it before the lists move.
+    for (QTableView *grid : {dgParams, DBGrid2}) {
+        if (QWidget *editor = grid->indexWidget(grid->currentIndex())) {
+            Q_EMIT grid->itemDelegate()->commitData(editor);
+            Q_EMIT grid->itemDelegate()->closeEditor(editor);
+        }
+    }
+    postPendingName();
+}
+
 void TCSTXEditorFrm::postPendingName()
 {
     // A name being typed belongs to the current shape: post it before anything else.
@@ -332,7 +345,7 @@ void TCSTXEditorFrm::postPendingName()
 
 void TCSTXEditorFrm::addShape()
 {
-    postPendingName();
+    commitOpenEdits();
     m_shapes->append();
     m_shapes->setValue(u"PolyName"_s, u"新图形"_s);
     m_shapes->setValue(u"PolyType"_s, 0);
@@ -352,6 +365,7 @@ void TCSTXEditorFrm::deleteShape()
 {
     if (!shapeExists())
         return;
+    commitOpenEdits();
     if (AskConfirm(m_platform, this, u"删除当前图标确认？"_s) != Platform::Answer::Yes)
         return;
     // Only the shape's own record goes; its parameters and formulas stay in their tables,
@@ -395,6 +409,7 @@ void TCSTXEditorFrm::addParam()
 {
     if (!shapeExists())
         return;
+    commitOpenEdits();
     {
         DataSetModel::Reset reset(*m_paramModel);
         m_params->append();
@@ -416,6 +431,7 @@ void TCSTXEditorFrm::deleteParam()
 {
     if (!shapeExists() || m_params->isEmpty())
         return;
+    commitOpenEdits();
     const int row = dgParams->currentIndex().isValid() ? dgParams->currentIndex().row()
                                                        : m_params->position();
     if (AskConfirm(m_platform, this, u"删除当前参数确认？"_s) != Platform::Answer::Yes)
@@ -429,6 +445,7 @@ void TCSTXEditorFrm::addFormula()
 {
     if (!shapeExists())
         return;
+    commitOpenEdits();
     {
         DataSetModel::Reset reset(*m_formulaModel);
         m_formulas->append();
@@ -448,6 +465,7 @@ void TCSTXEditorFrm::deleteFormula()
 {
     if (!shapeExists() || m_formulas->isEmpty())
         return;
+    commitOpenEdits();
     const int row = DBGrid2->currentIndex().isValid() ? DBGrid2->currentIndex().row()
                                                       : m_formulas->position();
     if (AskConfirm(m_platform, this, u"删除当前公式确认？"_s) != Platform::Answer::Yes)
@@ -466,14 +484,7 @@ void TCSTXEditorFrm::calc()
 
 void TCSTXEditorFrm::CalCShTXEditorAllFormulaResult()
 {
-    // Typed cells are committed before the lists are read.
-    for (QTableView *grid : {dgParams, DBGrid2}) {
-        if (QWidget *editor = grid->indexWidget(grid->currentIndex())) {
-            Q_EMIT grid->itemDelegate()->commitData(editor);
-            Q_EMIT grid->itemDelegate()->closeEditor(editor);
-        }
-    }
-    postPendingName();
+    commitOpenEdits();
 
     QList<ShapeParameter> pairs;
     {

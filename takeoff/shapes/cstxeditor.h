@@ -62,6 +62,7 @@ private:
     void reloadPictures(int current);
     void moveToShape(int index);
     void openDetails();
+    void commitOpenEdits();
     void postPendingName();
     void addShape();
     void deleteShape();

@@ -444,6 +444,21 @@ private Q_SLOTS:
                  u"A*B*H"_s);
     }
 
+    void movingToAnotherShapePostsTheCellBeingTyped()
+    {
+        addLibrary();
+        TCSTXEditorFrm editor(fx->conn, fx->platform);
+        editor.show();
+        QLineEdit *cell = openCellEditor(editor.dgParams, editor.dgParams->model()->index(2, 0));
+        QVERIFY(cell);
+        cell->setText(u"H1"_s);
+        QTest::mouseClick(editor.pictures->picture(2), Qt::LeftButton);
+        QCOMPARE(editor.dgParams->model()->index(0, 0).data().toString(), u"D"_s);
+        QCOMPARE(fx->conn.scalar(u"select group_concat(ParamName) from CSPolyParam "
+                                 "where PolyID = :id"_s, {{u"id"_s, m_box}}).toString(),
+                 u"A,B,H1"_s);
+    }
+
     void tryingTheFormulasPostsTypedEditsAndComputesWithTheDefaults()
     {
         addLibrary();
