@@ -1,6 +1,7 @@
 // Builds the shipped shape library: every shape's parameters with their defaults, its result
 // formulas and its picture, a line drawing with the parameter names at the dimensions they
-// mean, drawn here and stored as the bytes of a .bmp file. Prints SQL for the system database.
+// mean, drawn here and stored as the bytes of a .bmp file. Writes the rows as SQL
+// for the system database into the file named on the command line.
 //
 // Formulas follow the evaluator's rules: parameter names are capital Latin letters and digits
 // (no lower-case "e", no function or word-operator names, none equal to another but for
