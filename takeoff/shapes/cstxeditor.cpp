@@ -146,7 +146,6 @@ TCSTXEditorFrm::TCSTXEditorFrm(db::Connection &connSys, Platform &platform, QWid
     // Lower left: the parameters.
     auto *groupParams = new QGroupBox(u"参数列表"_s);
     groupParams->setMinimumWidth(261);
-    groupParams->resize(261, groupParams->height());
     QToolBar *paramBar = makeToolbar(groupParams);
     tbxAddParam = addCommand(paramBar, u"增加参数"_s, u"tbxAddParam"_s, u"list-add"_s,
                              QStyle::SP_FileIcon);
