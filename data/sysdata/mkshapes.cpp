@@ -8,7 +8,6 @@
 // case), "^" is never used (sqr() or products instead), no text contains "/0", and every
 // function has brackets.
 
-#include <QBuffer>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -62,16 +61,63 @@ public:
         pen(Ink);
     }
 
+    // The picture as a run-length encoded 8-bit bitmap: a line drawing is mostly long runs of
+    // one colour, and every new project carries the library, so the pictures stay small.
     QByteArray bmp()
     {
         p.end();
         const QImage indexed = image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither
                                                                                   | Qt::AvoidDither);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        indexed.save(&buffer, "BMP");
-        return bytes;
+        return encodeRle8(indexed);
+    }
+
+    static QByteArray encodeRle8(const QImage &indexed)
+    {
+        QByteArray pixels;
+        for (int y = indexed.height() - 1; y >= 0; --y) { // bitmaps run bottom-up
+            const uchar *row = indexed.constScanLine(y);
+            for (int x = 0; x < indexed.width();) {
+                int run = 1;
+                while (x + run < indexed.width() && run < 255 && row[x + run] == row[x])
+                    ++run;
+                pixels.append(char(run)).append(char(row[x]));
+                x += run;
+            }
+            pixels.append('\0').append('\0'); // end of line
+        }
+        pixels.append('\0').append('\1'); // end of bitmap
+
+        const QList<QRgb> colours = indexed.colorTable();
+        const quint32 headers = 14 + 40 + 4 * quint32(colours.size());
+        QByteArray out;
+        auto u16 = [&out](quint32 v) { out.append(char(v & 0xff)).append(char((v >> 8) & 0xff)); };
+        auto u32 = [&u16](quint32 v) { u16(v & 0xffff); u16(v >> 16); };
+        out.append("BM");
+        u32(headers + quint32(pixels.size()));
+        u32(0);
+        u32(headers);
+        u32(40);
+        u32(quint32(indexed.width()));
+        u32(quint32(indexed.height()));
+        u16(1);
+        u16(8);
+        u32(1); // BI_RLE8
+        u32(quint32(pixels.size()));
+        u32(2835); // 72 dpi
+        u32(2835);
+        u32(quint32(colours.size()));
+        u32(0);
+        for (QRgb c : colours) {
+            out.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c))).append('\0');
+        }
+        out.append(pixels);
+
+        // What is stored must read back as drawn.
+        QImage check;
+        if (!check.loadFromData(out, "BMP")
+            || check.convertToFormat(QImage::Format_RGB32) != indexed.convertToFormat(QImage::Format_RGB32))
+            qFatal("mkshapes: the encoded picture does not read back");
+        return out;
     }
 
     void pen(const QColor &c, double width = 2, Qt::PenStyle style = Qt::SolidLine)
