@@ -487,7 +487,7 @@ private Q_SLOTS:
 
     // --- The main window ---------------------------------------------------------------------
 
-    void mainWindowOpensReprepairsAndDropsTheCalculatorWithTheProject()
+    void mainWindowOpensReopensAndDropsTheCalculatorWithTheProject()
     {
         TempProgramFolder folder;
         ScriptedPlatform platform(folder.programFolder(), folder.systemDirectory());
@@ -519,21 +519,35 @@ private Q_SLOTS:
         calc = form.shapeDialog();
         QVERIFY(calc);
 
+        // The editor is modal and works on the same library; the open calculator no longer
+        // offers a shape deleted there.
+        const int shipped = calc->pictures->count();
+        ModalWatchdog watchdog;
+        int shown = 0;
+        watchdog.expectModal([&](QWidget *w) {
+            auto *editor = qobject_cast<TCSTXEditorFrm *>(w);
+            if (editor && editor->pictures->count() == shipped) {
+                ++shown;
+                platform.expectBox(u"删除当前图标确认？"_s, Platform::Answer::Yes);
+                editor->tbxDeleteShape->trigger();
+            }
+            w->close();
+        });
+        form.tbxShapeEditor->trigger();
+        QCOMPARE(shown, 1);
+        QCOMPARE(calc->pictures->count(), shipped - 1);
+
         form.actCloseP->trigger();
         QVERIFY(calc.isNull());
 
-        // The editor is modal and opens on the same library, also without a project.
-        ModalWatchdog watchdog;
-        int shown = 0;
+        // The editor is there without a project too.
         watchdog.expectModal([&shown](QWidget *w) {
-            auto *editor = qobject_cast<TCSTXEditorFrm *>(w);
-            if (editor && editor->pictures->count() >= 20)
-                ++shown;
+            ++shown;
             w->close();
         });
         QVERIFY(form.tbxShapeEditor->isEnabled());
         form.tbxShapeEditor->trigger();
-        QCOMPARE(shown, 1);
+        QCOMPARE(shown, 2);
         QVERIFY(watchdog.failures().isEmpty());
         VERIFY_SCRIPT(platform);
     }

@@ -13,6 +13,9 @@ void TFCMainForm::createShapeCommands()
     connect(actComponentCalc, &QAction::triggered, this, &TFCMainForm::actComponentCalcExecute);
     connect(tbxShapeEditor, &QAction::triggered, this, [this] {
         EditShapeLibrary(ConnSys, m_platform, this);
+        // An open calculator must not offer a shape the editor has just deleted.
+        if (m_shapeDialog)
+            m_shapeDialog->Prepare();
     });
     // Closing the project takes the calculator with it.
     connect(m_project.get(), &ProjectCommands::shapeDialogCloseRequested, this, [this] {
