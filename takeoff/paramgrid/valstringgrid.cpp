@@ -90,6 +90,14 @@ void ValStringGrid::selectCell(int col, int row)
     setCurrentCell(row, col);
 }
 
+void ValStringGrid::commitEditor()
+{
+    if (QWidget *editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 void ValStringGrid::styleFixedCells()
 {
     const QBrush fixed = palette().brush(QPalette::Button);

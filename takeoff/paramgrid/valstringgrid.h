@@ -31,6 +31,8 @@ public:
     void selectCell(int col, int row);
     int selectedCol() const { return currentColumn(); }
     int selectedRow() const { return currentRow(); }
+    // Puts the text of an open cell editor into its cell and closes the editor.
+    void commitEditor();
 
     // Called with the key code before the grid handles a key; true consumes the key.
     std::function<bool(int key)> onKeyDown;

@@ -212,6 +212,8 @@ void TCSTXForm::fillParamGrid()
 
 void TCSTXForm::CalResult()
 {
+    // A value still being typed counts (the button's shortcut leaves the cell editor open).
+    ValStringGrid1->commitEditor();
     QList<ShapeParameter> pairs;
     for (int row = 1; row < ValStringGrid1->rowCount(); ++row) {
         double value = 0;

@@ -152,7 +152,14 @@ private Q_SLOTS:
         form->ValStringGrid1->setCells(1, 3, u"1e-1"_s);
         form->btnCalc->click();
         QCOMPARE(fx->results(m_box), (QList<double>{0.45, 4.5}));
-        QCOMPARE(form->formulaList->model()->index(0, 3).data().toString(), u"0.45"_s);
+        // A value still in the cell editor counts too.
+        QLineEdit *editor = openCellEditor(form->ValStringGrid1,
+                                           form->ValStringGrid1->model()->index(2, 1));
+        QVERIFY(editor);
+        editor->setText(u"2"_s);
+        form->CalResult();
+        QCOMPARE(fx->results(m_box), (QList<double>{0.6, 6}));
+        QCOMPARE(form->formulaList->model()->index(0, 3).data().toString(), u"0.6"_s);
     }
 
     void aValueThatIsNoNumberInTheLocaleStopsAtItsCell_data()
