@@ -189,6 +189,8 @@ void TCSTXForm::shapeChanged()
 
 void TCSTXForm::fillParamGrid()
 {
+    // An open cell editor would write its old text over the new shape's values.
+    ValStringGrid1->commitEditor();
     ValStringGrid1->setRowCount(2);
     // A shape without parameters shows an empty value row.
     ValStringGrid1->setCells(0, 1, QString());
