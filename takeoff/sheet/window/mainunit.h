@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
@@ -30,6 +31,7 @@ class PaletteToolbar;
 class Platform;
 class SheetView;
 class tfomula;
+class TCSTXForm;
 
 // The main window of takeoff: the calculation sheet, the summary tree at its left edge, the
 // command set (one action list shown through the menu bar, the toolbar and the sheet's
@@ -83,6 +85,9 @@ public:
     void actAddCalcLineExecute();
     void actShowMLSExecute();
     void actExitExecute();
+    // Opens the shape calculator, or re-prepares the open one and brings it to the front.
+    void actComponentCalcExecute();
+    TCSTXForm *shapeDialog() const;
 
     // The project's modified flag (held by the project commands); its setter enables Save
     // exactly while it is set.
@@ -178,6 +183,7 @@ private:
     SettingsRecord m_settings;
     ProjectHeader m_header;
     std::unique_ptr<ProjectCommands> m_project;
+    QPointer<TCSTXForm> m_shapeDialog;
 };
 
 } // namespace qv

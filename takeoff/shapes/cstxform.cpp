@@ -1,0 +1,263 @@
+#include "cstxform.h"
+
+#include "connection.h"
+#include "datasetmodel.h"
+#include "numberformat.h"
+#include "platform.h"
+#include "messages.h"
+#include "shapecalc.h"
+#include "shapepanels.h"
+#include "valstringgrid.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace qv {
+
+namespace {
+
+// A value cell as a number of the user's locale: blanks around it, a sign, digits with the
+// locale's decimal separator, an optional exponent. Empty is no number, and so is a
+// non-finite value.
+bool readLocaleNumber(const QString &text, double &value)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    value = locale.toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(value);
+}
+
+} // namespace
+
+TCSTXForm::TCSTXForm(db::Connection &connSys, Platform &platform, QWidget *parent)
+    : QDialog(parent), m_conn(connSys), m_platform(platform),
+      m_shapes(std::make_unique<db::DataSet>(connSys)),
+      m_params(std::make_unique<db::DataSet>(connSys)),
+      m_formulas(std::make_unique<db::DataSet>(connSys))
+{
+    setObjectName(u"CSTXForm"_s);
+    setWindowTitle(u"选择参数化图形"_s);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
+    setModal(false);
+
+    // Top: the pictures, and the parameters beside them.
+    auto *groupPictures = new QGroupBox(u"图形列表"_s, this);
+    ShapePanelGrid::Look look;
+    pictures = new ShapePanelGrid(look, groupPictures);
+    pictures->setObjectName(u"pictures"_s);
+    auto *picturesLayout = new QVBoxLayout(groupPictures);
+    picturesLayout->setContentsMargins(1, 0, 1, 1);
+    picturesLayout->addWidget(pictures);
+
+    auto *groupParams = new QGroupBox(u"参数"_s, this);
+    groupParams->setFixedWidth(210);
+    ValStringGrid1 = new ValStringGrid(groupParams);
+    ValStringGrid1->setObjectName(u"ValStringGrid"_s);
+    ValStringGrid1->setDefaultRowHeight(21);
+    auto *paramsLayout = new QVBoxLayout(groupParams);
+    paramsLayout->setContentsMargins(2, 0, 2, 2);
+    paramsLayout->addWidget(ValStringGrid1);
+
+    auto *top = new QHBoxLayout;
+    top->setSpacing(2);
+    top->addWidget(groupPictures);
+    top->addWidget(groupParams, 1);
+
+    // Middle: the formulas of the current shape and their results.
+    auto *groupFormulas = new QGroupBox(u"计算公式列表"_s, this);
+    formulaList = new QTableView(groupFormulas);
+    formulaList->setObjectName(u"formulaList"_s);
+    m_formulaModel = new DataSetModel(
+            *m_formulas,
+            {{u"RetValName"_s, u"公式名称"_s, false, false},
+             {u"RetValFunc"_s, u"计算公式"_s, false, false},
+             {u"FullCalcFormula"_s, u"计算式"_s, false, false},
+             {u"CalcResult"_s, u"计算结果"_s, false, true}},
+            this);
+    formulaList->setModel(m_formulaModel);
+    formulaList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    formulaList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    formulaList->setSelectionMode(QAbstractItemView::SingleSelection);
+    formulaList->verticalHeader()->setDefaultSectionSize(21);
+    formulaList->verticalHeader()->setFixedWidth(12);
+    formulaList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    formulaList->setColumnWidth(0, 83);
+    formulaList->setColumnWidth(1, 445);
+    formulaList->setColumnHidden(2, true);
+    formulaList->setColumnWidth(3, 107);
+    auto *formulasLayout = new QVBoxLayout(groupFormulas);
+    formulasLayout->setContentsMargins(4, 2, 4, 4);
+    formulasLayout->addWidget(formulaList);
+
+    // Bottom strip.
+    btnCalc = new QPushButton(u"公式计算(&R)"_s, this);
+    btnCalc->setObjectName(u"btnCalc"_s);
+    btnCalc->setAutoDefault(false);
+    btnClose = new QPushButton(u"关闭"_s, this);
+    btnClose->setObjectName(u"btnClose"_s);
+    btnClose->setAutoDefault(false);
+    auto *strip = new QWidget(this);
+    strip->setFixedHeight(50);
+    auto *bottom = new QHBoxLayout(strip);
+    bottom->addStretch(1);
+    bottom->addWidget(btnCalc);
+    bottom->addWidget(btnClose);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 4, 2, 0);
+    layout->setSpacing(4);
+    layout->addLayout(top);
+    layout->addWidget(groupFormulas, 1);
+    layout->addWidget(strip);
+    setFixedSize(693, 512);
+
+    connect(btnCalc, &QPushButton::clicked, this, &TCSTXForm::CalResult);
+    connect(btnClose, &QPushButton::clicked, this, &TCSTXForm::close);
+    connect(pictures, &ShapePanelGrid::panelClicked, this, &TCSTXForm::moveToShape);
+    connect(pictures, &ShapePanelGrid::pictureClicked, this, [this] { fillParamGrid(); });
+    ValStringGrid1->onKeyDown = [this](int key) { return ValStringGridKeyDown(key); };
+}
+
+TCSTXForm::~TCSTXForm() = default;
+
+qint64 TCSTXForm::currentPolyID() const
+{
+    if (!m_shapes->isOpen() || m_shapes->eof())
+        return 0;
+    return m_shapes->integer(u"PolyID"_s);
+}
+
+void TCSTXForm::Prepare()
+{
+    m_shapes->close();
+    m_shapes->openQuery(u"Select * from CSPoly"_s);
+    m_shapes->first();
+    QList<ShapePanelGrid::Item> items;
+    for (; !m_shapes->eof(); m_shapes->next())
+        items.append({m_shapes->text(u"PolyName"_s), m_shapes->value(u"PolyImage"_s).toByteArray()});
+    m_shapes->first();
+    pictures->setItems(items, 0);
+
+    ValStringGrid1->setCells(0, 0, u"参数名"_s);
+    ValStringGrid1->setCells(1, 0, u"参数值"_s);
+    ValStringGrid1->setColWidth(0, 80);
+    ValStringGrid1->setColWidth(1, 100);
+    ValStringGrid1->setRowCount(2);
+    shapeChanged();
+}
+
+void TCSTXForm::moveToShape(int index)
+{
+    if (index < 0 || index >= m_shapes->recordCount() || index == m_shapes->position())
+        return;
+    m_shapes->setPosition(index);
+    pictures->setCurrent(index);
+    shapeChanged();
+}
+
+void TCSTXForm::shapeChanged()
+{
+    fillParamGrid();
+    DataSetModel::Reset reset(*m_formulaModel);
+    m_formulas->openQuery(u"select * from CSPolyRetVal where PolyID = :PolyID"_s,
+                          {{u"PolyID"_s, currentPolyID()}});
+    if (m_formulas->isEmpty())
+        return;
+    const int pos = m_formulas->position();
+    db::Transaction transaction(m_conn);
+    for (m_formulas->first(); !m_formulas->eof(); m_formulas->next()) {
+        m_formulas->edit();
+        m_formulas->setValue(u"CalcResult"_s, 0.0);
+        m_formulas->post();
+    }
+    transaction.commit();
+    m_formulas->setPosition(pos);
+}
+
+void TCSTXForm::fillParamGrid()
+{
+    // An open cell editor would write its old text over the new shape's values.
+    ValStringGrid1->commitEditor();
+    ValStringGrid1->setRowCount(2);
+    // A shape without parameters shows an empty value row.
+    ValStringGrid1->setCells(0, 1, QString());
+    ValStringGrid1->setCells(1, 1, QString());
+    if (currentPolyID() == 0)
+        return;
+    m_params->openQuery(u"Select * from CSPolyParam where PolyID = "_s
+                        + QString::number(currentPolyID()));
+    int n = 0;
+    for (m_params->first(); !m_params->eof(); m_params->next()) {
+        ++n;
+        if (n > 1)
+            ValStringGrid1->setRowCount(n + 1);
+        QString value = formatGeneral(m_params->number(u"DefVal"_s));
+        value.replace(u'.', QLocale().decimalPoint());
+        ValStringGrid1->setCells(0, n, m_params->text(u"ParamName"_s));
+        ValStringGrid1->setCells(1, n, value);
+    }
+    m_params->close();
+}
+
+void TCSTXForm::CalResult()
+{
+    // A value still being typed counts (the button's shortcut leaves the cell editor open).
+    ValStringGrid1->commitEditor();
+    QList<ShapeParameter> pairs;
+    for (int row = 1; row < ValStringGrid1->rowCount(); ++row) {
+        double value = 0;
+        if (!readLocaleNumber(ValStringGrid1->cells(1, row), value)) {
+            ShowInfo(m_platform, this, u"请正确输入参数值！"_s);
+            ValStringGrid1->setFocus();
+            ValStringGrid1->selectCell(1, row);
+            return;
+        }
+        pairs.append({ValStringGrid1->cells(0, row), value});
+    }
+    DataSetModel::Reset reset(*m_formulaModel);
+    CalcShapeFormulas(pairs, *m_formulas, m_platform, this);
+}
+
+bool TCSTXForm::ValStringGridKeyDown(int key)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    const int row = ValStringGrid1->currentRow();
+    if (row >= 0 && row < ValStringGrid1->rowCount() - 1)
+        ValStringGrid1->selectCell(qMax(1, ValStringGrid1->currentColumn()), row + 1);
+    else
+        CalResult();
+    return true;
+}
+
+void TCSTXForm::reject()
+{
+    close();
+}
+
+void TCSTXForm::closeEvent(QCloseEvent *event)
+{
+    m_shapes->close();
+    m_params->close();
+    {
+        DataSetModel::Reset reset(*m_formulaModel);
+        m_formulas->close();
+    }
+    event->accept();
+    deleteLater();
+}
+
+} // namespace qv

@@ -1,0 +1,40 @@
+#pragma once
+
+// Computing a shape's result formulas from its parameters: shared by the shape calculator and
+// the shape library editor.
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+namespace qv {
+
+class Platform;
+namespace db {
+class DataSet;
+}
+
+struct ShapeParameter
+{
+    QString name;
+    double value = 0;
+};
+
+// The most parameters a computation binds: the evaluator's variable slots.
+inline constexpr int MaxShapeParameters = 300;
+
+// The "0.##" rounding of a stored result: at most two decimals, halves away from zero on the
+// 18-digit expansion (1.125 -> 1.13).
+double roundShapeResult(double value);
+
+// Evaluates every record of `formulas` (a data set over CSPolyRetVal of one shape, re-read
+// first) with `params` bound as variables in their order (the first 300; the rest are not
+// bound), and posts each rounded result into CalcResult. A formula that fails or names
+// anything but a parameter shows "计算错误" (caption "提示", error icon, owned by `owner`) and
+// stores 0; the others are still computed. The data set's current record is kept. A database
+// error ends the computation and propagates (db::Error).
+void CalcShapeFormulas(const QList<ShapeParameter> &params, db::DataSet &formulas,
+                       Platform &platform, QWidget *owner);
+
+} // namespace qv
