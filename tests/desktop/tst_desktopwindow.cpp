@@ -2,19 +2,25 @@
 // toolbar fits one row, Qt's own buttons speak Chinese, and the sheet uses the window's width.
 
 #include "mainunit.h"
+#include "mgjs.h"
 #include "scriptedplatform.h"
 #include "sheet.h"
 #include "sheetview.h"
 #include "translations.h"
+#include "wjscform.h"
 
 #include <QAction>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QScrollBar>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
 using namespace qv;
@@ -70,6 +76,8 @@ private Q_SLOTS:
     void draggedWidthsStay();
     void cutOffTextIsInTheTooltip();
     void largerFontReachesHeadersAndRows();
+    void handbookPageStartsTopLeftWithoutCutRow();
+    void anchorListsShowLongestEntry();
 };
 
 void DesktopWindowTest::commandsWithPicturesHaveIcons()
@@ -221,6 +229,61 @@ void DesktopWindowTest::largerFontReachesHeadersAndRows()
                      >= panel->fontMetrics().horizontalAdvance(panel->text()),
                  qPrintable(panel->objectName()));
     QVERIFY(w.platform.clean());
+}
+
+void DesktopWindowTest::handbookPageStartsTopLeftWithoutCutRow()
+{
+    TempProgramFolder folder;
+    ScriptedPlatform platform(folder.programFolder(), folder.systemDirectory());
+    metalbook::TWJSCForm handbook(platform);
+    QVERIFY(handbook.isConnected());
+    handbook.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&handbook));
+    auto select = [&](const QString &caption) {
+        const QList<QTreeWidgetItem *> found =
+            handbook.TreeView1->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+        QVERIFY(!found.isEmpty());
+        handbook.TreeView1->setCurrentItem(found.first());
+    };
+    metalbook::HandbookGridView *grid = handbook.EjunDataGrid1;
+    select(u"工字钢"_s);
+    QTRY_VERIFY(grid->verticalScrollBar()->maximum() > 0
+                && grid->horizontalScrollBar()->maximum() > 0);
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    QVERIFY(grid->verticalScrollBar()->value() > 0 && grid->horizontalScrollBar()->value() > 0);
+    select(u"槽钢"_s);
+    QCOMPARE(grid->verticalScrollBar()->value(), 0);
+    QCOMPARE(grid->horizontalScrollBar()->value(), 0);
+
+    // More rows than fit: the last pixel line of the grid crosses no cut-off row, so the
+    // line between the first two columns does not reach it.
+    QTRY_VERIFY(grid->verticalScrollBar()->maximum() > 0);
+    const QImage picture = grid->viewport()->grab().toImage();
+    const int x = grid->columnViewportPosition(1) - 1;
+    QCOMPARE(picture.pixelColor(x, picture.height() - 1),
+             grid->viewport()->palette().color(QPalette::Base));
+    QVERIFY(platform.clean());
+}
+
+void DesktopWindowTest::anchorListsShowLongestEntry()
+{
+    anchor::TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    for (QComboBox *list : form.findChildren<QComboBox *>()) {
+        const int width = list->width();
+        list->showPopup();
+        QAbstractItemView *view = list->view();
+        QTRY_VERIFY(view->isVisible());
+        for (int i = 0; i < list->count(); ++i) {
+            const QModelIndex index = list->model()->index(i, 0);
+            QVERIFY2(view->viewport()->width() >= view->sizeHintForIndex(index).width(),
+                     qPrintable(list->objectName() + u' ' + list->itemText(i)));
+        }
+        list->hidePopup();
+        QCOMPARE(list->width(), width); // the control keeps its width
+    }
 }
 
 QTEST_MAIN(DesktopWindowTest)
