@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
+#include <QToolTip>
 #include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
@@ -204,6 +205,18 @@ void DesktopWindowTest::cutOffTextIsInTheTooltip()
     QVERIFY(grid->cellTextFits(3, 2));
     QVERIFY(!grid->cellTextFits(2, 3));
     QVERIFY(grid->cellTextFits(2, 4)); // empty
+
+    // Hovering the cut-off cell shows its whole text; the short one shows none.
+    auto hover = [grid](int col, int row) {
+        const QPoint at = grid->visualRect(grid->model()->index(row - 1, col)).center();
+        QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid->viewport(), &help);
+    };
+    hover(3, 1);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY(QToolTip::text().contains(longExpression.toHtmlEscaped()));
+    hover(3, 2);
+    QTRY_VERIFY(!QToolTip::isVisible());
 }
 
 void DesktopWindowTest::largerFontReachesHeadersAndRows()

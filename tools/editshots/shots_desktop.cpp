@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QToolBar>
@@ -123,6 +124,9 @@ void shotsDesktop(TFCMainForm &form, test::ScriptedPlatform &platform, const QSt
     form.resize(1280, 800);
     save(&form, out, u"desktop-takeoff-1280"_s);
     save(form.tbxtlbrShortCut, out, u"desktop-toolbar"_s);
+    form.TBPopupMenu1->popup(form.mapToGlobal(QPoint(400, 300)));
+    save(form.TBPopupMenu1, out, u"desktop-context-menu"_s);
+    form.TBPopupMenu1->hide();
     saveIconSheet(form, out);
 
     QMessageBox box(QMessageBox::Question, u"提示"_s, u"是否保存当前工程？"_s,
