@@ -225,13 +225,18 @@ void DesktopWindowTest::largerFontReachesHeadersAndRows()
     QVERIFY(w.start(1280));
     SheetView *grid = w.form.grid();
     const int rowHeight = grid->verticalHeader()->defaultSectionSize();
+    const int headerHeight = grid->horizontalHeader()->height();
+    const int numbersWidth = grid->verticalHeader()->width();
     QFont large = grid->font();
     large.setPointSize(large.pointSize() * 2);
     w.platform.expectFont(large);
     w.form.actSysFont->trigger();
     QCOMPARE(grid->font().pointSize(), large.pointSize());
-    QCOMPARE(grid->horizontalHeader()->font().pointSize(), large.pointSize());
-    QCOMPARE(grid->verticalHeader()->font().pointSize(), large.pointSize());
+    // The headers draw with the sheet's font (their viewports paint the texts) and grow.
+    QCOMPARE(grid->horizontalHeader()->viewport()->font().pointSize(), large.pointSize());
+    QCOMPARE(grid->verticalHeader()->viewport()->font().pointSize(), large.pointSize());
+    QTRY_VERIFY(grid->horizontalHeader()->height() > headerHeight);
+    QTRY_VERIFY(grid->verticalHeader()->width() > numbersWidth);
     QVERIFY(grid->verticalHeader()->defaultSectionSize() > rowHeight);
     QCOMPARE(grid->rowHeight(0), grid->verticalHeader()->defaultSectionSize());
     // Every status panel shows its whole text.

@@ -120,7 +120,19 @@ void shotsDesktop(TFCMainForm &form, test::ScriptedPlatform &platform, const QSt
     fillTakeoff(form);
     form.resize(1600, 1000);
     form.grid()->setCurrentCell(3, 5);
+    form.grid()->scrollToTop();
     save(&form, out, u"desktop-takeoff-1600"_s);
+
+    // A larger sheet font reaches the headers, the row numbers and the status bar.
+    const QFont font = form.font();
+    QFont large = font;
+    large.setPointSizeF(font.pointSizeF() * 1.5);
+    platform.expectFont(large);
+    form.actSysFont->trigger();
+    save(&form, out, u"desktop-takeoff-large-font"_s);
+    platform.expectFont(font);
+    form.actSysFont->trigger();
+
     form.resize(1280, 800);
     save(&form, out, u"desktop-takeoff-1280"_s);
     save(form.tbxtlbrShortCut, out, u"desktop-toolbar"_s);

@@ -81,8 +81,10 @@ void SheetView::followFont()
 {
     // The style sheet keeps the headers on the font they started with; the sheet's font is
     // theirs too, and rows grow with it (never below the style's height).
-    horizontalHeader()->setFont(font());
-    verticalHeader()->setFont(font());
+    for (QHeaderView *header : {horizontalHeader(), verticalHeader()}) {
+        header->setFont(font());
+        header->viewport()->setFont(font());
+    }
     QTextLayout layout(u"国Ag"_s, font());
     layout.beginLayout();
     QTextLine line = layout.createLine();
