@@ -243,8 +243,9 @@ void DesktopWindowTest::largerFontReachesHeadersAndRows()
     QTest::qWait(50);
     for (QLabel *panel : w.form.StatusPanels)
         QVERIFY2(panel->text().isEmpty()
-                     || panel->contentsRect().width()
-                     >= panel->fontMetrics().horizontalAdvance(panel->text()),
+                     || (panel->contentsRect().width()
+                             >= panel->fontMetrics().horizontalAdvance(panel->text())
+                         && panel->height() >= panel->sizeHint().height()),
                  qPrintable(panel->objectName()));
     QVERIFY(w.platform.clean());
 }

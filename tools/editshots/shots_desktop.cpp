@@ -129,6 +129,9 @@ void shotsDesktop(TFCMainForm &form, test::ScriptedPlatform &platform, const QSt
     large.setPointSizeF(font.pointSizeF() * 1.5);
     platform.expectFont(large);
     form.actSysFont->trigger();
+    // The status bar is laid out again after its panels.
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
     save(&form, out, u"desktop-takeoff-large-font"_s);
     platform.expectFont(font);
     form.actSysFont->trigger();
