@@ -1,11 +1,17 @@
+#include "icons.h"
 #include "mgjs.h"
+#include "translations.h"
 
 #include <QApplication>
+
+using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(qv::anchor::applicationTitle());
+    QApplication::setWindowIcon(qv::programIcon(u"qv-anchorlen"_s));
+    qv::loadQtChineseTranslations(app);
     qv::anchor::TForm1 form;
     form.show();
     return app.exec();

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -103,6 +104,19 @@ protected:
     }
 };
 
+// The open list shows its longest entry in full; the control keeps its laid-out width.
+void widenPopup(QComboBox *list)
+{
+    QAbstractItemView *view = list->view();
+    int widest = 0;
+    for (int i = 0; i < list->count(); ++i)
+        widest = std::max(widest, view->sizeHintForIndex(list->model()->index(i, 0)).width());
+    const int scrollBar = list->count() > list->maxVisibleItems()
+                              ? view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view)
+                              : 0;
+    view->setMinimumWidth(widest + scrollBar + 2 * view->frameWidth() + 4);
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
@@ -123,6 +137,7 @@ QComboBox *TForm1::addList(QWidget *group, const char *name, const QString &labe
     list->setGeometry(geometry);
     list->addItems(items);
     list->setMaxVisibleItems(8);
+    widenPopup(list);
     list->installEventFilter(this);
     list->view()->installEventFilter(this);
     caption->setBuddy(list);

@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPaintEvent>
+#include <QScrollBar>
 
 using namespace Qt::StringLiterals;
 
@@ -203,6 +205,7 @@ HandbookGridView::HandbookGridView(QWidget *parent)
     , m_model(new HandbookGridModel(this))
     , m_menu(new QMenu(this))
 {
+    setVerticalHeader(new WholeRowsHeader(this));
     setModel(m_model);
     auto *delegate = new HandbookGridDelegate(this);
     setItemDelegate(delegate);
@@ -242,6 +245,55 @@ HandbookGridView::HandbookGridView(QWidget *parent)
 
     connect(m_model, &HandbookGridModel::columnWidthsChanged, this, &HandbookGridView::applyWidths);
     connect(m_model, &QAbstractItemModel::modelReset, this, &HandbookGridView::applyWidths);
+}
+
+void HandbookGridView::scrollToTopLeft()
+{
+    verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+}
+
+int HandbookGridView::wholeRowsHeight() const
+{
+    const QHeaderView *rows = verticalHeader();
+    const int available = viewport()->height();
+    const int first = rows->logicalIndexAt(0);
+    if (first < 0)
+        return available;
+    int row = first;
+    int used = rows->sectionViewportPosition(first);
+    while (row < m_model->rowCount() && used + rows->sectionSize(row) <= available)
+        used += rows->sectionSize(row++);
+    // A row that is cut off is not drawn; when none is, or not even the first row fits,
+    // everything is.
+    return row < m_model->rowCount() && row > first ? used : available;
+}
+
+void HandbookGridView::paintEvent(QPaintEvent *event)
+{
+    const int height = wholeRowsHeight();
+    if (height >= viewport()->height())
+        return QTableView::paintEvent(event);
+    QPaintEvent whole(event->region() & QRect(0, 0, viewport()->width(), height));
+    QTableView::paintEvent(&whole);
+}
+
+void HandbookGridView::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    // The empty strip below the last whole row must not be moved in among the rows.
+    if (dy != 0)
+        viewport()->update();
+}
+
+void WholeRowsHeader::paintEvent(QPaintEvent *event)
+{
+    const auto *grid = static_cast<const HandbookGridView *>(parentWidget());
+    const int height = grid->wholeRowsHeight();
+    if (height >= viewport()->height())
+        return QHeaderView::paintEvent(event);
+    QPaintEvent whole(event->region() & QRect(0, 0, viewport()->width(), height));
+    QHeaderView::paintEvent(&whole);
 }
 
 void HandbookGridView::applyWidths()

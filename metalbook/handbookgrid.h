@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHeaderView>
 #include <QList>
 #include <QStringList>
 #include <QStyledItemDelegate>
@@ -79,8 +80,24 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
+// The row numbers of the handbook grid, drawn for the rows the grid draws.
+class WholeRowsHeader : public QHeaderView
+{
+public:
+    explicit WholeRowsHeader(QWidget *grid) : QHeaderView(Qt::Vertical, grid)
+    {
+        // As the view's own header: a click selects the row.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
 // The editable handbook grid: a table view over HandbookGridModel with the usual spreadsheet
-// commands on cell blocks (copy, cut, paste, delete) through the system clipboard.
+// commands on cell blocks (copy, cut, paste, delete) through the system clipboard. Its bottom
+// edge shows no cut-off strip of a row: the space below the last whole row stays empty.
 class HandbookGridView : public QTableView
 {
     Q_OBJECT
@@ -105,6 +122,8 @@ public:
     // Rows grow to show wrapped text in full (for pages of a few long texts), or keep one
     // line each.
     void setRowsFitText(bool fit);
+    // A page just shown starts at its first row and column.
+    void scrollToTopLeft();
 
 Q_SIGNALS:
     void editKeyDown(int key);
@@ -112,8 +131,13 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
+    friend class WholeRowsHeader;
+    // Height from the top of the viewport to the end of the last row shown whole.
+    int wholeRowsHeight() const;
     void applyWidths();
 
     HandbookGridModel *m_model;

@@ -247,7 +247,10 @@ void TWJSCForm::TreeView1Change()
         } else if (entry == FormulaEntry) {
             Button1->hide();
             m_pages->ShowFormulas();
+        } else {
+            return;
         }
+        EjunDataGrid1->scrollToTopLeft();
     });
 }
 

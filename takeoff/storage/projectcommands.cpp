@@ -24,7 +24,7 @@ namespace {
 const QString AppTitle = u"QelvoMarnis工程量计算稿"_s;
 const QString CaptionInfo = u"提示"_s;
 const QString CaptionError = u"错误"_s;
-const QString ProjectFilter = u"(.jsg) (*.jsg)"_s;
+const QString ProjectFilter = u"工程文件 (*.jsg)"_s;
 
 const QString MsgSavePrompt = u"是否保存当前工程？"_s;
 const QString MsgSystemFileError = u"系统文件错误，请重新安装系统！"_s;

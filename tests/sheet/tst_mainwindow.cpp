@@ -372,11 +372,12 @@ void MainWindowTest::summaryTreeToggleResizesExpressionColumn()
     QVERIFY(w.form.TreeView1->isVisible());
     QCOMPARE(w.form.TreeView1->width(), 120);
     QVERIFY(w.form.tbxtmActiveMachine->isChecked());
-    QCOMPARE(w.form.grid()->columnWidth(3), before - 120);
+    // The expression column gives the tree its width once the window has laid it out.
+    QTRY_COMPARE(w.form.grid()->columnWidth(3), before - 120);
     w.form.tbxtmActiveMachine->trigger();
     QVERIFY(!w.form.TreeView1->isVisible());
     QVERIFY(!w.form.tbxtmActiveMachine->isChecked());
-    QCOMPARE(w.form.grid()->columnWidth(3), before);
+    QTRY_COMPARE(w.form.grid()->columnWidth(3), before);
 }
 
 void MainWindowTest::multiLineRowsGetTheirHeight()
@@ -427,11 +428,13 @@ void MainWindowTest::multiLineRowsGetTheirHeight()
     w.form.actUndo->trigger();
     QCOMPARE(w.cell(3, 1), u"板=26.78\r\n过梁=0.3"_s);
     QVERIFY(showsEveryLine());
-    QCOMPARE(rows->sectionSize(1), normal);
+    // One-line rows follow the larger font.
+    QVERIFY(rows->defaultSectionSize() > normal);
+    QCOMPARE(rows->sectionSize(1), rows->defaultSectionSize());
     // Back to one line: back to the normal height.
     w.type(2, 3, u"墙"_s);
     QCOMPARE(w.cell(3, 1), u"墙=3"_s);
-    QCOMPARE(rows->sectionSize(0), normal);
+    QCOMPARE(rows->sectionSize(0), rows->defaultSectionSize());
 
     // A filled window, for a person to look at.
     const QString shots = qEnvironmentVariable("QV_SCREENSHOT_DIR");

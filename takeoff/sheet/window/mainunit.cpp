@@ -3,6 +3,7 @@
 #include "buildinfo.h"
 #include "editingcommands.h"
 #include "fomula.h"
+#include "icons.h"
 #include "palette.h"
 #include "platform.h"
 #include "sheetview.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -50,6 +52,97 @@ struct ActionDef
     const char16_t *hint; // nullptr: none; u"=": the caption
     QKeySequence shortcut;
     const char16_t *category = nullptr;
+};
+
+// The icon of every action that has one, by action name and freedesktop icon name. The
+// desktop's icon theme is asked first; the icons built into the program stand in for names it
+// lacks. The recent-file entries and actAbout have no icon.
+struct ActionIcon
+{
+    const char16_t *action;
+    const char16_t *icon;
+};
+constexpr ActionIcon kActionIcons[] = {
+    {u"actNewP", u"document-new"},
+    {u"actOpenP", u"document-open"},
+    {u"actCloseP", u"document-close"},
+    {u"actSaveP", u"document-save"},
+    {u"actSaveAs", u"document-save-as"},
+    {u"actSaveToExcel", u"document-export-table"},
+    {u"actPrintD", u"document-properties"},
+    {u"actPrint", u"document-print"},
+    {u"actExit", u"application-exit"},
+    {u"actUndo", u"edit-undo"},
+    {u"actReDo", u"edit-redo"},
+    {u"actCut", u"edit-cut"},
+    {u"actCopy", u"edit-copy"},
+    {u"actPaste", u"edit-paste"},
+    {u"actInsertLine", u"edit-table-insert-row-above"},
+    {u"actDelLiine", u"edit-table-delete-row"},
+    {u"actDelete", u"edit-clear"},
+    {u"actAddCalcLine", u"qv-summary-row"},
+    {u"actSysSet", u"configure"},
+    {u"actShowMLS", u"view-list-tree"},
+    {u"actAddSign", u"qv-sign-toggle"},
+    {u"actAddFomula", u"list-add"},
+    {u"actDecFomula", u"list-remove"},
+    {u"actTaLeft", u"format-justify-left"},
+    {u"actTaCenter", u"format-justify-center"},
+    {u"actTaRight", u"format-justify-right"},
+    {u"actAddPoint", u"format-precision-more"},
+    {u"actDecPoint", u"format-precision-less"},
+    {u"actShowHZMLS", u"view-list-tree"},
+    {u"actSysFont", u"font"},
+    {u"actHelp", u"help-contents"},
+    {u"actTSZF", u"qv-special-characters"},
+    {u"actFunc", u"qv-functions"},
+    {u"actBiaoZhu", u"tag"},
+    {u"actComponentCalc", u"shape-choose"},
+    {u"acDataMaintenance", u"tag-edit"},
+    {u"acWjShC", u"qv-metalbook"},
+    {u"acGJanchorlen", u"qv-anchorlen"},
+    {u"acSoilconv", u"qv-soilconv"},
+};
+
+void setActionIcons(const TFCMainForm &form)
+{
+    for (const ActionIcon &entry : kActionIcons) {
+        if (QAction *a = form.action(QString::fromUtf16(entry.action)))
+            a->setIcon(themeIcon(QString::fromUtf16(entry.icon)));
+    }
+}
+
+// "打开(&O)..." shows as "打开 (Ctrl+O)": the caption without its accelerator and dots, and the
+// shortcut when there is one.
+QString buttonToolTip(const QAction *a)
+{
+    static const QRegularExpression accelerator(u"\\(&.\\)"_s);
+    QString caption = a->text();
+    caption.remove(accelerator);
+    caption.remove(u'&');
+    if (caption.endsWith(u"..."_s))
+        caption.chop(3);
+    if (!a->shortcut().isEmpty())
+        caption += u" ("_s + a->shortcut().toString(QKeySequence::NativeText) + u')';
+    return caption;
+}
+
+// A status-bar panel as wide as it was laid out, and wider when its text needs it (a larger
+// window font, a longer hint), so that no panel cuts its text.
+class StatusPanel : public QLabel
+{
+public:
+    StatusPanel(int width, QWidget *parent) : QLabel(parent), m_width(width) {}
+    QSize sizeHint() const override { return widened(QLabel::sizeHint()); }
+    QSize minimumSizeHint() const override { return widened(QLabel::minimumSizeHint()); }
+
+private:
+    QSize widened(QSize size) const
+    {
+        return {std::max(m_width, text().isEmpty() ? 0 : QLabel::sizeHint().width()),
+                size.height()};
+    }
+    int m_width;
 };
 
 } // namespace
@@ -236,9 +329,12 @@ void TFCMainForm::createMenus()
 
 void TFCMainForm::createToolbar()
 {
+    setActionIcons(*this);
     tbxtlbrShortCut = addToolBar(u"tbxtlbrShortCut"_s);
     tbxtlbrShortCut->setObjectName(u"tbxtlbrShortCut"_s);
+    // Icons only, at the size the theme draws them, so that the whole bar fits one row.
     tbxtlbrShortCut->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    tbxtlbrShortCut->setIconSize(QSize(22, 22));
     const QList<QList<QAction *>> groups = {
         {actNewP, actOpenP, actSaveP, actCloseP},
         {actPrintD, actPrint, actSaveToExcel, actSysSet, actAddCalcLine},
@@ -253,22 +349,14 @@ void TFCMainForm::createToolbar()
         {actSysFont, actHelp},
         {actExit},
     };
-    // Icons from the style until the program's own image list exists; the rest show text.
-    QStyle *s = style();
-    const QHash<QAction *, QStyle::StandardPixmap> icons = {
-        {actNewP, QStyle::SP_FileIcon},          {actOpenP, QStyle::SP_DialogOpenButton},
-        {actSaveP, QStyle::SP_DialogSaveButton}, {actCloseP, QStyle::SP_DialogCloseButton},
-        {actUndo, QStyle::SP_ArrowBack},         {actReDo, QStyle::SP_ArrowForward},
-        {actHelp, QStyle::SP_DialogHelpButton},  {actExit, QStyle::SP_TitleBarCloseButton},
-        {actShowHZMLS, QStyle::SP_FileDialogListView},
-    };
-    for (auto it = icons.cbegin(); it != icons.cend(); ++it)
-        it.key()->setIcon(s->standardIcon(it.value()));
-    tbxtlbrShortCut->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     for (qsizetype g = 0; g < groups.size(); ++g) {
         if (g > 0)
             tbxtlbrShortCut->addSeparator();
-        tbxtlbrShortCut->addActions(groups[g]);
+        for (QAction *a : groups[g]) {
+            // The button shows no text: its tooltip names it; the hint stays in the status bar.
+            a->setToolTip(buttonToolTip(a));
+            tbxtlbrShortCut->addAction(a);
+        }
     }
 }
 
@@ -349,7 +437,7 @@ void TFCMainForm::createStatusBar()
     StatusBar1->setSizeGripEnabled(false);
     const int widths[] = {0, 600, 180, 50};
     for (int i = 0; i < 4; ++i) {
-        auto *panel = new QLabel(StatusBar1);
+        auto *panel = new StatusPanel(widths[i], StatusBar1);
         panel->setObjectName(u"StatusPanel%1"_s.arg(i));
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
@@ -357,10 +445,7 @@ void TFCMainForm::createStatusBar()
             panel->setAlignment(Qt::AlignCenter);
         if (i == 0)
             panel->setFixedWidth(0);
-        else if (i < 3)
-            panel->setFixedWidth(widths[i]);
-        else
-            panel->setMinimumWidth(widths[i]); // the last panel runs to the right edge
+        // The last panel runs to the right edge.
         StatusBar1->addWidget(panel, i == 3 ? 1 : 0);
         StatusPanels.append(panel);
     }

@@ -4,8 +4,13 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QTextLayout>
+#include <QToolTip>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -35,6 +40,11 @@ SheetView::SheetView(QWidget *parent) : QTableView(parent), m_delegate(new Sheet
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     horizontalHeader()->setHighlightSections(false);
     setSelectionColour(QColor(0xc6, 0xdb, 0xf5));
+    m_styleRowHeight = verticalHeader()->defaultSectionSize();
+    // A width changed while the mouse holds the header is the user's.
+    horizontalHeader()->viewport()->installEventFilter(this);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int col) { columnResized(col); });
 }
 
 int SheetView::defaultColumnWidth(int col)
@@ -61,9 +71,111 @@ void SheetView::setSheetModel(SheetModel *model)
 void SheetView::changeEvent(QEvent *event)
 {
     QTableView::changeEvent(event);
-    // Another font: the multi-line rows need other heights.
-    if (event->type() == QEvent::FontChange && m_model)
-        adjustRowHeights(1, m_model->lastRow());
+    if (event->type() == QEvent::FontChange) {
+        followFont();
+        // Another font: the multi-line rows need other heights.
+        if (m_model)
+            adjustRowHeights(1, m_model->lastRow());
+    }
+}
+
+void SheetView::followFont()
+{
+    // The style sheet keeps the headers on the font they started with; the sheet's font is
+    // theirs too, and rows grow with it (never below the style's height).
+    for (QHeaderView *header : {horizontalHeader(), verticalHeader()}) {
+        header->setFont(font());
+        header->viewport()->setFont(font());
+    }
+    QTextLayout layout(u"国Ag"_s, font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1000);
+    const qreal lineHeight = line.height();
+    layout.endLayout();
+    const int rowHeight = std::max(m_styleRowHeight, int(std::ceil(lineHeight)) + 8);
+    if (verticalHeader()->defaultSectionSize() != rowHeight)
+        verticalHeader()->setDefaultSectionSize(rowHeight);
+}
+
+void SheetView::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    fitExpressionColumn();
+}
+
+bool SheetView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == horizontalHeader()->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress
+            || event->type() == QEvent::MouseButtonDblClick)
+            m_headerPressed = true;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            m_headerPressed = false;
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+void SheetView::columnResized(int col)
+{
+    if (m_fitting)
+        return;
+    if (m_headerPressed)
+        m_dragged.insert(col);
+    // Until the user drags it, the expression column is as wide as the window allows, also
+    // after the program has set its width.
+    fitExpressionColumn();
+}
+
+void SheetView::fitExpressionColumn()
+{
+    const int expression = SheetCol::JSBDS;
+    if (!m_model || m_dragged.contains(expression) || isColumnHidden(expression))
+        return;
+    int others = 0;
+    for (int c = 0; c < SheetCol::Count; ++c) {
+        if (c != expression && !isColumnHidden(c))
+            others += columnWidth(c);
+    }
+    const int width = std::max(defaultColumnWidth(expression), viewport()->width() - others);
+    if (width == columnWidth(expression))
+        return;
+    m_fitting = true;
+    setColumnWidth(expression, width);
+    m_fitting = false;
+}
+
+bool SheetView::cellTextFits(int col, int row) const
+{
+    if (!m_model || !m_model->isDataRow(row))
+        return true;
+    const QModelIndex index = m_model->indexOf(col, row);
+    if (m_model->cell(col, row).isEmpty())
+        return true;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = QRect(0, 0, columnWidth(col), rowHeight(row - 1));
+    const QSize needed = itemDelegateForIndex(index)->sizeHint(option, index);
+    return needed.width() <= option.rect.width() && needed.height() <= option.rect.height();
+}
+
+bool SheetView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && m_model) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const int row = index.row() + 1;
+        if (index.isValid() && !cellTextFits(index.column(), row)) {
+            // As rich text so that an expression such as "a<b" shows as typed, lines kept.
+            const QString tip = u"<p style=\"white-space:pre-wrap\">"_s
+                + m_model->cell(index.column(), row).toHtmlEscaped() + u"</p>"_s;
+            QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return QTableView::viewportEvent(event);
 }
 
 void SheetView::adjustRowHeights(int firstRow, int lastRow)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -23,7 +24,9 @@ Q_SIGNALS:
 
 // The sheet grid: a table view over SheetModel addressed in sheet numbering (row 0 is the
 // header, column 0 the row-number column shown as the vertical header). Multi-line rows get
-// a height that fits their text; every other row keeps the default height.
+// a height that fits their text; every other row keeps the default height, which follows the
+// font. The expression column takes the width the window has to spare until the user drags
+// it; widths the user drags stay. A cell whose text does not fit shows it in its tooltip.
 class SheetView : public QTableView
 {
     Q_OBJECT
@@ -54,15 +57,30 @@ public:
     // Sheet columns are shown at these widths unless hidden.
     static int defaultColumnWidth(int col);
 
+    // True when the text of the cell at (col, row) is drawn in full.
+    bool cellTextFits(int col, int row) const;
+    // Columns whose width the user has dragged.
+    const QSet<int> &draggedColumns() const { return m_dragged; }
+
 protected:
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void adjustRowHeights(int firstRow, int lastRow);
     int heightOfRow(int row) const;
+    void fitExpressionColumn();
+    void columnResized(int col);
+    void followFont();
 
     SheetModel *m_model = nullptr;
     SheetDelegate *m_delegate;
+    QSet<int> m_dragged;
+    bool m_headerPressed = false;
+    bool m_fitting = false;
+    int m_styleRowHeight = 0;
 };
 
 } // namespace qv
