@@ -254,7 +254,10 @@ void ProjectCommands::CompactWorkingCopy()
     m_env.connProj.close();
     const QString copy = m_workingCopy.path();
     const QString target = m_workingCopy.compactionTarget();
-    const bool targetExisted = QFileInfo::exists(target);
+    // A target left by an interrupted compaction would block every later one: it is ours
+    // and holds nothing the user needs.
+    if (!removeDatabaseFile(target))
+        return;
     try {
         db::Connection engine;
         if (!db::CreateAdoLink(copy, engine, m_env.platform))
@@ -263,9 +266,7 @@ void ProjectCommands::CompactWorkingCopy()
         engine.close();
     } catch (const db::Error &) {
         // Compaction is an optimisation: on failure the save goes on with the copy as it is.
-        // A half-written target of our own must not block every later compaction.
-        if (!targetExisted)
-            QFile::remove(target);
+        removeDatabaseFile(target);
         return;
     }
     // One rename that replaces the copy, so there is never a moment without a working copy.
@@ -273,7 +274,20 @@ void ProjectCommands::CompactWorkingCopy()
     std::filesystem::rename(std::filesystem::path(target.toStdU16String()),
                             std::filesystem::path(copy.toStdU16String()), ec);
     if (ec)
-        QFile::remove(target);
+        removeDatabaseFile(target);
+}
+
+bool ProjectCommands::workingCopyIsIntact()
+{
+    try {
+        db::Connection check;
+        if (!db::CreateAdoLink(m_workingCopy.path(), check, m_env.platform))
+            return false;
+        check.open();
+        return check.scalar(u"pragma integrity_check"_s).toString() == u"ok";
+    } catch (const db::Error &) {
+        return false;
+    }
 }
 
 void ProjectCommands::stampDates(bool creation)
@@ -309,7 +323,8 @@ bool ProjectCommands::WriteBack()
     stampDates(false);
     m_env.connProj.close();
     CompactWorkingCopy();
-    const bool written = replaceFileSafely(m_workingCopy.path(), m_name);
+    // A damaged copy is never written over a good project file.
+    const bool written = workingCopyIsIntact() && replaceFileSafely(m_workingCopy.path(), m_name);
     reconnectWorkingCopy();
     return written;
 }
@@ -359,7 +374,7 @@ bool ProjectCommands::FirstSave(const QString &chosenPath)
     stampDates(true);
     m_env.connProj.close();
     CompactWorkingCopy();
-    if (!replaceFileSafely(m_workingCopy.path(), path)) {
+    if (!workingCopyIsIntact() || !replaceFileSafely(m_workingCopy.path(), path)) {
         // Nothing was written: the project stays new and modified, on its working copy.
         reconnectWorkingCopy();
         showError(MsgNotSaved);

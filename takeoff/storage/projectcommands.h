@@ -125,6 +125,8 @@ private:
     bool claimWorkingCopy();
     bool saveRows(); // the save of the save prompt and of the timer
     bool writeBackReported();
+    // What a save is about to write back passes the database's own integrity check.
+    bool workingCopyIsIntact();
     void stampDates(bool creation);
     void reconnectWorkingCopy();
     void toNoProject();
