@@ -383,6 +383,13 @@ void RowCommandsTest::expressionCommands()
     f->model.undoStack()->undo();
     QCOMPARE(f->cell(SheetCol::JSBDS, 4), u"1/3"_s);
     QCOMPARE(steps, 5); // the cancelled append changed nothing
+
+    // An unknown name fails the evaluation: 0, never the value of the rest of it.
+    f->model.setCell(SheetCol::JSBDS, 6, u"Q*2+1=1"_s);
+    expr.actAddSign(6);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 6), u"-(Q*2+1)=0"_s);
+    QCOMPARE(f->cell(SheetCol::gcl, 6), u"0"_s);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 5), u"板=0"_s);
 }
 
 void RowCommandsTest::expressionCommandsLeaveSummaryAndEmptyRowsAlone()

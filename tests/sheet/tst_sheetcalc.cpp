@@ -33,6 +33,7 @@ private Q_SLOTS:
     void changedReferenceOnNoChangesNothing();
     void failedRowOffersQuantityZeroToItsReference();
     void recalcAllSkipsErrorRowsAndFollowsDecimals();
+    void unknownNameDuringWholeSheetPassesShowsZero();
     void recalcAllProgressProtocol();
     void recalcAllOnEmptySheetGoesStraightTo100();
     void summaryTotalsItemsInFirstAppearanceOrder();
@@ -256,6 +257,36 @@ void SheetCalcTest::recalcAllSkipsErrorRowsAndFollowsDecimals()
     QCOMPARE(f.cell(SheetCol::JSBDS, 5), u"2*-3=0"_s);
     QCOMPARE(f.cell(SheetCol::gcl, 5), u"0"_s);
     QCOMPARE(f.cell(SheetCol::IsError, 5), QString());
+}
+
+// A name that no slot holds (its row was deleted before the project was reopened) fails the
+// row in the whole-sheet passes as any other failure: "=0" and quantity 0, nothing summed.
+void SheetCalcTest::unknownNameDuringWholeSheetPassesShowsZero()
+{
+    SheetFixture f;
+    f.sheet.AddCalcLine(1);
+    f.row(2, u"墙"_s, u"2"_s);
+    f.sheet.commitEdit(SheetCol::YinYong, 2, u"B"_s);
+    // As loaded from a file: evaluated once with names that are gone now.
+    f.model.setCell(SheetCol::XMMC, 3, u"墙"_s);
+    f.model.setCell(SheetCol::JSBDS, 3, u"A*2+1=7"_s);
+    f.model.setCell(SheetCol::gcl, 3, u"7"_s);
+    f.model.setCell(SheetCol::XMMC, 4, u"墙"_s);
+    f.model.setCell(SheetCol::JSBDS, 4, u"B+A*2+1=9"_s);
+    f.model.setCell(SheetCol::gcl, 4, u"9"_s);
+    f.sheet.RecalcAll();
+    for (int row : {3, 4}) {
+        QCOMPARE(f.cell(SheetCol::JSBDS, row).section(u'=', 1), u"0"_s);
+        QCOMPARE(f.cell(SheetCol::gcl, row), u"0"_s);
+    }
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=2"_s);
+    // The same when a reference update recomputes the row.
+    f.model.setCell(SheetCol::JSBDS, 4, u"B+A*2+1=9"_s);
+    f.model.setCell(SheetCol::gcl, 4, u"9"_s);
+    f.sheet.UpdateReference(u"B"_s, u"5"_s);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 4), u"B+A*2+1=0"_s);
+    QCOMPARE(f.cell(SheetCol::gcl, 4), u"0"_s);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=2"_s);
 }
 
 void SheetCalcTest::recalcAllProgressProtocol()

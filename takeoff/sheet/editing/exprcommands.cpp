@@ -65,6 +65,11 @@ void ExprCommands::run(int row, Rewrite how, const QString &name)
     if (tfomula *eval = m_sheet.evaluator()) {
         eval->setExpression(t);
         value = eval->resultnum();
+        // A failed evaluation (an unknown name included) counts 0, as in the whole-sheet
+        // passes, never the value of what was left of the expression.
+        if (eval->failed() || eval->undeclared())
+            value = 0;
+        eval->setExpression(QString());
     }
     const QString result = formatQuantity(value, ResultDecimals);
     ChangeScope step(model, name);

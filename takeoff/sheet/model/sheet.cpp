@@ -198,10 +198,14 @@ void Sheet::expressionChanged(int row)
     }
 }
 
-bool Sheet::recomputeRow(int row, QStringView expression, QString *quantity)
+bool Sheet::recomputeRow(int row, QStringView expression, QString *quantity, FailedShows shows)
 {
     bool bad = false;
-    const double value = evaluate(expression, &bad);
+    double value = evaluate(expression, &bad);
+    // An unknown name leaves the evaluator with the value of the rest of the expression
+    // ("A*2+1" gives 1), which must never pass for the row's quantity.
+    if (bad && shows == FailedShows::Zero)
+        value = 0;
     const QString formatted = formatQuantity(value);
     // A cell that already reads expression, "=", result (the usual case when the whole sheet
     // is recomputed) is left as it is without building its text again.
@@ -267,7 +271,7 @@ void Sheet::RecalcAll()
             const QString &text = m_model.cell(SheetCol::JSBDS, row);
             if (!text.isEmpty() && !(text.size() == 1 && text.front() == u'0')
                 && !m_model.isErrorRow(row))
-                recomputeRow(row, expressionPart(text));
+                recomputeRow(row, expressionPart(text), nullptr, FailedShows::Zero);
         }
         percent += step;
         if (m_progress)
@@ -321,7 +325,7 @@ void Sheet::UpdateReference(const QString &name, const QString &valueText)
         } else {
             const QString &text = m_model.cell(SheetCol::JSBDS, row);
             if (text.contains(name) && !m_model.isErrorRow(row) && text.contains(u'=')) {
-                recomputeRow(row, expressionPart(text));
+                recomputeRow(row, expressionPart(text), nullptr, FailedShows::Zero);
                 ++recomputed;
             }
         }

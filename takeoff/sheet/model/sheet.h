@@ -108,8 +108,12 @@ Q_SIGNALS:
 private:
     void expressionChanged(int row);
     void referenceNameChanged(int row);
+    // What a failed evaluation writes after "=": the evaluator's partial result (an edit,
+    // which then marks the row) or 0 (the whole-sheet passes, which mark nothing).
+    enum class FailedShows { Partial, Zero };
     // Strips the old result, evaluates and writes columns 3 and 4; true when it failed.
-    bool recomputeRow(int row, QStringView expression, QString *quantity = nullptr);
+    bool recomputeRow(int row, QStringView expression, QString *quantity = nullptr,
+                      FailedShows shows = FailedShows::Partial);
     double evaluate(QStringView expression, bool *bad);
     void recalcSummaries(const std::vector<int> &summaryRows);
 
