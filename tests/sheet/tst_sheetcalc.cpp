@@ -47,6 +47,7 @@ private Q_SLOTS:
     void summaryNodesAndTreeLookup();
     void undoRestoresAWholeEdit();
     void undoHistoryKeepsFiftySteps();
+    void referenceSlotsFollowUndoAndRedo();
 };
 
 void SheetCalcTest::expressionEdit_data()
@@ -513,6 +514,44 @@ void SheetCalcTest::undoHistoryKeepsFiftySteps()
     while (f.model.undoStack()->canUndo())
         f.model.undoStack()->undo();
     QCOMPARE(f.cell(SheetCol::Position, 1), u"10"_s);
+}
+
+// An undone edit takes back what later expressions use: the value a confirmed update gave
+// the reference, and a name typed into column 6.
+void SheetCalcTest::referenceSlotsFollowUndoAndRedo()
+{
+    SheetFixture f;
+    QUndoStack *undo = f.model.undoStack();
+    f.row(1, u"梁"_s, u"0.3*0.6*6"_s);
+    f.sheet.commitEdit(SheetCol::YinYong, 1, u"KL"_s);
+    f.row(2, u"梁"_s, u"KL*2"_s);
+    f.prompts.expectQuestion(kAskUpdate, true);
+    f.sheet.commitEdit(SheetCol::JSBDS, 1, u"0.3*0.6*7"_s);
+    QCOMPARE(f.cell(SheetCol::gcl, 2), u"2.52"_s);
+
+    undo->undo();
+    QCOMPARE(f.cell(SheetCol::gcl, 1), u"1.08"_s);
+    QCOMPARE(f.cell(SheetCol::gcl, 2), u"2.16"_s);
+    QCOMPARE(f.eval.param(2).value, 1.08);
+    undo->redo();
+    QCOMPARE(f.eval.param(2).value, 1.26);
+    QCOMPARE(f.cell(SheetCol::gcl, 2), u"2.52"_s);
+    undo->undo();
+    f.row(3, u"梁"_s, u"KL*3"_s); // as a reopened file would compute it
+    QCOMPARE(f.cell(SheetCol::gcl, 3), u"3.24"_s);
+
+    // A registered name goes with the undone edit and comes back with its redo.
+    f.row(4, {}, u"5"_s);
+    f.sheet.commitEdit(SheetCol::YinYong, 4, u"ZZ"_s);
+    QCOMPARE(f.eval.param(3).paramname, u"ZZ"_s);
+    undo->undo();
+    QVERIFY(f.eval.param(3).paramname.isEmpty());
+    QVERIFY(f.cell(SheetCol::YinYong, 4).isEmpty());
+    undo->redo();
+    QCOMPARE(f.eval.param(3).paramname, u"ZZ"_s);
+    QCOMPARE(f.eval.param(3).value, 5.0);
+    f.row(5, {}, u"ZZ*2"_s);
+    QCOMPARE(f.cell(SheetCol::gcl, 5), u"10"_s);
 }
 
 QTEST_GUILESS_MAIN(SheetCalcTest)

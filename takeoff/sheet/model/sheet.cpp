@@ -246,7 +246,31 @@ void Sheet::referenceNameChanged(int row)
     }
     if (freeSlot == 0)
         freeSlot = 1;
-    m_eval->setParam(freeSlot, name, numberOrZero(m_model.cell(SheetCol::gcl, row)));
+    setSlot(freeSlot, name, numberOrZero(m_model.cell(SheetCol::gcl, row)));
+}
+
+namespace {
+// Renaming a slot rebuilds the evaluator's name index; a value alone does not.
+void applySlot(tfomula &eval, int index, const QString &name, double value)
+{
+    if (std::as_const(eval).param(index).paramname == name)
+        eval.setParamValue(index, value);
+    else
+        eval.setParam(index, name, value);
+}
+} // namespace
+
+void Sheet::setSlot(int index, const QString &name, double value)
+{
+    tfomula *eval = m_eval;
+    const tfomulaparam old = std::as_const(*eval).param(index);
+    if (old.paramname == name && old.value == value)
+        return;
+    // The slot follows undo and redo with the cells, so that an undone edit also takes back
+    // the value or name that later expressions would use.
+    m_model.recordAction([eval, index, old] { applySlot(*eval, index, old.paramname, old.value); },
+                         [eval, index, name, value] { applySlot(*eval, index, name, value); });
+    applySlot(*eval, index, name, value);
 }
 
 void Sheet::clearReferences()
@@ -307,7 +331,7 @@ void Sheet::UpdateReference(const QString &name, const QString &valueText)
     if (m_eval) {
         for (int i = FirstReferenceSlot; i <= LastReferenceSlot; ++i) {
             if (std::as_const(*m_eval).param(i).paramname == name) {
-                m_eval->setParamValue(i, numberOrZero(valueText));
+                setSlot(i, name, numberOrZero(valueText));
                 break;
             }
         }

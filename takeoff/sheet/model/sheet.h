@@ -115,6 +115,8 @@ private:
     bool recomputeRow(int row, QStringView expression, QString *quantity = nullptr,
                       FailedShows shows = FailedShows::Partial);
     double evaluate(QStringView expression, bool *bad);
+    // Gives reference slot `index` a name and value as one recorded change of the open step.
+    void setSlot(int index, const QString &name, double value);
     void recalcSummaries(const std::vector<int> &summaryRows);
 
     SheetModel &m_model;
