@@ -1,5 +1,6 @@
 #include "editingfixture.h"
 #include "exprcommands.h"
+#include "progress.h"
 #include "rowclipboard.h"
 #include "rowcommands.h"
 #include "scriptedplatform.h"
@@ -31,6 +32,7 @@ private Q_SLOTS:
     void cutOfASectionsLastRowRecomputesThatSection();
     void cellsGoThroughTheSystemClipboard();
     void pasteWithoutValidRowClipboardPastesNothing();
+    void largeCellPasteShowsProgress();
     void everyCommandUndoesAndRedoesWithItsSummaries();
 
     void expressionCommands();
@@ -251,21 +253,39 @@ void RowCommandsTest::cellsGoThroughTheSystemClipboard()
     QVERIFY(m_clip.isEmpty());
     QCOMPARE(QGuiApplication::clipboard()->text(), u"墙\t3.6*2.4=8.64\r\n梁\t1.5=1.5"_s);
 
-    // Pasted at row 6, column 2: the item names change and the section's summary follows.
+    // Pasted at row 6, column 2: each cell is handled as if typed, so the expressions are
+    // evaluated, the quantities follow and the section's summary counts them under their
+    // new names; all of it is one undo step.
+    const QStringList beforePaste = f->snapshot();
     cmd->actPaste(at(2, 6));
     QCOMPARE(f->cell(SheetCol::XMMC, 6), u"墙"_s);
     QCOMPARE(f->cell(SheetCol::JSBDS, 6), u"3.6*2.4=8.64"_s);
+    QCOMPARE(f->cell(SheetCol::gcl, 6), u"8.64"_s);
     QCOMPARE(f->cell(SheetCol::XMMC, 7), u"梁"_s);
-    QCOMPARE(f->cell(SheetCol::JSBDS, 5), u"墙=10"_s);
+    QCOMPARE(f->cell(SheetCol::gcl, 7), u"1.5"_s);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 5), u"墙=8.64\r\n梁=1.5"_s);
+    f->model.undoStack()->undo();
+    QCOMPARE(f->snapshot(), beforePaste);
+    f->model.undoStack()->redo();
+    QCOMPARE(f->cell(SheetCol::JSBDS, 5), u"墙=8.64\r\n梁=1.5"_s);
 
-    // A wide paste stops before the hidden columns and skips the quantity column.
-    QGuiApplication::clipboard()->setText(u"a\tb\tc\td\te"_s);
+    // One cell with its old result: evaluated again into the row's quantity.
+    QGuiApplication::clipboard()->setText(u"12.5*3.0-2.1*0.9*3=31.83"_s);
+    cmd->actPaste(at(3, 8));
+    QCOMPARE(f->cell(SheetCol::JSBDS, 8), u"12.5*3.0-2.1*0.9*3=31.83"_s);
+    QCOMPARE(f->cell(SheetCol::gcl, 8), u"31.83"_s);
+
+    // A wide paste stops before the hidden columns and skips the quantity column; a pasted
+    // reference name is registered.
+    QGuiApplication::clipboard()->setText(u"7\tb\tc\tP1\te"_s);
     cmd->actPaste(at(3, 10));
-    QCOMPARE(f->cell(SheetCol::JSBDS, 10), u"a"_s);
-    QCOMPARE(f->cell(SheetCol::gcl, 10), QString());
+    QCOMPARE(f->cell(SheetCol::JSBDS, 10), u"7=7"_s);
+    QCOMPARE(f->cell(SheetCol::gcl, 10), u"7"_s);
     QCOMPARE(f->cell(SheetCol::dw, 10), u"c"_s);
-    QCOMPARE(f->cell(SheetCol::YinYong, 10), u"d"_s);
+    QCOMPARE(f->cell(SheetCol::YinYong, 10), u"P1"_s);
     QCOMPARE(f->cell(SheetCol::Kind, 10), QString());
+    QCOMPARE(f->eval.param(2).paramname, u"P1"_s);
+    QCOMPARE(f->eval.param(2).value, 7.0);
 
     // A clipboard without text (empty, or holding a picture) changes no cell.
     const QStringList before = f->snapshot();
@@ -281,6 +301,34 @@ void RowCommandsTest::cellsGoThroughTheSystemClipboard()
     cmd->actPaste(rows({20}));
     QCOMPARE(f->cell(SheetCol::XMMC, 20), u"墙"_s);
     QVERIFY(clean());
+}
+
+// A long block is handled cell by cell behind the progress window.
+void RowCommandsTest::largeCellPasteShowsProgress()
+{
+    struct Recorder : Progress
+    {
+        void open(const QString &m) override { log << m; shown = true; }
+        void setProgress(int p) override { last = p; }
+        void setMessage(const QString &m) override { log << m; }
+        void close() override { shown = false; }
+        bool isOpen() const override { return shown; }
+        QStringList log;
+        int last = 0;
+        bool shown = false;
+    } progress;
+    f->sheet.setProgress(&progress);
+    f->model.setSheetRowCount(400);
+    QStringList lines;
+    for (int i = 1; i <= 300; ++i)
+        lines << u"墙\t%1*2"_s.arg(i);
+    QGuiApplication::clipboard()->setText(lines.join(u'\n'));
+    cmd->actPaste(at(2, 7));
+    QCOMPARE(progress.log.value(0), u"数据处理中，请稍候..."_s);
+    QVERIFY(!progress.isOpen());
+    QCOMPARE(f->cell(SheetCol::gcl, 306), u"600"_s);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 5), u"板=10\r\n墙=%1"_s.arg(300 * 301));
+    f->sheet.setProgress(nullptr);
 }
 
 void RowCommandsTest::pasteWithoutValidRowClipboardPastesNothing()

@@ -2,6 +2,7 @@
 
 #include "messages.h"
 #include "platform.h"
+#include "progress.h"
 #include "rowclipboard.h"
 #include "sheet.h"
 
@@ -9,6 +10,7 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 using namespace Qt::StringLiterals;
@@ -31,6 +33,9 @@ private:
 // Columns a cell paste may write: the visible data columns, never the hidden row kind and
 // error flag.
 constexpr int LastPastableColumn = SheetCol::YinYong;
+
+// From this many pasted lines on, the paste shows the progress window.
+constexpr int LargePasteRows = 100;
 
 } // namespace
 
@@ -216,8 +221,16 @@ void RowCommands::pasteCells(const SheetSelection &sel)
     if (text.endsWith(u'\n'))
         text.chop(1);
     const QStringList lines = text.split(u'\n');
+    // A long block is worked through behind the progress window.
+    std::optional<ProgressGuard> window;
+    Progress *progress = lines.size() >= LargePasteRows ? m_sheet.progress() : nullptr;
+    if (progress)
+        window.emplace(progress, u"数据处理中，请稍候..."_s);
+    const int step = 100 / int(lines.size());
+    int percent = 1;
     {
-        ChangeScope step(model, u"粘贴"_s);
+        ChangeScope undoStep(model, u"粘贴"_s);
+        DeferSummaries summaries(m_sheet);
         for (int i = 0; i < lines.size(); ++i) {
             const int row = sel.row + i;
             if (!model.isDataRow(row))
@@ -227,12 +240,14 @@ void RowCommands::pasteCells(const SheetSelection &sel)
                 const int col = sel.col + j;
                 if (col > LastPastableColumn)
                     break;
+                // Each cell as if typed: evaluated, marked, named, summed.
                 if (model.cellCanEdit(col, row))
-                    model.setCell(col, row, fields.at(j));
+                    m_sheet.commitEdit(col, row, fields.at(j));
             }
+            percent += step;
+            if (progress)
+                progress->setProgress(percent);
         }
-        if (sel.col == SheetCol::XMMC || sel.col == SheetCol::JSBDS)
-            m_sheet.RecalcSummary(m_sheet.FindSummaryRow(sel.row));
     }
     Q_EMIT modified();
 }

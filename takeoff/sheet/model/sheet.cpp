@@ -435,10 +435,31 @@ private:
 };
 } // namespace
 
+void Sheet::beginDeferSummaries()
+{
+    ++m_deferDepth;
+}
+
+void Sheet::endDeferSummaries()
+{
+    if (--m_deferDepth > 0)
+        return;
+    std::vector<int> rows = std::move(m_deferred);
+    m_deferred.clear();
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (int s : rows)
+        RecalcSummary(s);
+}
+
 void Sheet::RecalcSummary(int s)
 {
     if (!m_model.isDataRow(s))
         return;
+    if (m_deferDepth > 0) {
+        m_deferred.push_back(s);
+        return;
+    }
     ItemList list;
     const int last = m_model.lastRow();
     for (int r = s + 1; r <= last && !m_model.isSummaryRow(r); ++r) {

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <vector>
+
 namespace qv {
 
 class Progress;
@@ -88,6 +90,11 @@ public:
     // --- Summaries ------------------------------------------------------------------------
     int FindSummaryRow(int row) const;
     void RecalcSummary(int summaryRow);
+    // Between these calls RecalcSummary only notes its row; the outermost end recomputes
+    // each noted summary row once, top to bottom. For many edits in one go that leave the
+    // rows where they are (a pasted block of cells).
+    void beginDeferSummaries();
+    void endDeferSummaries();
     void PropagateUnit(int summaryRow, const QString &itemName, const QString &unit);
     // The summary rows top to bottom with their tree texts.
     QList<SummaryNode> summaryNodes() const;
@@ -127,6 +134,21 @@ private:
     int m_decimals = 2;
     bool m_changeSuppressed = false;
     bool m_summaryRepaint = false;
+    int m_deferDepth = 0;
+    std::vector<int> m_deferred;
+};
+
+// Defers summary recomputation for the lifetime of the scope.
+class DeferSummaries
+{
+public:
+    explicit DeferSummaries(Sheet &sheet) : m_sheet(sheet) { m_sheet.beginDeferSummaries(); }
+    ~DeferSummaries() { m_sheet.endDeferSummaries(); }
+    DeferSummaries(const DeferSummaries &) = delete;
+    DeferSummaries &operator=(const DeferSummaries &) = delete;
+
+private:
+    Sheet &m_sheet;
 };
 
 } // namespace qv
