@@ -22,6 +22,7 @@ class SheetCalcTest : public QObject
 private Q_SLOTS:
     void expressionEdit_data();
     void expressionEdit();
+    void gluedDigitsAreExplained();
     void clearingExpressionKeepsQuantityAndClearsError();
     void errorRowColourFollowsTheLastEdit();
     void cellCanEdit();
@@ -67,6 +68,18 @@ void SheetCalcTest::expressionEdit_data()
     QTest::newRow("unknown name") << u"B*2"_s << u"B*2=0"_s << u"0"_s << u"1"_s;
     QTest::newRow("unknown name, partial value") << u"B+5"_s << u"B+5=5"_s << u"0"_s << u"1"_s;
     QTest::newRow("evaluator rejects") << u"12/0.5"_s << u"12/0.5=0"_s << u"0"_s << u"1"_s;
+    // Digits glued together by characters the evaluator skips: an error row, unless the
+    // characters are plain ASCII or stand in a note.
+    QTest::newRow("full-width points glue digits")
+        << u"３．６×２．４"_s << u"3．6×2．4=3624"_s << u"0"_s << u"1"_s;
+    QTest::newRow("Chinese text between digits") << u"2*3米4"_s << u"2*3米4=68"_s << u"0"_s
+                                                 << u"1"_s;
+    QTest::newRow("skipped minus after a glue") << u"2．-3"_s << u"2．-3=23"_s << u"0"_s << u"1"_s;
+    QTest::newRow("ASCII space glues as before") << u"2 3"_s << u"2 3=23"_s << u"23"_s << u"0"_s;
+    QTest::newRow("glue inside a note") << u"2*3[．]+4"_s << u"2*3[．]+4=10"_s << u"10"_s
+                                        << u"0"_s;
+    QTest::newRow("Chinese text after a number") << u"3.5*2米"_s << u"3.5*2米=7"_s << u"7"_s
+                                                 << u"0"_s;
 }
 
 void SheetCalcTest::expressionEdit()
@@ -82,6 +95,19 @@ void SheetCalcTest::expressionEdit()
     QCOMPARE(f.cell(SheetCol::gcl, 3), quantity);
     QCOMPARE(f.cell(SheetCol::IsError, 3), error);
     QCOMPARE(modified.count(), 1);
+}
+
+void SheetCalcTest::gluedDigitsAreExplained()
+{
+    SheetFixture f;
+    QSignalSpy notice(&f.sheet, &Sheet::notice);
+    f.sheet.commitEdit(SheetCol::JSBDS, 4, u"３．６×２．４"_s);
+    QCOMPARE(notice.count(), 1);
+    const QString text = notice.first().first().toString();
+    QVERIFY2(text.contains(u"第4行"_s) && text.contains(u"．"_s), qPrintable(text));
+    f.sheet.commitEdit(SheetCol::JSBDS, 4, u"3.6*2.4"_s);
+    QCOMPARE(notice.count(), 1);
+    QCOMPARE(f.cell(SheetCol::IsError, 4), u"0"_s);
 }
 
 void SheetCalcTest::clearingExpressionKeepsQuantityAndClearsError()

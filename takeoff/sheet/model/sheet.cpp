@@ -24,6 +24,8 @@ const QString kLineBreak = u"\r\n"_s;
 
 const QString kAskUpdate = u"引用变量的值已改变，是否更新所有记录？这需要一些时间。"_s;
 const QString kReferenceExists = u"该引用已经存在，请重新录入引用名称"_s;
+const QString kGluedDigits =
+    u"第%1行：表达式的数字之间夹有不参与计算的字符“%2”，数字会被连成一个数，本行按计算错误处理。"_s;
 const QString kRecalcRows = u"数据处理中，请稍候..."_s;
 const QString kRecalcSummaries = u"汇总行数据处理中，请稍候..."_s;
 
@@ -40,6 +42,57 @@ bool isNonZeroInteger(const QString &text)
     bool ok = false;
     const qlonglong v = text.toLongLong(&ok);
     return ok && v != 0;
+}
+
+// Character classes of the evaluator's scanner.
+bool isScannerLetter(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'{' || c == u'}';
+}
+bool isScannerOperator(char16_t c)
+{
+    return QStringView(u"#()*+-/<=>^").contains(QChar(c));
+}
+bool isDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The evaluator skips every character it does not know, so "3．6" is read as 36. A typist
+// in full-width mode gets such texts without noticing; plain ASCII separators ("2 3") are an
+// old habit the evaluator's rules keep. Returns a non-ASCII character that stands, with
+// other skipped characters only, between two digits outside the notes; 0 when none does.
+QChar gluingCharacter(QStringView expression)
+{
+    // The notes go as the evaluator removes them: the first "[" through the first "]".
+    QString text = expression.toString();
+    for (qsizetype open; (open = text.indexOf(u'[')) >= 0;) {
+        const qsizetype close = text.indexOf(u']');
+        if (close < open)
+            return {}; // the evaluator rejects the text anyway
+        text.remove(open, close - open + 1);
+    }
+    bool afterDigit = false; // the last character the scanner reads was a digit
+    QChar glue;               // a non-ASCII character skipped since that digit
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u'#')
+            break; // the scan ends here
+        const char16_t before = i > 0 ? text.at(i - 1).unicode() : 0;
+        const bool skipped = !isScannerLetter(c) && !isDigit(c) && c != u'.'
+            && (!isScannerOperator(c)
+                || (c == u'-' && before != u')' && !isDigit(before) && !isScannerLetter(before)));
+        if (skipped) {
+            if (afterDigit && c > 0x7f && glue.isNull())
+                glue = QChar(c);
+            continue;
+        }
+        if (isDigit(c) && afterDigit && !glue.isNull())
+            return glue;
+        afterDigit = isDigit(c);
+        glue = QChar();
+    }
+    return {};
 }
 
 // Restores the change-suppression flag's cleared state however the scope is left.
@@ -179,7 +232,12 @@ void Sheet::expressionChanged(int row)
         return;
     }
     QString quantity;
-    const bool failed = recomputeRow(row, expressionPart(text), &quantity);
+    bool failed = recomputeRow(row, expressionPart(text), &quantity);
+    if (const QChar glue = gluingCharacter(expressionPart(text)); !glue.isNull()) {
+        // The number the evaluator read is not the one the user sees: an error row.
+        failed = true;
+        Q_EMIT notice(kGluedDigits.arg(row).arg(glue));
+    }
     if (failed) {
         m_model.setCell(SheetCol::gcl, row, kNo);
         m_model.setCell(SheetCol::IsError, row, kYes);

@@ -111,6 +111,8 @@ Q_SIGNALS:
     void summaryTreeChanged();
     // A summary computation asks for the sheet to be repainted.
     void repaintRequested();
+    // Something the user should know about the last edit (shown in the status bar).
+    void notice(const QString &text);
 
 private:
     void expressionChanged(int row);
