@@ -41,6 +41,7 @@ private Q_SLOTS:
     void summaryIgnoresRowsWithoutNameOrQuantity();
     void summaryRepaintOnlyWithoutProgressWindow();
     void unitEditPropagatesWithinSection();
+    void unitTypedAfterTheExpressionReachesTheSummary();
     void itemEditRecomputesGoverningSummary();
     void addSummaryInsertsRowAndSplitsSection();
     void addSummaryOnFormerSummaryReusesRow();
@@ -412,7 +413,20 @@ void SheetCalcTest::unitEditPropagatesWithinSection()
     QCOMPARE(f.cell(SheetCol::dw, 3), u"m2"_s);
     QCOMPARE(f.cell(SheetCol::dw, 4), u"m3"_s);
     QCOMPARE(f.cell(SheetCol::dw, 1), u"m"_s);
-    QCOMPARE(f.cell(SheetCol::dw, 2), u"m3\r\nm3"_s); // the summary is not recomputed here
+    QCOMPARE(f.cell(SheetCol::dw, 2), u"m2\r\nm3"_s);
+}
+
+void SheetCalcTest::unitTypedAfterTheExpressionReachesTheSummary()
+{
+    SheetFixture f;
+    f.sheet.AddCalcLine(1);
+    f.row(2, u"墙"_s, u"2"_s);
+    f.row(3, u"梁"_s, u"3"_s);
+    QCOMPARE(f.cell(SheetCol::dw, 1), u"\r\n"_s);
+    f.sheet.commitEdit(SheetCol::dw, 3, u"m3"_s);
+    QCOMPARE(f.cell(SheetCol::dw, 1), u"\r\nm3"_s);
+    f.sheet.commitEdit(SheetCol::dw, 2, u"m2"_s);
+    QCOMPARE(f.cell(SheetCol::dw, 1), u"m2\r\nm3"_s);
 }
 
 void SheetCalcTest::itemEditRecomputesGoverningSummary()

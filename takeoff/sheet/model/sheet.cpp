@@ -210,8 +210,11 @@ void Sheet::EjunDataGrid1CellValueChanged(int col, int row)
         expressionChanged(row);
         break;
     case SheetCol::dw:
-        if (const int s = FindSummaryRow(row))
+        if (const int s = FindSummaryRow(row)) {
             PropagateUnit(s, m_model.cell(SheetCol::XMMC, row), m_model.cell(SheetCol::dw, row));
+            // The summary lists each item's unit: it must not wait for the next recalculation.
+            RecalcSummary(s);
+        }
         break;
     case SheetCol::YinYong:
         referenceNameChanged(row);
