@@ -118,6 +118,8 @@ private Q_SLOTS:
     void palettePagesAndPlacement();
     void paletteButtonsInsertIntoTheEditedCell_data();
     void paletteButtonsInsertIntoTheEditedCell();
+    void paletteWithoutEditorInsertsBeforeTheResult();
+    void expressionCommandsAndUndoModifyTheProject();
     void labelMaintenanceRebuildsThePalette();
     void labelPaletteWithoutOrWithBrokenFile();
     void rowColoursFollowKindAndErrorFlag();
@@ -380,6 +382,48 @@ void EditingWindowTest::paletteButtonsInsertIntoTheEditedCell()
     QCOMPARE(w.editor()->text(), text);
     QVERIFY(w.form.isModified());
     QCOMPARE(QApplication::clipboard()->text(), text.mid(1));
+}
+
+// With no editor open the palette opens the current cell's editor; in an evaluated
+// expression the text goes before "=", so that the commit keeps it.
+void EditingWindowTest::paletteWithoutEditorInsertsBeforeTheResult()
+{
+    Window w;
+    QVERIFY(w.start());
+    w.form.sheet().commitEdit(SheetCol::JSBDS, 4, u"2*3"_s);
+    QCOMPARE(w.cell(SheetCol::JSBDS, 4), u"2*3=6"_s);
+    w.grid()->setCurrentCell(SheetCol::JSBDS, 4);
+    QVERIFY(!w.editor());
+    QToolButton *b = button(w.form.TTBToolbarTSZF, u"×"_s);
+    QVERIFY(b);
+    b->click();
+    QVERIFY(w.editor());
+    QCOMPARE(w.editor()->text(), u"2*3[×]=6"_s);
+    w.keys(u"+1"_s);
+    w.press(Qt::Key_Return);
+    QCOMPARE(w.cell(SheetCol::JSBDS, 4), u"2*3[×]+1=7"_s);
+    QCOMPARE(w.cell(SheetCol::gcl, 4), u"7"_s);
+}
+
+// Every change of the sheet's content marks the project modified, also after a save.
+void EditingWindowTest::expressionCommandsAndUndoModifyTheProject()
+{
+    Window w;
+    QVERIFY(w.start());
+    w.form.sheet().commitEdit(SheetCol::JSBDS, 2, u"2*3"_s);
+    w.grid()->setCurrentCell(SheetCol::JSBDS, 2);
+    w.form.setModified(false);
+    w.form.actAddSign->trigger();
+    QCOMPARE(w.cell(SheetCol::JSBDS, 2), u"-(2*3)=-6"_s);
+    QVERIFY(w.form.isModified());
+    w.form.setModified(false); // as a save does
+    w.form.actUndo->trigger();
+    QCOMPARE(w.cell(SheetCol::JSBDS, 2), u"2*3=6"_s);
+    QVERIFY(w.form.isModified());
+    w.form.setModified(false);
+    w.form.actReDo->trigger();
+    QVERIFY(w.form.isModified());
+    QVERIFY(w.form.actSaveP->isEnabled());
 }
 
 void EditingWindowTest::labelMaintenanceRebuildsThePalette()

@@ -371,14 +371,20 @@ void RowCommandsTest::everyCommandUndoesAndRedoesWithItsSummaries()
         QVERIFY2(states.last() != states.at(states.size() - 2), s.name);
     }
     QCOMPARE(f->model.undoStack()->count(), int(steps.size()));
+    // Each undo and redo changes the sheet, so each modifies the project (as after a save).
+    QSignalSpy modified(cmd.get(), &RowCommands::modified);
     for (qsizetype i = states.size() - 2; i >= 0; --i) {
         cmd->actUndo();
         QVERIFY2(f->snapshot() == states.at(i), steps.at(i).name);
     }
+    QCOMPARE(modified.count(), steps.size());
+    cmd->actUndo(); // nothing left to undo: no change
+    QCOMPARE(modified.count(), steps.size());
     for (qsizetype i = 1; i < states.size(); ++i) {
         cmd->actReDo();
         QVERIFY2(f->snapshot() == states.at(i), steps.at(i - 1).name);
     }
+    QCOMPARE(modified.count(), 2 * steps.size());
     QVERIFY(clean());
 }
 
@@ -400,8 +406,13 @@ void RowCommandsTest::expressionCommands()
     expr.actAddSign(3);
     QCOMPARE(f->cell(SheetCol::JSBDS, 3), u"3.6*2.4=8.64"_s);
 
+    // Every change of the row modifies the project; a cancelled append that changes
+    // nothing does not.
+    QSignalSpy modified(&expr, &ExprCommands::modified);
+    QCOMPARE(modified.count(), 0);
     answers << u"-1.8[门窗洞]"_s;
     expr.actAddFomula(3);
+    QCOMPARE(modified.count(), 1);
     QCOMPARE(f->cell(SheetCol::JSBDS, 3), u"(3.6*2.4)-1.8[门窗洞]=6.84"_s);
     QCOMPARE(f->cell(SheetCol::gcl, 3), u"6.84"_s);
     QCOMPARE(f->cell(SheetCol::JSBDS, 2), u"墙=6.84\r\n梁=1.5"_s);
@@ -412,7 +423,9 @@ void RowCommandsTest::expressionCommands()
     QCOMPARE(f->cell(SheetCol::JSBDS, 3), u"(3.6*2.4)=8.64"_s);
 
     answers << QString(); // cancelled: the expression is only evaluated again
+    modified.clear();
     expr.actAddFomula(3);
+    QCOMPARE(modified.count(), 0);
     QCOMPARE(f->cell(SheetCol::JSBDS, 3), u"(3.6*2.4)=8.64"_s);
     QCOMPARE(lastTerm, u"-1.8[门窗洞]"_s);
     QCOMPARE(asked, (QStringList{u"表达式录入|    |-1"_s, u"表达式录入|    |-1.8[门窗洞]"_s,

@@ -72,10 +72,17 @@ void ExprCommands::run(int row, Rewrite how, const QString &name)
         eval->setExpression(QString());
     }
     const QString result = formatQuantity(value, ResultDecimals);
-    ChangeScope step(model, name);
-    model.setCell(SheetCol::JSBDS, row, t + u'=' + result);
-    model.setCell(SheetCol::gcl, row, result);
-    m_sheet.RecalcSummary(m_sheet.FindSummaryRow(row));
+    const QString text = t + u'=' + result;
+    const bool changed = model.cell(SheetCol::JSBDS, row) != text
+                         || model.cell(SheetCol::gcl, row) != result;
+    {
+        ChangeScope step(model, name);
+        model.setCell(SheetCol::JSBDS, row, text);
+        model.setCell(SheetCol::gcl, row, result);
+        m_sheet.RecalcSummary(m_sheet.FindSummaryRow(row));
+    }
+    if (changed)
+        Q_EMIT modified();
 }
 
 } // namespace qv

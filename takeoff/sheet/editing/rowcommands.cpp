@@ -294,16 +294,26 @@ void RowCommands::recalcSummariesOver(int first, int last)
     }
 }
 
+// Undoing or redoing a step changes the sheet like any edit: the project is modified
+// again, also when it was saved in between.
 void RowCommands::actUndo()
 {
-    m_sheet.model().undoStack()->undo();
+    QUndoStack *stack = m_sheet.model().undoStack();
+    if (!stack->canUndo())
+        return;
+    stack->undo();
     Q_EMIT summaryTreeChanged();
+    Q_EMIT modified();
 }
 
 void RowCommands::actReDo()
 {
-    m_sheet.model().undoStack()->redo();
+    QUndoStack *stack = m_sheet.model().undoStack();
+    if (!stack->canRedo())
+        return;
+    stack->redo();
     Q_EMIT summaryTreeChanged();
+    Q_EMIT modified();
 }
 
 } // namespace qv
