@@ -33,6 +33,7 @@ private Q_SLOTS:
     void cellsGoThroughTheSystemClipboard();
     void pasteWithoutValidRowClipboardPastesNothing();
     void largeCellPasteShowsProgress();
+    void summaryTreeFollowsEveryRowCommand();
     void everyCommandUndoesAndRedoesWithItsSummaries();
 
     void expressionCommands();
@@ -210,7 +211,7 @@ void RowCommandsTest::cutRecomputesTheSectionAndRemovesExactlyTheCutRows()
     QCOMPARE(f->cell(SheetCol::XMMC, 5), QString());
     QCOMPARE(f->cell(SheetCol::JSBDS, 2), u"梁=1.5"_s);
     QCOMPARE(f->cell(SheetCol::JSBDS, 4), QString());
-    QCOMPARE(tree.count(), 0);
+    QCOMPARE(tree.count(), 1); // the summary row below moved up
     // The clipboard holds them in the grid's order; pasting brings both back.
     cmd->actPaste(rows({5}));
     QCOMPARE(f->cell(SheetCol::XMMC, 5), u"板"_s);
@@ -329,6 +330,21 @@ void RowCommandsTest::largeCellPasteShowsProgress()
     QCOMPARE(f->cell(SheetCol::gcl, 306), u"600"_s);
     QCOMPARE(f->cell(SheetCol::JSBDS, 5), u"板=10\r\n墙=%1"_s.arg(300 * 301));
     f->sheet.setProgress(nullptr);
+}
+
+// Rows that move under the tree's nodes leave them pointing at the wrong rows: every
+// command that inserts or removes rows has the tree rebuilt.
+void RowCommandsTest::summaryTreeFollowsEveryRowCommand()
+{
+    QSignalSpy tree(cmd.get(), &RowCommands::summaryTreeChanged);
+    cmd->actInsertLine(at(1, 1));
+    QCOMPARE(tree.count(), 1);
+    cmd->actCut(rows({4}));
+    QCOMPARE(tree.count(), 2);
+    cmd->actPaste(rows({1})); // a content row: no summary row among the pasted ones
+    QCOMPARE(tree.count(), 3);
+    QCOMPARE(f->sheet.summaryNodes().first().row, 4);
+    QVERIFY(clean());
 }
 
 void RowCommandsTest::pasteWithoutValidRowClipboardPastesNothing()

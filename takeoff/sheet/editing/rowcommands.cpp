@@ -63,6 +63,8 @@ void RowCommands::actInsertLine(const SheetSelection &sel)
         ChangeScope step(model, u"插入行"_s);
         model.insertSheetRows(at, 1);
     }
+    // The rows below moved: the tree's row numbers must follow.
+    Q_EMIT summaryTreeChanged();
     Q_EMIT modified();
     Q_EMIT currentCellRequested(sel.col, at);
 }
@@ -165,6 +167,7 @@ void RowCommands::actCut(const SheetSelection &sel)
                 m_sheet.RecalcSummary(s);
         }
     }
+    Q_EMIT summaryTreeChanged();
     Q_EMIT modified();
     Q_EMIT currentCellRequested(sel.col, std::min(sel.row, model.lastRow()));
 }
@@ -260,7 +263,6 @@ void RowCommands::pasteRows(const SheetSelection &sel)
         return;
     const int at = std::clamp(sel.row, 1, model.sheetRowCount());
     const int n = int(rows->size());
-    bool summaries = false;
     {
         ChangeScope step(model, u"粘贴"_s);
         // One insertion for all rows: the same result as one row at a time, without moving
@@ -272,14 +274,13 @@ void RowCommands::pasteRows(const SheetSelection &sel)
             for (int c = 0; c < SheetCol::Count; ++c)
                 texts[size_t(c)] = row.value(c);
             model.setRowTexts(at + k, texts);
-            summaries = summaries || model.isSummaryRow(at + k);
         }
         // The section the rows landed in, and every pasted summary row with the rows that
         // now follow it.
         recalcSummariesOver(at, at + n - 1);
     }
-    if (summaries)
-        Q_EMIT summaryTreeChanged();
+    // The rows below moved (and summary rows may have come with the pasted ones).
+    Q_EMIT summaryTreeChanged();
     Q_EMIT modified();
     Q_EMIT currentCellRequested(sel.col, at);
 }
