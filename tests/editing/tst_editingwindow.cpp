@@ -577,6 +577,20 @@ void EditingWindowTest::decimalLimits()
     QCOMPARE(w.cell(3, 1), u"墙=3.333"_s);
     QVERIFY(w.form.isModified());
 
+    // The setting follows undo and redo of the change, and later edits use it.
+    w.form.actUndo->trigger();
+    QCOMPARE(w.cell(3, 3), u"10/3=3.33"_s);
+    QCOMPARE(s.XSW, 2);
+    QCOMPARE(s.numberFormat, u"0.##"_s);
+    QCOMPARE(w.form.sheet().decimals(), 2);
+    w.form.actReDo->trigger();
+    QCOMPARE(w.cell(3, 3), u"10/3=3.333"_s);
+    QCOMPARE(s.XSW, 3);
+    w.form.actUndo->trigger();
+    w.form.sheet().commitEdit(SheetCol::JSBDS, 4, u"1/3"_s);
+    QCOMPARE(w.cell(3, 4), u"1/3=0.33"_s);
+    w.form.actAddPoint->trigger();
+
     s.XSW = 7;
     w.form.setModified(false);
     w.platform.expectBox(u"小数位最多可以保留7位！"_s, Platform::Answer::Ok, u"提示"_s);
