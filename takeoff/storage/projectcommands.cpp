@@ -196,6 +196,7 @@ void ProjectCommands::SetCurrentProject(const QString &name)
 
 void ProjectCommands::toNoProject()
 {
+    m_autoSaveDeclined = false;
     setModified(false);
     m_timer1.stop();
     m_isNew = false;
@@ -360,6 +361,7 @@ QString ProjectCommands::askSaveName(const QString &title, const QString &propos
 bool ProjectCommands::FirstSave(const QString &chosenPath)
 {
     BusyScope busy(m_busy);
+    m_nameDialogCancelled = false;
     if (!QFileInfo::exists(m_workingCopy.path())) {
         showError(MsgSystemFileError);
         return false;
@@ -368,8 +370,10 @@ bool ProjectCommands::FirstSave(const QString &chosenPath)
     if (path.isEmpty()) {
         path = askSaveName(u"保存工程"_s,
                            m_workingCopy.projectFolder() + QString::fromUtf16(NewProjectName));
-        if (path.isEmpty())
+        if (path.isEmpty()) {
+            m_nameDialogCancelled = true;
             return false;
+        }
     }
     stampDates(true);
     m_env.connProj.close();
@@ -386,6 +390,7 @@ bool ProjectCommands::FirstSave(const QString &chosenPath)
         try {
             m_env.connProj.open();
             m_isNew = false;
+            m_autoSaveDeclined = false;
             AddRecentFile(path);
             return true;
         } catch (const db::Error &) {
@@ -513,6 +518,7 @@ bool ProjectCommands::openProjectFile(const QString &path)
         showError(MsgCannotOpen);
         setModified(false);
         SetCurrentProject({});
+        Q_EMIT windowTitleChanged(windowTitleFor({}));
     }
     return ok;
 }
@@ -628,10 +634,16 @@ void ProjectCommands::Timer1Timer()
         return;
     try {
         bool saved = true;
-        if (m_modified) {
+        // Once the user has cancelled the name dialog of a tick, the ticks stop asking for
+        // a name: the project stays modified until the user saves or names it.
+        if (m_modified && !(m_isNew && m_autoSaveDeclined)) {
             BusyScope busy(m_busy);
             WriteRows(m_env.sheet.model(), m_env.connProj, m_env.sheet.progress());
             saved = m_isNew ? FirstSave() : writeBackReported();
+            if (!saved && m_isNew && m_nameDialogCancelled)
+                m_autoSaveDeclined = true;
+        } else if (m_modified) {
+            saved = false;
         }
         if (m_timer1.isActive())
             m_timer1.start();

@@ -119,6 +119,9 @@ Q_SIGNALS:
     void summaryTreeRebuildNeeded();
     // The project closes: the choose-shape dialog goes with it.
     void shapeDialogCloseRequested();
+    // The window title must change although the project name did not become a new one
+    // (a file that could not be opened is not left in the title).
+    void windowTitleChanged(const QString &title);
 
 private:
     bool openProjectFile(const QString &path);
@@ -142,6 +145,8 @@ private:
     bool m_isNew = false;
     bool m_modified = false;
     int m_busy = 0; // a save, the save prompt or a name dialog is in progress
+    bool m_nameDialogCancelled = false; // the last FirstSave ended in a cancelled dialog
+    bool m_autoSaveDeclined = false;    // a tick's name dialog was cancelled for this project
     QTimer m_timer1;
     RecentList m_recent;
     QString m_lastSaveName;

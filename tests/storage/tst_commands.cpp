@@ -338,8 +338,11 @@ void TestCommands::openingWhatIsNoProjectLeavesNoProject()
     }
     f.platform.expectOpenFile(bad);
     f.platform.expectBox(CannotOpen, Platform::Answer::Ok, u"错误"_s);
+    QSignalSpy title(f.commands.get(), &ProjectCommands::windowTitleChanged);
     f.commands->actOpenPExecute();
     QVERIFY(!f.commands->hasProject());
+    QCOMPARE(title.count(), 1);
+    QCOMPARE(title.first().first().toString(), u"QelvoMarnis工程量计算稿"_s);
     QVERIFY(!f.connProj.isOpen());
     QVERIFY(!f.progress.isOpen());
     QVERIFY(f.cell(3, 1).isEmpty());
@@ -600,20 +603,32 @@ void TestCommands::autoSaveTickSavesAndKeepsFlagWhenCancelled()
     QVERIFY(f.commands->timer1().isActive());
     QCOMPARE(f.commands->timer1().interval(), 60000);
     f.type(3, 1, u"3"_s);
-    // Never saved: the tick asks for the name; cancelled, the work stays marked unsaved.
+    // Never saved: the tick asks for the name; cancelled, the work stays marked unsaved,
+    // and the next ticks do not ask again.
     f.platform.expectSaveFile({});
     f.commands->Timer1Timer();
     QVERIFY(f.commands->isModified());
-    const QString file = f.projectPath(u"自动.jsg"_s);
-    f.platform.expectSaveFile(file);
-    f.commands->Timer1Timer(); // no message
-    QCOMPARE(f.commands->currentProject(), file);
-    QVERIFY(!f.commands->isModified());
+    f.commands->Timer1Timer();
     f.type(3, 2, u"4"_s);
     f.commands->Timer1Timer();
+    QVERIFY(f.commands->isModified());
+    QVERIFY(f.commands->timer1().isActive());
+    // Once the user names the project, the ticks save it silently.
+    const QString file = f.saveNew(u"自动.jsg"_s);
+    QCOMPARE(f.commands->currentProject(), file);
+    QVERIFY(!f.commands->isModified());
+    f.type(3, 3, u"5"_s);
+    f.commands->Timer1Timer(); // no message
     QVERIFY(!f.commands->isModified());
     f.reopen(file);
-    QCOMPARE(f.cell(3, 2), u"4=4"_s);
+    QCOMPARE(f.cell(3, 3), u"5=5"_s);
+    // A new project asks again at its first tick.
+    f.commands->actNewPExecute();
+    f.type(3, 1, u"6"_s);
+    const QString second = f.projectPath(u"自动二.jsg"_s);
+    f.platform.expectSaveFile(second);
+    f.commands->Timer1Timer();
+    QCOMPARE(f.commands->currentProject(), second);
     // Closing stops the timer.
     f.commands->actClosePExecute();
     QVERIFY(!f.commands->timer1().isActive());

@@ -121,6 +121,16 @@ void TestWindow::newSaveCloseReopenThroughTheActions()
     w.form.actOpenP->trigger();
     QCOMPARE(w.form.cellText(2, 2), u"抹灰"_s);
     QVERIFY(!w.form.isModified());
+
+    // A file that cannot be opened does not stay in the title.
+    const QString bad = w.projectPath(u"坏.jsg"_s);
+    QFile junk(bad);
+    QVERIFY(junk.open(QIODevice::WriteOnly) && junk.write("不是工程") > 0);
+    junk.close();
+    w.platform.expectOpenFile(bad);
+    w.platform.expectBox(u"工程无法打开！"_s, Platform::Answer::Ok, u"错误"_s);
+    w.form.actOpenP->trigger();
+    QCOMPARE(w.form.windowTitle(), Title);
     VERIFY_SCRIPT(w);
 }
 
