@@ -1,8 +1,11 @@
 #include "gaugeform.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -64,6 +67,50 @@ TGaugeFrm::TGaugeFrm(QWidget *owner)
     m_gauge->setGeometry(12, 17, 348, 21);
 }
 
+namespace {
+
+// Drops close requests that the window system delivers while the progress window is being
+// drawn: the program must not start closing in the middle of the work.
+class CloseBlocker : public QObject
+{
+protected:
+    bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::Close; }
+};
+
+bool pumping = false;
+
+// The work that drives the window blocks the event loop, and a window the window system has
+// not mapped and exposed yet draws nothing. This lets the window system deliver what the
+// progress window needs (mapping, exposure) and waits up to `waitMs` for it to be exposed.
+// User input stays queued until the work is done, and timers do not fire (the auto-save
+// tick must not save a half-changed sheet). Never re-entered.
+void letWindowAppear(QWidget *window, int waitMs)
+{
+    if (pumping || !window)
+        return;
+    pumping = true;
+    CloseBlocker blocker;
+    qApp->installEventFilter(&blocker);
+    const auto flags = QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers
+                       | QEventLoop::X11ExcludeTimers;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        QCoreApplication::processEvents(flags);
+        const QWindow *handle = window->windowHandle();
+        if (!handle || handle->isExposed() || clock.elapsed() >= waitMs)
+            break;
+        QThread::msleep(2);
+    }
+    qApp->removeEventFilter(&blocker);
+    pumping = false;
+}
+
+// How long a newly shown progress window may take to be mapped by the window system.
+constexpr int AppearWaitMs = 250;
+
+} // namespace
+
 GaugeProgress::~GaugeProgress()
 {
     delete m_window.data();
@@ -80,19 +127,29 @@ void GaugeProgress::open(const QString &message)
     m_window->setWindowTitle(message);
     m_window->gauge()->setProgress(1);
     m_window->show();
+    letWindowAppear(m_window, AppearWaitMs);
     m_window->repaint();
 }
 
 void GaugeProgress::setProgress(int percent)
 {
-    if (m_window && m_window->gauge()->setProgress(percent))
-        m_window->gauge()->repaint();
+    if (m_window && m_window->gauge()->setProgress(percent)) {
+        // The caption and frame of a window just retitled, or uncovered, need the window
+        // system too; the bar itself is drawn at once.
+        letWindowAppear(m_window, 0);
+        if (m_window)
+            m_window->gauge()->repaint();
+    }
 }
 
 void GaugeProgress::setMessage(const QString &message)
 {
+    if (!m_window)
+        return;
+    m_window->setWindowTitle(message);
+    letWindowAppear(m_window, 0);
     if (m_window)
-        m_window->setWindowTitle(message);
+        m_window->repaint();
 }
 
 void GaugeProgress::close()
