@@ -55,6 +55,9 @@ TGaugeFrm::TGaugeFrm(QWidget *owner)
 {
     setObjectName(u"GaugeFrm"_s);
     setAttribute(Qt::WA_DeleteOnClose);
+    // It only shows progress: the keyboard focus stays in the main window.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(255, 251, 240)); // cream
@@ -119,6 +122,9 @@ GaugeProgress::~GaugeProgress()
 void GaugeProgress::open(const QString &message)
 {
     if (!m_window) {
+        // (An activation still on its way from the last operation keeps the last answer.)
+        if (QWidget *active = QApplication::activeWindow())
+            m_previousActive = active;
         m_window = new TGaugeFrm(m_owner);
         const QRect area = m_owner ? m_owner->frameGeometry()
                                    : QGuiApplication::primaryScreen()->availableGeometry();
@@ -161,6 +167,10 @@ void GaugeProgress::close()
     m_window.clear();
     w->hide();
     delete w;
+    // Where the window system handed the activation to the progress window, the window
+    // that had it gets it back, so that typing goes on where it was.
+    if (m_previousActive && !QApplication::activeWindow())
+        m_previousActive->activateWindow();
 }
 
 } // namespace qv

@@ -65,6 +65,7 @@ public:
 private:
     QPointer<QWidget> m_owner;
     QPointer<TGaugeFrm> m_window;
+    QPointer<QWidget> m_previousActive;
 };
 
 } // namespace qv
