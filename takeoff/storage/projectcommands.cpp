@@ -324,17 +324,54 @@ bool ProjectCommands::WriteBack()
     stampDates(false);
     m_env.connProj.close();
     CompactWorkingCopy();
-    // A damaged copy is never written over a good project file.
-    const bool written = workingCopyIsIntact() && replaceFileSafely(m_workingCopy.path(), m_name);
+    const bool written = writeOut(m_name);
     reconnectWorkingCopy();
     return written;
+}
+
+bool ProjectCommands::writeOut(const QString &path)
+{
+    // A damaged copy is never written over a good project file.
+    if (!workingCopyIsIntact()) {
+        m_saveFailure = u"工作文件已损坏。"_s;
+        return false;
+    }
+    SaveFault fault = SaveFault::None;
+    if (replaceFileSafely(m_workingCopy.path(), path, &fault)) {
+        m_saveFailure.clear();
+        return true;
+    }
+    switch (fault) {
+    case SaveFault::ReadOnly:
+        m_saveFailure = u"工程文件是只读的。"_s;
+        break;
+    case SaveFault::FolderMissing:
+        m_saveFailure = u"保存位置的文件夹不存在。"_s;
+        break;
+    case SaveFault::DiskFull:
+        m_saveFailure = u"磁盘空间不足。"_s;
+        break;
+    case SaveFault::SourceUnreadable:
+        m_saveFailure = u"无法读取工作文件。"_s;
+        break;
+    default:
+        m_saveFailure = u"无法写入保存位置。"_s;
+        break;
+    }
+    return false;
+}
+
+void ProjectCommands::showSaveFailure()
+{
+    // The fixed message, and on its second line which of the faults it was.
+    showError(m_saveFailure.isEmpty() ? MsgNotSaved : MsgNotSaved + u'\n' + m_saveFailure);
 }
 
 bool ProjectCommands::writeBackReported()
 {
     if (WriteBack())
         return true;
-    showError(MsgNotSaved);
+    showSaveFailure();
     return false;
 }
 
@@ -378,10 +415,10 @@ bool ProjectCommands::FirstSave(const QString &chosenPath)
     stampDates(true);
     m_env.connProj.close();
     CompactWorkingCopy();
-    if (!workingCopyIsIntact() || !replaceFileSafely(m_workingCopy.path(), path)) {
+    if (!writeOut(path)) {
         // Nothing was written: the project stays new and modified, on its working copy.
         reconnectWorkingCopy();
-        showError(MsgNotSaved);
+        showSaveFailure();
         return false;
     }
     SetCurrentProject(path);

@@ -130,6 +130,10 @@ private:
     bool writeBackReported();
     // What a save is about to write back passes the database's own integrity check.
     bool workingCopyIsIntact();
+    // Checks the working copy and writes it over `path`; on failure the reason is kept for
+    // showSaveFailure().
+    bool writeOut(const QString &path);
+    void showSaveFailure();
     void stampDates(bool creation);
     void reconnectWorkingCopy();
     void toNoProject();
@@ -150,6 +154,7 @@ private:
     QTimer m_timer1;
     RecentList m_recent;
     QString m_lastSaveName;
+    QString m_saveFailure; // why the last write-out failed
 };
 
 } // namespace qv

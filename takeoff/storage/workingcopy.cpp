@@ -136,34 +136,58 @@ void WorkingCopy::release()
     m_lock.reset();
 }
 
-bool replaceFileSafely(const QString &source, const QString &target)
+bool replaceFileSafely(const QString &source, const QString &target, SaveFault *fault)
 {
-    if (isReadOnlyFile(target) || QFileInfo(target).isDir())
+    SaveFault none;
+    SaveFault &why = fault ? *fault : none;
+    why = SaveFault::None;
+    if (QFileInfo(target).isDir()) {
+        why = SaveFault::WriteFailed;
         return false;
+    }
+    if (isReadOnlyFile(target)) {
+        why = SaveFault::ReadOnly;
+        return false;
+    }
+    if (!QFileInfo(QFileInfo(target).absolutePath()).isDir()) {
+        why = SaveFault::FolderMissing;
+        return false;
+    }
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!in.open(QIODevice::ReadOnly)) {
+        why = SaveFault::SourceUnreadable;
         return false;
+    }
     QSaveFile out(target);
     // Never fall back to writing the target in place.
     out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
+    auto failed = [&](SaveFault reason) {
+        why = out.error() == QFileDevice::ResourceError ? SaveFault::DiskFull : reason;
+        out.cancelWriting();
         return false;
+    };
+    if (!out.open(QIODevice::WriteOnly))
+        return failed(SaveFault::WriteFailed);
     QByteArray buffer;
     buffer.resize(1 << 20);
     for (;;) {
         const qint64 n = in.read(buffer.data(), buffer.size());
         if (n < 0) {
             out.cancelWriting();
+            why = SaveFault::SourceUnreadable;
             return false;
         }
         if (n == 0)
             break;
-        if (out.write(buffer.constData(), n) != n) {
-            out.cancelWriting();
-            return false;
-        }
+        if (out.write(buffer.constData(), n) != n)
+            return failed(SaveFault::WriteFailed);
     }
-    return out.commit();
+    if (!out.commit()) {
+        why = out.error() == QFileDevice::ResourceError ? SaveFault::DiskFull
+                                                         : SaveFault::WriteFailed;
+        return false;
+    }
+    return true;
 }
 
 } // namespace qv

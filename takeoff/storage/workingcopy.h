@@ -59,11 +59,15 @@ private:
     std::unique_ptr<QLockFile> m_lock;
 };
 
+// Why a file could not be written.
+enum class SaveFault { None, ReadOnly, FolderMissing, DiskFull, WriteFailed, SourceUnreadable };
+
 // Writes a copy of `source` over `target` through a temporary file beside the target that is
 // renamed over it at the end, so the target is either the old file or the complete new one.
 // A read-only target is left alone (the save fails). Returns false on any failure (missing
-// folder, full disk, unreadable source); `target` is then unchanged.
-bool replaceFileSafely(const QString &source, const QString &target);
+// folder, full disk, unreadable source), with the reason in `fault` when given; `target` is
+// then unchanged.
+bool replaceFileSafely(const QString &source, const QString &target, SaveFault *fault = nullptr);
 
 // Deletes a database file together with the journal and log files the engine may have left
 // beside it. False when any of them stays.

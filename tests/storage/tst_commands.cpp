@@ -188,13 +188,15 @@ void TestCommands::cancelledNameDialogAtExitKeepsTheProgramOpen()
 void TestCommands::writeBackFailureKeepsOldFileAndModifiedFlag_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::newRow("read-only project file") << u"readonly"_s;
-    QTest::newRow("project folder gone") << u"folder"_s;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("read-only project file") << u"readonly"_s << u"工程文件是只读的。"_s;
+    QTest::newRow("project folder gone") << u"folder"_s << u"保存位置的文件夹不存在。"_s;
 }
 
 void TestCommands::writeBackFailureKeepsOldFileAndModifiedFlag()
 {
     QFETCH(QString, fault);
+    QFETCH(QString, reason);
     StorageFixture f;
     QVERIFY(QDir().mkpath(f.projectPath(u"子目录"_s)));
     f.commands->actNewPExecute();
@@ -206,7 +208,8 @@ void TestCommands::writeBackFailureKeepsOldFileAndModifiedFlag()
         setReadOnly(file);
     else
         QVERIFY(QDir(f.projectPath(u"子目录"_s)).removeRecursively());
-    f.platform.expectBox(NotSaved, Platform::Answer::Ok, u"错误"_s);
+    // The box says which fault it was, below the fixed message.
+    f.platform.expectBox(NotSaved + u'\n' + reason, Platform::Answer::Ok, u"错误"_s);
     f.commands->actSavePExecute(); // and no "文件保存成功！"
     QVERIFY(f.commands->isModified());
     if (fault == u"readonly")
@@ -216,7 +219,7 @@ void TestCommands::writeBackFailureKeepsOldFileAndModifiedFlag()
     QVERIFY(f.connProj.isOpen()); // the project stays usable
     // The save prompt reports the same and keeps the project open.
     f.platform.expectBox(SavePrompt, Platform::Answer::Yes);
-    f.platform.expectBox(NotSaved);
+    f.platform.expectBox(NotSaved + u'\n' + reason);
     f.commands->actClosePExecute();
     QCOMPARE(f.commands->currentProject(), file);
     // Once the file can be written again, the save goes through.
@@ -522,7 +525,7 @@ void TestCommands::damagedWorkingCopyIsNotWrittenBack()
     QVERIFY(damaged.open(QIODevice::ReadWrite) && damaged.seek(offset));
     QCOMPARE(damaged.write(QByteArray(pageSize, char(0xA5))), pageSize);
     damaged.close();
-    f.platform.expectBox(NotSaved, Platform::Answer::Ok, u"错误"_s);
+    f.platform.expectBox(NotSaved + u"\n工作文件已损坏。"_s, Platform::Answer::Ok, u"错误"_s);
     f.commands->actSavePExecute(); // and no "文件保存成功！"
     QCOMPARE(fileBytes(file), before);
     QVERIFY(f.commands->isModified());
