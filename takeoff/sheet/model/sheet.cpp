@@ -59,9 +59,10 @@ bool isDigit(char16_t c)
 }
 
 // The evaluator skips every character it does not know, so "3．6" is read as 36. A typist
-// in full-width mode gets such texts without noticing; plain ASCII separators ("2 3") are an
-// old habit the evaluator's rules keep. Returns a non-ASCII character that stands, with
-// other skipped characters only, between two digits outside the notes; 0 when none does.
+// in full-width mode gets such texts without noticing. Plain ASCII separators ("2 3" is 23)
+// keep their reading, which stored projects rely on. Returns a non-ASCII character that
+// stands, with other skipped characters only, between two digits outside the notes; a null
+// character when none does.
 QChar gluingCharacter(QStringView expression)
 {
     // The notes go as the evaluator removes them: the first "[" through the first "]".
