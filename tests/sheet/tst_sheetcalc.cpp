@@ -134,6 +134,11 @@ void SheetCalcTest::errorRowColourFollowsTheLastEdit()
     f.sheet.commitEdit(SheetCol::JSBDS, 2, u"2*2"_s);
     QCOMPARE(f.model.displayColour(SheetCol::Position, 2), colours.content);
     QCOMPARE(f.cell(SheetCol::IsError, 2), u"0"_s);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=4"_s);
+    // Failing again takes the row's old quantity out of the summary: it shows 0 now.
+    f.sheet.commitEdit(SheetCol::JSBDS, 2, u"２．２"_s);
+    QCOMPARE(f.cell(SheetCol::gcl, 2), u"0"_s);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=0"_s);
 }
 
 void SheetCalcTest::cellCanEdit()
@@ -378,8 +383,6 @@ void SheetCalcTest::summaryIgnoresRowsWithoutNameOrQuantity()
     QCOMPARE(f.cell(SheetCol::dw, 1), QString());
     // An error row contributes its "0" and so still lists its item.
     f.row(4, u"梁"_s, u"X*2"_s);
-    QCOMPARE(f.cell(SheetCol::JSBDS, 1), QString()); // a failed edit leaves the summary
-    f.sheet.RecalcSummary(1);
     QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"梁=0"_s);
 }
 

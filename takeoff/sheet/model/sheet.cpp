@@ -250,8 +250,10 @@ void Sheet::expressionChanged(int row)
     } else {
         m_model.setCell(SheetCol::IsError, row, kNo);
         m_model.setRowBackground(row, SheetCol::RowNo, SheetCol::YinYong, contentColour);
-        RecalcSummary(FindSummaryRow(row));
     }
+    // Also after a failure: the row's quantity is 0 now, and a summary still counting its
+    // previous quantity would total what no row shows (until the next recalculation).
+    RecalcSummary(FindSummaryRow(row));
     const QString name = m_model.cell(SheetCol::YinYong, row);
     if (!name.isEmpty() && m_prompts && m_prompts->askYesNo(kAskUpdate)) {
         // The reference takes the quantity the row shows: "0" after a failed evaluation,
