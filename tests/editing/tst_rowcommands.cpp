@@ -173,14 +173,17 @@ void RowCommandsTest::deleteContent_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<QStringList>("cleared");   // "col" numbers now empty
     QTest::addColumn<QString>("summary");        // column 3 of row 2 afterwards
+    QTest::addColumn<QString>("units");          // column 5 of row 2 afterwards
     QTest::newRow("expression clears quantity, summary follows")
-        << 3 << 3 << QStringList{u"3"_s, u"4"_s} << u"梁=1.5"_s;
+        << 3 << 3 << QStringList{u"3"_s, u"4"_s} << u"梁=1.5"_s << u"m3"_s;
     QTest::newRow("item name leaves the summary")
-        << 2 << 4 << QStringList{u"2"_s} << u"墙=8.64"_s;
-    QTest::newRow("unit only") << 5 << 3 << QStringList{u"5"_s} << u"墙=8.64\r\n梁=1.5"_s;
-    QTest::newRow("summary title stays") << 1 << 2 << QStringList() << u"墙=8.64\r\n梁=1.5"_s;
+        << 2 << 4 << QStringList{u"2"_s} << u"墙=8.64"_s << u"m2"_s;
+    QTest::newRow("unit leaves the summary") << 5 << 3 << QStringList{u"5"_s}
+                                             << u"墙=8.64\r\n梁=1.5"_s << u"\r\nm3"_s;
+    QTest::newRow("summary title stays") << 1 << 2 << QStringList() << u"墙=8.64\r\n梁=1.5"_s
+                                         << u"m2\r\nm3"_s;
     QTest::newRow("summary expression cell is cleared") << 3 << 2 << QStringList{u"3"_s}
-                                                        << QString();
+                                                        << QString() << u"m2\r\nm3"_s;
 }
 
 void RowCommandsTest::deleteContent()
@@ -189,8 +192,10 @@ void RowCommandsTest::deleteContent()
     QFETCH(int, row);
     QFETCH(QStringList, cleared);
     QFETCH(QString, summary);
+    QFETCH(QString, units);
     const QStringList before = f->snapshot();
     cmd->actDelete(at(col, row));
+    QCOMPARE(f->cell(SheetCol::dw, 2), units);
     for (int c = 0; c < SheetCol::Count; ++c) {
         if (cleared.contains(QString::number(c)))
             QCOMPARE(f->cell(c, row), QString());

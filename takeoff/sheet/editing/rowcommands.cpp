@@ -101,9 +101,11 @@ void RowCommands::actDelete(const SheetSelection &sel)
         model.setCell(sel.col, sel.row, QString());
         if (sel.col == SheetCol::JSBDS)
             model.setCell(SheetCol::gcl, sel.row, QString());
-        // A summary must not go on counting a quantity or an item name that is gone.
+        // A summary must not go on counting a quantity or an item name that is gone, nor
+        // list a unit that is gone.
         if (!model.isSummaryRow(sel.row)
-            && (sel.col == SheetCol::XMMC || sel.col == SheetCol::JSBDS))
+            && (sel.col == SheetCol::XMMC || sel.col == SheetCol::JSBDS
+                || sel.col == SheetCol::dw))
             m_sheet.RecalcSummary(m_sheet.FindSummaryRow(sel.row));
     }
     Q_EMIT modified();
