@@ -2,7 +2,8 @@
 # Sets up the suite on a Debian machine: installs what is missing, configures, builds and lays
 # out the program folder (build/stage). Then, by the first argument:
 #   run   start takeoff (default)
-#   test  run the whole test suite offscreen with CTest (and the evaluator fuzzer briefly)
+#   test  run the whole test suite offscreen with CTest (under CI also the asan mode and the
+#         fuzzers briefly)
 #   asan  build in build-asan with AddressSanitizer + UndefinedBehaviorSanitizer and run the tests
 #   fuzz  build the fuzz targets with clang in build-fuzz and run each for FUZZ_SECONDS (60)
 set -euo pipefail
@@ -45,10 +46,15 @@ case "$mode" in
     build build
     QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs" |
       tee build/ctest.log
+    if [ -n "${CI:-}" ]; then
+      # Under CI the same suite runs again under the sanitizers, so that no memory fault or
+      # undefined behaviour lands unnoticed.
+      "$0" asan
+    fi
     if [ -n "${CI:-}" ] || [ -n "${QV_FUZZ_SECONDS:-}" ]; then
       FUZZ_SECONDS=${QV_FUZZ_SECONDS:-60} "$0" fuzz
     fi
-    # The test summary again, as the last line, after the fuzzers' output.
+    # The test summary again, as the last line, after the sanitizer run and the fuzzers.
     grep -E '^[0-9]+% tests passed' build/ctest.log
     ;;
   asan)

@@ -7,7 +7,7 @@ namespace qv {
 
 namespace {
 
-// pi inside the functions: the extended constant 3.1415926535897932385 rounded to double.
+// pi inside the functions: the full constant, rounded to double.
 constexpr double fullPi = 3.14159265358979323846;
 // the literal "pi" of an expression
 constexpr double shortPi = 3.1415926;
@@ -190,7 +190,7 @@ bool readNumber(const char *s, std::size_t n, double &value)
     return std::isfinite(value);
 }
 
-// Round half to even (Delphi's Round with the default rounding mode).
+// Round half to even: round() in expressions takes an exact half to the even neighbour.
 double roundHalfEven(double x)
 {
     const double f = std::floor(x);

@@ -21,15 +21,15 @@
 //     double v = f.resultnum();              // one complete evaluation per call: 7
 //     if (f.failed() || f.undeclared()) ...  // treat v as invalid
 //
-// Public API (original member name -> here):
+// Public API (member as the other modules name it -> C++ member):
 //   Create(owner) / Destroy     tfomula(QObject *owner = nullptr) / destructor (a QObject:
 //                               the owner's destruction frees it)
 //   expression (read/write)     expression() / setExpression(text). After an evaluation
 //                               expression() returns the text as the evaluator rewrote it in
-//                               place (pre-pass rewrites, "#" appended), as the original did.
+//                               place (pre-pass rewrites, "#" appended).
 //   resultnum (read)            resultnum(): runs one evaluation of the current expression
-//                               and returns its value (0 when failed). Like the original it
-//                               evaluates the text as the previous evaluation rewrote it when
+//                               and returns its value (0 when failed). It evaluates the
+//                               text as the previous evaluation rewrote it when
 //                               setExpression() was not called in between (「2/e-3」 gives
 //                               2000, read again it is 「2/0.001#」 and fails): set the
 //                               expression before every read. result() returns the last value

@@ -18,7 +18,7 @@ namespace qv {
 //   formatQuantity(-1.005, 2) == "-1" (expansion -1.00499999999999989).
 // Negative values carry a leading "-"; a result that rounds to zero reads "0" (never "-0").
 // Values of magnitude 1e18 and above (more integer digits than the 18-digit expansion
-// holds) are written in the general form, as the original number formatting did.
+// holds) are written in the general form.
 // NaN and infinities give "NAN", "INF", "-INF".
 QString formatQuantity(double value, int decimals);
 

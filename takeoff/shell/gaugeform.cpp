@@ -1,8 +1,11 @@
 #include "gaugeform.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -52,6 +55,9 @@ TGaugeFrm::TGaugeFrm(QWidget *owner)
 {
     setObjectName(u"GaugeFrm"_s);
     setAttribute(Qt::WA_DeleteOnClose);
+    // It only shows progress: the keyboard focus stays in the main window.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(255, 251, 240)); // cream
@@ -64,6 +70,50 @@ TGaugeFrm::TGaugeFrm(QWidget *owner)
     m_gauge->setGeometry(12, 17, 348, 21);
 }
 
+namespace {
+
+// Drops close requests that the window system delivers while the progress window is being
+// drawn: the program must not start closing in the middle of the work.
+class CloseBlocker : public QObject
+{
+protected:
+    bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::Close; }
+};
+
+bool pumping = false;
+
+// The work that drives the window blocks the event loop, and a window the window system has
+// not mapped and exposed yet draws nothing. This lets the window system deliver what the
+// progress window needs (mapping, exposure) and waits up to `waitMs` for it to be exposed.
+// User input stays queued until the work is done, and timers do not fire (the auto-save
+// tick must not save a half-changed sheet). Never re-entered.
+void letWindowAppear(QWidget *window, int waitMs)
+{
+    if (pumping || !window)
+        return;
+    pumping = true;
+    CloseBlocker blocker;
+    qApp->installEventFilter(&blocker);
+    const auto flags = QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers
+                       | QEventLoop::X11ExcludeTimers;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        QCoreApplication::processEvents(flags);
+        const QWindow *handle = window->windowHandle();
+        if (!handle || handle->isExposed() || clock.elapsed() >= waitMs)
+            break;
+        QThread::msleep(2);
+    }
+    qApp->removeEventFilter(&blocker);
+    pumping = false;
+}
+
+// How long a newly shown progress window may take to be mapped by the window system.
+constexpr int AppearWaitMs = 250;
+
+} // namespace
+
 GaugeProgress::~GaugeProgress()
 {
     delete m_window.data();
@@ -72,6 +122,9 @@ GaugeProgress::~GaugeProgress()
 void GaugeProgress::open(const QString &message)
 {
     if (!m_window) {
+        // (An activation still on its way from the last operation keeps the last answer.)
+        if (QWidget *active = QApplication::activeWindow())
+            m_previousActive = active;
         m_window = new TGaugeFrm(m_owner);
         const QRect area = m_owner ? m_owner->frameGeometry()
                                    : QGuiApplication::primaryScreen()->availableGeometry();
@@ -80,19 +133,29 @@ void GaugeProgress::open(const QString &message)
     m_window->setWindowTitle(message);
     m_window->gauge()->setProgress(1);
     m_window->show();
+    letWindowAppear(m_window, AppearWaitMs);
     m_window->repaint();
 }
 
 void GaugeProgress::setProgress(int percent)
 {
-    if (m_window && m_window->gauge()->setProgress(percent))
-        m_window->gauge()->repaint();
+    if (m_window && m_window->gauge()->setProgress(percent)) {
+        // The caption and frame of a window just retitled, or uncovered, need the window
+        // system too; the bar itself is drawn at once.
+        letWindowAppear(m_window, 0);
+        if (m_window)
+            m_window->gauge()->repaint();
+    }
 }
 
 void GaugeProgress::setMessage(const QString &message)
 {
+    if (!m_window)
+        return;
+    m_window->setWindowTitle(message);
+    letWindowAppear(m_window, 0);
     if (m_window)
-        m_window->setWindowTitle(message);
+        m_window->repaint();
 }
 
 void GaugeProgress::close()
@@ -104,6 +167,10 @@ void GaugeProgress::close()
     m_window.clear();
     w->hide();
     delete w;
+    // Where the window system handed the activation to the progress window, the window
+    // that had it gets it back, so that typing goes on where it was.
+    if (m_previousActive && !QApplication::activeWindow())
+        m_previousActive->activateWindow();
 }
 
 } // namespace qv

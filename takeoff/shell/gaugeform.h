@@ -43,8 +43,9 @@ private:
 };
 
 // The progress protocol on the real window. At most one window exists; opening while it is
-// up reuses it. The window is redrawn at once whenever the shown percentage or the caption
-// changes, because the work that drives it blocks the event loop.
+// up reuses it. The work that drives it blocks the event loop, so opening waits briefly for
+// the window system to map the window (user input and timers stay held back meanwhile), and
+// the window is redrawn at once whenever the shown percentage or the caption changes.
 class GaugeProgress : public Progress
 {
 public:
@@ -64,6 +65,7 @@ public:
 private:
     QPointer<QWidget> m_owner;
     QPointer<TGaugeFrm> m_window;
+    QPointer<QWidget> m_previousActive;
 };
 
 } // namespace qv

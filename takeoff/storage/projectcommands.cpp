@@ -196,6 +196,7 @@ void ProjectCommands::SetCurrentProject(const QString &name)
 
 void ProjectCommands::toNoProject()
 {
+    m_autoSaveDeclined = false;
     setModified(false);
     m_timer1.stop();
     m_isNew = false;
@@ -254,7 +255,10 @@ void ProjectCommands::CompactWorkingCopy()
     m_env.connProj.close();
     const QString copy = m_workingCopy.path();
     const QString target = m_workingCopy.compactionTarget();
-    const bool targetExisted = QFileInfo::exists(target);
+    // A target left by an interrupted compaction would block every later one: it is ours
+    // and holds nothing the user needs.
+    if (!removeDatabaseFile(target))
+        return;
     try {
         db::Connection engine;
         if (!db::CreateAdoLink(copy, engine, m_env.platform))
@@ -263,9 +267,7 @@ void ProjectCommands::CompactWorkingCopy()
         engine.close();
     } catch (const db::Error &) {
         // Compaction is an optimisation: on failure the save goes on with the copy as it is.
-        // A half-written target of our own must not block every later compaction.
-        if (!targetExisted)
-            QFile::remove(target);
+        removeDatabaseFile(target);
         return;
     }
     // One rename that replaces the copy, so there is never a moment without a working copy.
@@ -273,7 +275,20 @@ void ProjectCommands::CompactWorkingCopy()
     std::filesystem::rename(std::filesystem::path(target.toStdU16String()),
                             std::filesystem::path(copy.toStdU16String()), ec);
     if (ec)
-        QFile::remove(target);
+        removeDatabaseFile(target);
+}
+
+bool ProjectCommands::workingCopyIsIntact()
+{
+    try {
+        db::Connection check;
+        if (!db::CreateAdoLink(m_workingCopy.path(), check, m_env.platform))
+            return false;
+        check.open();
+        return check.scalar(u"pragma integrity_check"_s).toString() == u"ok";
+    } catch (const db::Error &) {
+        return false;
+    }
 }
 
 void ProjectCommands::stampDates(bool creation)
@@ -309,16 +324,54 @@ bool ProjectCommands::WriteBack()
     stampDates(false);
     m_env.connProj.close();
     CompactWorkingCopy();
-    const bool written = replaceFileSafely(m_workingCopy.path(), m_name);
+    const bool written = writeOut(m_name);
     reconnectWorkingCopy();
     return written;
+}
+
+bool ProjectCommands::writeOut(const QString &path)
+{
+    // A damaged copy is never written over a good project file.
+    if (!workingCopyIsIntact()) {
+        m_saveFailure = u"工作文件已损坏。"_s;
+        return false;
+    }
+    SaveFault fault = SaveFault::None;
+    if (replaceFileSafely(m_workingCopy.path(), path, &fault)) {
+        m_saveFailure.clear();
+        return true;
+    }
+    switch (fault) {
+    case SaveFault::ReadOnly:
+        m_saveFailure = u"工程文件是只读的。"_s;
+        break;
+    case SaveFault::FolderMissing:
+        m_saveFailure = u"保存位置的文件夹不存在。"_s;
+        break;
+    case SaveFault::DiskFull:
+        m_saveFailure = u"磁盘空间不足。"_s;
+        break;
+    case SaveFault::SourceUnreadable:
+        m_saveFailure = u"无法读取工作文件。"_s;
+        break;
+    default:
+        m_saveFailure = u"无法写入保存位置。"_s;
+        break;
+    }
+    return false;
+}
+
+void ProjectCommands::showSaveFailure()
+{
+    // The fixed message, and on its second line which of the faults it was.
+    showError(m_saveFailure.isEmpty() ? MsgNotSaved : MsgNotSaved + u'\n' + m_saveFailure);
 }
 
 bool ProjectCommands::writeBackReported()
 {
     if (WriteBack())
         return true;
-    showError(MsgNotSaved);
+    showSaveFailure();
     return false;
 }
 
@@ -345,6 +398,7 @@ QString ProjectCommands::askSaveName(const QString &title, const QString &propos
 bool ProjectCommands::FirstSave(const QString &chosenPath)
 {
     BusyScope busy(m_busy);
+    m_nameDialogCancelled = false;
     if (!QFileInfo::exists(m_workingCopy.path())) {
         showError(MsgSystemFileError);
         return false;
@@ -353,16 +407,18 @@ bool ProjectCommands::FirstSave(const QString &chosenPath)
     if (path.isEmpty()) {
         path = askSaveName(u"保存工程"_s,
                            m_workingCopy.projectFolder() + QString::fromUtf16(NewProjectName));
-        if (path.isEmpty())
+        if (path.isEmpty()) {
+            m_nameDialogCancelled = true;
             return false;
+        }
     }
     stampDates(true);
     m_env.connProj.close();
     CompactWorkingCopy();
-    if (!replaceFileSafely(m_workingCopy.path(), path)) {
+    if (!writeOut(path)) {
         // Nothing was written: the project stays new and modified, on its working copy.
         reconnectWorkingCopy();
-        showError(MsgNotSaved);
+        showSaveFailure();
         return false;
     }
     SetCurrentProject(path);
@@ -371,6 +427,7 @@ bool ProjectCommands::FirstSave(const QString &chosenPath)
         try {
             m_env.connProj.open();
             m_isNew = false;
+            m_autoSaveDeclined = false;
             AddRecentFile(path);
             return true;
         } catch (const db::Error &) {
@@ -498,6 +555,7 @@ bool ProjectCommands::openProjectFile(const QString &path)
         showError(MsgCannotOpen);
         setModified(false);
         SetCurrentProject({});
+        Q_EMIT windowTitleChanged(windowTitleFor({}));
     }
     return ok;
 }
@@ -613,10 +671,16 @@ void ProjectCommands::Timer1Timer()
         return;
     try {
         bool saved = true;
-        if (m_modified) {
+        // Once the user has cancelled the name dialog of a tick, the ticks stop asking for
+        // a name: the project stays modified until the user saves or names it.
+        if (m_modified && !(m_isNew && m_autoSaveDeclined)) {
             BusyScope busy(m_busy);
             WriteRows(m_env.sheet.model(), m_env.connProj, m_env.sheet.progress());
             saved = m_isNew ? FirstSave() : writeBackReported();
+            if (!saved && m_isNew && m_nameDialogCancelled)
+                m_autoSaveDeclined = true;
+        } else if (m_modified) {
+            saved = false;
         }
         if (m_timer1.isActive())
             m_timer1.start();

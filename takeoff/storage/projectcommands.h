@@ -119,12 +119,21 @@ Q_SIGNALS:
     void summaryTreeRebuildNeeded();
     // The project closes: the choose-shape dialog goes with it.
     void shapeDialogCloseRequested();
+    // The window title must change although the project name did not become a new one
+    // (a file that could not be opened is not left in the title).
+    void windowTitleChanged(const QString &title);
 
 private:
     bool openProjectFile(const QString &path);
     bool claimWorkingCopy();
     bool saveRows(); // the save of the save prompt and of the timer
     bool writeBackReported();
+    // What a save is about to write back passes the database's own integrity check.
+    bool workingCopyIsIntact();
+    // Checks the working copy and writes it over `path`; on failure the reason is kept for
+    // showSaveFailure().
+    bool writeOut(const QString &path);
+    void showSaveFailure();
     void stampDates(bool creation);
     void reconnectWorkingCopy();
     void toNoProject();
@@ -140,9 +149,12 @@ private:
     bool m_isNew = false;
     bool m_modified = false;
     int m_busy = 0; // a save, the save prompt or a name dialog is in progress
+    bool m_nameDialogCancelled = false; // the last FirstSave ended in a cancelled dialog
+    bool m_autoSaveDeclined = false;    // a tick's name dialog was cancelled for this project
     QTimer m_timer1;
     RecentList m_recent;
     QString m_lastSaveName;
+    QString m_saveFailure; // why the last write-out failed
 };
 
 } // namespace qv

@@ -87,7 +87,10 @@ void WriteRows(const SheetModel &sheet, db::Connection &connProj, Progress *prog
             insert.bind(3, expression);
             insert.bind(4, sheet.cell(SheetCol::dw, row));
             insert.bind(5, sheet.cell(SheetCol::YinYong, row));
-            insert.bind(6, numberOrZero(sheet.cell(SheetCol::gcl, row)));
+            // An empty quantity is stored as no value, so that it comes back empty rather
+            // than as "0" (summary rows, rows without an expression).
+            const QString &quantity = sheet.cell(SheetCol::gcl, row);
+            insert.bind(6, quantity.isEmpty() ? QVariant() : QVariant(numberOrZero(quantity)));
             insert.bind(7, integerOrZero(sheet.cell(SheetCol::Kind, row)));
             insert.bind(8, sheet.cell(SheetCol::IsError, row) == u"1");
             insert.execute();
@@ -147,6 +150,10 @@ void LoadRows(SheetModel &sheet, db::Connection &connProj, Progress *progress,
             const QVariant type = select.value(column[SheetCol::Kind]);
             if (type.isValid() && !type.isNull())
                 r.text[SheetCol::Kind] = QString::number(type.toLongLong());
+            // Files written before empty quantities were kept empty hold 0 for a summary
+            // row, whose quantity cell the program never fills.
+            if (r.text[SheetCol::Kind] == u"2" && r.gcl == 0)
+                r.text[SheetCol::gcl].clear();
             r.text[SheetCol::IsError] = select.value(column[SheetCol::IsError]).toBool() ? u"1"_s : u"0"_s;
             records.push_back(std::move(r));
         }

@@ -23,7 +23,32 @@ bool makeWritable(const QString &path)
     return QFile::setPermissions(path, info.permissions() | WriteBits);
 }
 
+// The files the database engine keeps beside a database while it writes it: the rollback
+// journal and, in write-ahead mode, the log and its index.
+const char16_t *const CompanionSuffixes[] = {u"-journal", u"-wal", u"-shm"};
+
 } // namespace
+
+bool removeDatabaseFile(const QString &path)
+{
+    // The companions go first: a journal left without its database would be replayed into
+    // whatever file takes the name next, and would damage it.
+    bool ok = true;
+    for (const char16_t *suffix : CompanionSuffixes) {
+        const QString companion = path + QString::fromUtf16(suffix);
+        const QFileInfo info(companion);
+        if (info.exists() || info.isSymLink()) {
+            makeWritable(companion);
+            ok = QFile::remove(companion) && ok;
+        }
+    }
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink()) {
+        makeWritable(path);
+        ok = QFile::remove(path) && ok;
+    }
+    return ok;
+}
 
 bool isReadOnlyFile(const QString &path)
 {
@@ -76,11 +101,10 @@ bool WorkingCopy::replaceFrom(const QString &source, Source kind)
     if (!isClaimed())
         return false;
     const QString target = path();
-    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
-        makeWritable(target);
-        if (!QFile::remove(target))
-            return false;
-    }
+    // The old copy goes with its journal: a journal left by a program that died during a
+    // save belongs to the old copy and must never be replayed into the new one.
+    if (!removeDatabaseFile(target))
+        return false;
     if (!QFileInfo(source).isFile())
         return false;
     // The template may be copied over an existing copy; a project file only to a free name.
@@ -101,11 +125,7 @@ bool WorkingCopy::remove()
 {
     if (!isClaimed())
         return false;
-    const QString target = path();
-    if (!QFileInfo::exists(target))
-        return true;
-    makeWritable(target);
-    return QFile::remove(target);
+    return removeDatabaseFile(path());
 }
 
 void WorkingCopy::release()
@@ -116,34 +136,58 @@ void WorkingCopy::release()
     m_lock.reset();
 }
 
-bool replaceFileSafely(const QString &source, const QString &target)
+bool replaceFileSafely(const QString &source, const QString &target, SaveFault *fault)
 {
-    if (isReadOnlyFile(target) || QFileInfo(target).isDir())
+    SaveFault none;
+    SaveFault &why = fault ? *fault : none;
+    why = SaveFault::None;
+    if (QFileInfo(target).isDir()) {
+        why = SaveFault::WriteFailed;
         return false;
+    }
+    if (isReadOnlyFile(target)) {
+        why = SaveFault::ReadOnly;
+        return false;
+    }
+    if (!QFileInfo(QFileInfo(target).absolutePath()).isDir()) {
+        why = SaveFault::FolderMissing;
+        return false;
+    }
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!in.open(QIODevice::ReadOnly)) {
+        why = SaveFault::SourceUnreadable;
         return false;
+    }
     QSaveFile out(target);
     // Never fall back to writing the target in place.
     out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
+    auto failed = [&](SaveFault reason) {
+        why = out.error() == QFileDevice::ResourceError ? SaveFault::DiskFull : reason;
+        out.cancelWriting();
         return false;
+    };
+    if (!out.open(QIODevice::WriteOnly))
+        return failed(SaveFault::WriteFailed);
     QByteArray buffer;
     buffer.resize(1 << 20);
     for (;;) {
         const qint64 n = in.read(buffer.data(), buffer.size());
         if (n < 0) {
             out.cancelWriting();
+            why = SaveFault::SourceUnreadable;
             return false;
         }
         if (n == 0)
             break;
-        if (out.write(buffer.constData(), n) != n) {
-            out.cancelWriting();
-            return false;
-        }
+        if (out.write(buffer.constData(), n) != n)
+            return failed(SaveFault::WriteFailed);
     }
-    return out.commit();
+    if (!out.commit()) {
+        why = out.error() == QFileDevice::ResourceError ? SaveFault::DiskFull
+                                                         : SaveFault::WriteFailed;
+        return false;
+    }
+    return true;
 }
 
 } // namespace qv

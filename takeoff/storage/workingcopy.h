@@ -42,7 +42,8 @@ public:
     bool isClaimed() const;
 
     enum class Source { Template, ProjectFile };
-    // Deletes the working copy and copies `source` in its place. A copy made from a read-only
+    // Deletes the working copy (with any journal left beside it) and copies `source` in its
+    // place. A copy made from a read-only
     // file is made writable. False (and no working copy left behind where that can be helped)
     // when the old copy cannot be removed, the source cannot be read or the copy fails; the
     // caller must then not connect to the working copy. Needs the claim.
@@ -58,11 +59,19 @@ private:
     std::unique_ptr<QLockFile> m_lock;
 };
 
+// Why a file could not be written.
+enum class SaveFault { None, ReadOnly, FolderMissing, DiskFull, WriteFailed, SourceUnreadable };
+
 // Writes a copy of `source` over `target` through a temporary file beside the target that is
 // renamed over it at the end, so the target is either the old file or the complete new one.
 // A read-only target is left alone (the save fails). Returns false on any failure (missing
-// folder, full disk, unreadable source); `target` is then unchanged.
-bool replaceFileSafely(const QString &source, const QString &target);
+// folder, full disk, unreadable source), with the reason in `fault` when given; `target` is
+// then unchanged.
+bool replaceFileSafely(const QString &source, const QString &target, SaveFault *fault = nullptr);
+
+// Deletes a database file together with the journal and log files the engine may have left
+// beside it. False when any of them stays.
+bool removeDatabaseFile(const QString &path);
 
 // True when the file carries no write permission for its owner (the read-only attribute).
 bool isReadOnlyFile(const QString &path);

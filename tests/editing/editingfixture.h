@@ -18,12 +18,39 @@ namespace qv::test {
 
 using namespace Qt::StringLiterals;
 
+// The sheet's questions and notices: each must be announced, or the test fails.
+class ExpectedPrompts : public SheetPrompts
+{
+public:
+    void expect(const QString &text, bool yes = true) { m_script.append({text, yes}); }
+    bool askYesNo(const QString &text) override { return take(text); }
+    void showInfo(const QString &text) override { take(text); }
+    ~ExpectedPrompts() override
+    {
+        if (!m_script.isEmpty() && QTest::currentTestFunction() && !QTest::currentTestFailed())
+            QTest::qFail(qPrintable(u"expected box never came: "_s + m_script.first().first),
+                         __FILE__, __LINE__);
+    }
+
+private:
+    bool take(const QString &text)
+    {
+        if (m_script.isEmpty() || m_script.first().first != text) {
+            QTest::qFail(qPrintable(u"unexpected box: "_s + text), __FILE__, __LINE__);
+            return false;
+        }
+        return m_script.takeFirst().second;
+    }
+    QList<std::pair<QString, bool>> m_script;
+};
+
 struct EditingFixture
 {
     EditingFixture()
     {
         eval.setShowmessages(false);
         sheet.setEvaluator(&eval);
+        sheet.setPrompts(&prompts);
         sheet.setDecimals(2);
         content(1, u"墙"_s, u"2*3"_s, u"m3"_s);
         summary(2, u"一层"_s);
@@ -58,6 +85,7 @@ struct EditingFixture
         return all;
     }
 
+    ExpectedPrompts prompts;
     SheetModel model;
     Sheet sheet{model};
     tfomula eval;

@@ -118,6 +118,8 @@ private Q_SLOTS:
     void palettePagesAndPlacement();
     void paletteButtonsInsertIntoTheEditedCell_data();
     void paletteButtonsInsertIntoTheEditedCell();
+    void paletteWithoutEditorInsertsBeforeTheResult();
+    void expressionCommandsAndUndoModifyTheProject();
     void labelMaintenanceRebuildsThePalette();
     void labelPaletteWithoutOrWithBrokenFile();
     void rowColoursFollowKindAndErrorFlag();
@@ -382,6 +384,48 @@ void EditingWindowTest::paletteButtonsInsertIntoTheEditedCell()
     QCOMPARE(QApplication::clipboard()->text(), text.mid(1));
 }
 
+// With no editor open the palette opens the current cell's editor; in an evaluated
+// expression the text goes before "=", so that the commit keeps it.
+void EditingWindowTest::paletteWithoutEditorInsertsBeforeTheResult()
+{
+    Window w;
+    QVERIFY(w.start());
+    w.form.sheet().commitEdit(SheetCol::JSBDS, 4, u"2*3"_s);
+    QCOMPARE(w.cell(SheetCol::JSBDS, 4), u"2*3=6"_s);
+    w.grid()->setCurrentCell(SheetCol::JSBDS, 4);
+    QVERIFY(!w.editor());
+    QToolButton *b = button(w.form.TTBToolbarTSZF, u"×"_s);
+    QVERIFY(b);
+    b->click();
+    QVERIFY(w.editor());
+    QCOMPARE(w.editor()->text(), u"2*3[×]=6"_s);
+    w.keys(u"+1"_s);
+    w.press(Qt::Key_Return);
+    QCOMPARE(w.cell(SheetCol::JSBDS, 4), u"2*3[×]+1=7"_s);
+    QCOMPARE(w.cell(SheetCol::gcl, 4), u"7"_s);
+}
+
+// Every change of the sheet's content marks the project modified, also after a save.
+void EditingWindowTest::expressionCommandsAndUndoModifyTheProject()
+{
+    Window w;
+    QVERIFY(w.start());
+    w.form.sheet().commitEdit(SheetCol::JSBDS, 2, u"2*3"_s);
+    w.grid()->setCurrentCell(SheetCol::JSBDS, 2);
+    w.form.setModified(false);
+    w.form.actAddSign->trigger();
+    QCOMPARE(w.cell(SheetCol::JSBDS, 2), u"-(2*3)=-6"_s);
+    QVERIFY(w.form.isModified());
+    w.form.setModified(false); // as a save does
+    w.form.actUndo->trigger();
+    QCOMPARE(w.cell(SheetCol::JSBDS, 2), u"2*3=6"_s);
+    QVERIFY(w.form.isModified());
+    w.form.setModified(false);
+    w.form.actReDo->trigger();
+    QVERIFY(w.form.isModified());
+    QVERIFY(w.form.actSaveP->isEnabled());
+}
+
 void EditingWindowTest::labelMaintenanceRebuildsThePalette()
 {
     Window w;
@@ -532,6 +576,20 @@ void EditingWindowTest::decimalLimits()
     QCOMPARE(w.cell(4, 3), u"3.333"_s);
     QCOMPARE(w.cell(3, 1), u"墙=3.333"_s);
     QVERIFY(w.form.isModified());
+
+    // The setting follows undo and redo of the change, and later edits use it.
+    w.form.actUndo->trigger();
+    QCOMPARE(w.cell(3, 3), u"10/3=3.33"_s);
+    QCOMPARE(s.XSW, 2);
+    QCOMPARE(s.numberFormat, u"0.##"_s);
+    QCOMPARE(w.form.sheet().decimals(), 2);
+    w.form.actReDo->trigger();
+    QCOMPARE(w.cell(3, 3), u"10/3=3.333"_s);
+    QCOMPARE(s.XSW, 3);
+    w.form.actUndo->trigger();
+    w.form.sheet().commitEdit(SheetCol::JSBDS, 4, u"1/3"_s);
+    QCOMPARE(w.cell(3, 4), u"1/3=0.33"_s);
+    w.form.actAddPoint->trigger();
 
     s.XSW = 7;
     w.form.setModified(false);

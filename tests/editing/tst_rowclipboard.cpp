@@ -13,6 +13,7 @@ private Q_SLOTS:
     void rowsComeBackWithAllNineColumns();
     void damagedStreamsPasteNothing_data();
     void damagedStreamsPasteNothing();
+    void textOutsideGbkComesBack();
 };
 
 static QByteArray le32(quint32 v)
@@ -76,6 +77,18 @@ void RowClipboardTest::damagedStreamsPasteNothing_data()
     QTest::newRow("row count past the end") << hugeCount;
     QTest::newRow("text length past the end") << hugeText;
     QTest::newRow("negative signature length") << QByteArray::fromHex("ffffffff");
+}
+
+// Units and notes outside GBK come back as they were; GBK text keeps its GBK bytes.
+void RowClipboardTest::textOutsideGbkComesBack()
+{
+    const QList<QStringList> rows{{u"1"_s, u"一层"_s, u"墙€"_s, u"2*3[m³]=6"_s, u"6"_s, u"m³"_s,
+                                   u"㎡"_s, QString(), u"0"_s}};
+    const QByteArray stream = rowclipboard::encode(rows);
+    const auto back = rowclipboard::decode(stream);
+    QVERIFY(back.has_value());
+    QCOMPARE(*back, rows);
+    QVERIFY(stream.contains(le32(4) + QByteArray::fromHex("d2bbb2e3"))); // 一层 as in GBK
 }
 
 void RowClipboardTest::damagedStreamsPasteNothing()

@@ -1,5 +1,6 @@
 #include "editingfixture.h"
 #include "exprcommands.h"
+#include "progress.h"
 #include "rowclipboard.h"
 #include "rowcommands.h"
 #include "scriptedplatform.h"
@@ -31,6 +32,8 @@ private Q_SLOTS:
     void cutOfASectionsLastRowRecomputesThatSection();
     void cellsGoThroughTheSystemClipboard();
     void pasteWithoutValidRowClipboardPastesNothing();
+    void largeCellPasteShowsProgress();
+    void summaryTreeFollowsEveryRowCommand();
     void everyCommandUndoesAndRedoesWithItsSummaries();
 
     void expressionCommands();
@@ -170,14 +173,17 @@ void RowCommandsTest::deleteContent_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<QStringList>("cleared");   // "col" numbers now empty
     QTest::addColumn<QString>("summary");        // column 3 of row 2 afterwards
+    QTest::addColumn<QString>("units");          // column 5 of row 2 afterwards
     QTest::newRow("expression clears quantity, summary follows")
-        << 3 << 3 << QStringList{u"3"_s, u"4"_s} << u"梁=1.5"_s;
+        << 3 << 3 << QStringList{u"3"_s, u"4"_s} << u"梁=1.5"_s << u"m3"_s;
     QTest::newRow("item name leaves the summary")
-        << 2 << 4 << QStringList{u"2"_s} << u"墙=8.64"_s;
-    QTest::newRow("unit only") << 5 << 3 << QStringList{u"5"_s} << u"墙=8.64\r\n梁=1.5"_s;
-    QTest::newRow("summary title stays") << 1 << 2 << QStringList() << u"墙=8.64\r\n梁=1.5"_s;
+        << 2 << 4 << QStringList{u"2"_s} << u"墙=8.64"_s << u"m2"_s;
+    QTest::newRow("unit leaves the summary") << 5 << 3 << QStringList{u"5"_s}
+                                             << u"墙=8.64\r\n梁=1.5"_s << u"\r\nm3"_s;
+    QTest::newRow("summary title stays") << 1 << 2 << QStringList() << u"墙=8.64\r\n梁=1.5"_s
+                                         << u"m2\r\nm3"_s;
     QTest::newRow("summary expression cell is cleared") << 3 << 2 << QStringList{u"3"_s}
-                                                        << QString();
+                                                        << QString() << u"m2\r\nm3"_s;
 }
 
 void RowCommandsTest::deleteContent()
@@ -186,8 +192,10 @@ void RowCommandsTest::deleteContent()
     QFETCH(int, row);
     QFETCH(QStringList, cleared);
     QFETCH(QString, summary);
+    QFETCH(QString, units);
     const QStringList before = f->snapshot();
     cmd->actDelete(at(col, row));
+    QCOMPARE(f->cell(SheetCol::dw, 2), units);
     for (int c = 0; c < SheetCol::Count; ++c) {
         if (cleared.contains(QString::number(c)))
             QCOMPARE(f->cell(c, row), QString());
@@ -208,7 +216,7 @@ void RowCommandsTest::cutRecomputesTheSectionAndRemovesExactlyTheCutRows()
     QCOMPARE(f->cell(SheetCol::XMMC, 5), QString());
     QCOMPARE(f->cell(SheetCol::JSBDS, 2), u"梁=1.5"_s);
     QCOMPARE(f->cell(SheetCol::JSBDS, 4), QString());
-    QCOMPARE(tree.count(), 0);
+    QCOMPARE(tree.count(), 1); // the summary row below moved up
     // The clipboard holds them in the grid's order; pasting brings both back.
     cmd->actPaste(rows({5}));
     QCOMPARE(f->cell(SheetCol::XMMC, 5), u"板"_s);
@@ -251,21 +259,39 @@ void RowCommandsTest::cellsGoThroughTheSystemClipboard()
     QVERIFY(m_clip.isEmpty());
     QCOMPARE(QGuiApplication::clipboard()->text(), u"墙\t3.6*2.4=8.64\r\n梁\t1.5=1.5"_s);
 
-    // Pasted at row 6, column 2: the item names change and the section's summary follows.
+    // Pasted at row 6, column 2: each cell is handled as if typed, so the expressions are
+    // evaluated, the quantities follow and the section's summary counts them under their
+    // new names; all of it is one undo step.
+    const QStringList beforePaste = f->snapshot();
     cmd->actPaste(at(2, 6));
     QCOMPARE(f->cell(SheetCol::XMMC, 6), u"墙"_s);
     QCOMPARE(f->cell(SheetCol::JSBDS, 6), u"3.6*2.4=8.64"_s);
+    QCOMPARE(f->cell(SheetCol::gcl, 6), u"8.64"_s);
     QCOMPARE(f->cell(SheetCol::XMMC, 7), u"梁"_s);
-    QCOMPARE(f->cell(SheetCol::JSBDS, 5), u"墙=10"_s);
+    QCOMPARE(f->cell(SheetCol::gcl, 7), u"1.5"_s);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 5), u"墙=8.64\r\n梁=1.5"_s);
+    f->model.undoStack()->undo();
+    QCOMPARE(f->snapshot(), beforePaste);
+    f->model.undoStack()->redo();
+    QCOMPARE(f->cell(SheetCol::JSBDS, 5), u"墙=8.64\r\n梁=1.5"_s);
 
-    // A wide paste stops before the hidden columns and skips the quantity column.
-    QGuiApplication::clipboard()->setText(u"a\tb\tc\td\te"_s);
+    // One cell with its old result: evaluated again into the row's quantity.
+    QGuiApplication::clipboard()->setText(u"12.5*3.0-2.1*0.9*3=31.83"_s);
+    cmd->actPaste(at(3, 8));
+    QCOMPARE(f->cell(SheetCol::JSBDS, 8), u"12.5*3.0-2.1*0.9*3=31.83"_s);
+    QCOMPARE(f->cell(SheetCol::gcl, 8), u"31.83"_s);
+
+    // A wide paste stops before the hidden columns and skips the quantity column; a pasted
+    // reference name is registered.
+    QGuiApplication::clipboard()->setText(u"7\tb\tc\tP1\te"_s);
     cmd->actPaste(at(3, 10));
-    QCOMPARE(f->cell(SheetCol::JSBDS, 10), u"a"_s);
-    QCOMPARE(f->cell(SheetCol::gcl, 10), QString());
+    QCOMPARE(f->cell(SheetCol::JSBDS, 10), u"7=7"_s);
+    QCOMPARE(f->cell(SheetCol::gcl, 10), u"7"_s);
     QCOMPARE(f->cell(SheetCol::dw, 10), u"c"_s);
-    QCOMPARE(f->cell(SheetCol::YinYong, 10), u"d"_s);
+    QCOMPARE(f->cell(SheetCol::YinYong, 10), u"P1"_s);
     QCOMPARE(f->cell(SheetCol::Kind, 10), QString());
+    QCOMPARE(f->eval.param(2).paramname, u"P1"_s);
+    QCOMPARE(f->eval.param(2).value, 7.0);
 
     // A clipboard without text (empty, or holding a picture) changes no cell.
     const QStringList before = f->snapshot();
@@ -280,6 +306,49 @@ void RowCommandsTest::cellsGoThroughTheSystemClipboard()
     cmd->actCopy(at(1, 1));
     cmd->actPaste(rows({20}));
     QCOMPARE(f->cell(SheetCol::XMMC, 20), u"墙"_s);
+    QVERIFY(clean());
+}
+
+// A long block is handled cell by cell behind the progress window.
+void RowCommandsTest::largeCellPasteShowsProgress()
+{
+    struct Recorder : Progress
+    {
+        void open(const QString &m) override { log << m; shown = true; }
+        void setProgress(int p) override { last = p; }
+        void setMessage(const QString &m) override { log << m; }
+        void close() override { shown = false; }
+        bool isOpen() const override { return shown; }
+        QStringList log;
+        int last = 0;
+        bool shown = false;
+    } progress;
+    f->sheet.setProgress(&progress);
+    f->model.setSheetRowCount(400);
+    QStringList lines;
+    for (int i = 1; i <= 300; ++i)
+        lines << u"墙\t%1*2"_s.arg(i);
+    QGuiApplication::clipboard()->setText(lines.join(u'\n'));
+    cmd->actPaste(at(2, 7));
+    QCOMPARE(progress.log.value(0), u"数据处理中，请稍候..."_s);
+    QVERIFY(!progress.isOpen());
+    QCOMPARE(f->cell(SheetCol::gcl, 306), u"600"_s);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 5), u"板=10\r\n墙=%1"_s.arg(300 * 301));
+    f->sheet.setProgress(nullptr);
+}
+
+// Rows that move under the tree's nodes leave them pointing at the wrong rows: every
+// command that inserts or removes rows has the tree rebuilt.
+void RowCommandsTest::summaryTreeFollowsEveryRowCommand()
+{
+    QSignalSpy tree(cmd.get(), &RowCommands::summaryTreeChanged);
+    cmd->actInsertLine(at(1, 1));
+    QCOMPARE(tree.count(), 1);
+    cmd->actCut(rows({4}));
+    QCOMPARE(tree.count(), 2);
+    cmd->actPaste(rows({1})); // a content row: no summary row among the pasted ones
+    QCOMPARE(tree.count(), 3);
+    QCOMPARE(f->sheet.summaryNodes().first().row, 4);
     QVERIFY(clean());
 }
 
@@ -323,14 +392,20 @@ void RowCommandsTest::everyCommandUndoesAndRedoesWithItsSummaries()
         QVERIFY2(states.last() != states.at(states.size() - 2), s.name);
     }
     QCOMPARE(f->model.undoStack()->count(), int(steps.size()));
+    // Each undo and redo changes the sheet, so each modifies the project (as after a save).
+    QSignalSpy modified(cmd.get(), &RowCommands::modified);
     for (qsizetype i = states.size() - 2; i >= 0; --i) {
         cmd->actUndo();
         QVERIFY2(f->snapshot() == states.at(i), steps.at(i).name);
     }
+    QCOMPARE(modified.count(), steps.size());
+    cmd->actUndo(); // nothing left to undo: no change
+    QCOMPARE(modified.count(), steps.size());
     for (qsizetype i = 1; i < states.size(); ++i) {
         cmd->actReDo();
         QVERIFY2(f->snapshot() == states.at(i), steps.at(i - 1).name);
     }
+    QCOMPARE(modified.count(), 2 * steps.size());
     QVERIFY(clean());
 }
 
@@ -352,8 +427,13 @@ void RowCommandsTest::expressionCommands()
     expr.actAddSign(3);
     QCOMPARE(f->cell(SheetCol::JSBDS, 3), u"3.6*2.4=8.64"_s);
 
+    // Every change of the row modifies the project; a cancelled append that changes
+    // nothing does not.
+    QSignalSpy modified(&expr, &ExprCommands::modified);
+    QCOMPARE(modified.count(), 0);
     answers << u"-1.8[门窗洞]"_s;
     expr.actAddFomula(3);
+    QCOMPARE(modified.count(), 1);
     QCOMPARE(f->cell(SheetCol::JSBDS, 3), u"(3.6*2.4)-1.8[门窗洞]=6.84"_s);
     QCOMPARE(f->cell(SheetCol::gcl, 3), u"6.84"_s);
     QCOMPARE(f->cell(SheetCol::JSBDS, 2), u"墙=6.84\r\n梁=1.5"_s);
@@ -364,7 +444,9 @@ void RowCommandsTest::expressionCommands()
     QCOMPARE(f->cell(SheetCol::JSBDS, 3), u"(3.6*2.4)=8.64"_s);
 
     answers << QString(); // cancelled: the expression is only evaluated again
+    modified.clear();
     expr.actAddFomula(3);
+    QCOMPARE(modified.count(), 0);
     QCOMPARE(f->cell(SheetCol::JSBDS, 3), u"(3.6*2.4)=8.64"_s);
     QCOMPARE(lastTerm, u"-1.8[门窗洞]"_s);
     QCOMPARE(asked, (QStringList{u"表达式录入|    |-1"_s, u"表达式录入|    |-1.8[门窗洞]"_s,
@@ -383,6 +465,13 @@ void RowCommandsTest::expressionCommands()
     f->model.undoStack()->undo();
     QCOMPARE(f->cell(SheetCol::JSBDS, 4), u"1/3"_s);
     QCOMPARE(steps, 5); // the cancelled append changed nothing
+
+    // An unknown name fails the evaluation: 0, never the value of the rest of it.
+    f->model.setCell(SheetCol::JSBDS, 6, u"Q*2+1=1"_s);
+    expr.actAddSign(6);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 6), u"-(Q*2+1)=0"_s);
+    QCOMPARE(f->cell(SheetCol::gcl, 6), u"0"_s);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 5), u"板=0"_s);
 }
 
 void RowCommandsTest::expressionCommandsLeaveSummaryAndEmptyRowsAlone()

@@ -19,6 +19,7 @@
 #include <QStatusBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -106,7 +107,7 @@ private Q_SLOTS:
     void closeAsksAndNoKeepsEverything();
     void f1ReachesTheWindowFromAnyControl();
     void progressWindowProtocol();
-    void progressWindowRedrawsOnlyOnChange();
+    void progressWindowPaintsDuringBlockingWork();
 };
 
 void MainWindowTest::startWithoutSystemFilesEnds_data()
@@ -359,7 +360,7 @@ void MainWindowTest::cancelSummaryUndoesAsOneStep()
     w.form.actUndo->trigger();
     QVERIFY(w.form.sheetModel().isSummaryRow(1));
     QCOMPARE(w.cell(3, 1), u"墙=2"_s);
-    QVERIFY(!w.form.isModified()); // undo leaves the modified flag alone
+    QVERIFY(w.form.isModified()); // the sheet changed back: unsaved again
 }
 
 void MainWindowTest::summaryTreeToggleResizesExpressionColumn()
@@ -530,29 +531,46 @@ void MainWindowTest::progressWindowProtocol()
     QVERIFY(gone.isNull());
 }
 
-void MainWindowTest::progressWindowRedrawsOnlyOnChange()
+// The work that drives the progress window blocks the event loop: the window must draw its
+// bar all the same, only when the shown value changes, and let no timer run meanwhile.
+void MainWindowTest::progressWindowPaintsDuringBlockingWork()
 {
     Window w;
     QVERIFY(w.start());
+    GaugeProgress &progress = w.form.progress();
+    bool tickRan = false;
+    QTimer tick;
+    tick.setSingleShot(true);
+    QObject::connect(&tick, &QTimer::timeout, [&] { tickRan = true; });
+    tick.start(0);
+    progress.open(u"数据处理中，请稍候..."_s);
+    TGauge *gauge = progress.window()->gauge();
+    QVERIFY2(gauge->paintCount() >= 1, "the opened window drew nothing");
+    const int opened = gauge->paintCount();
+    progress.setProgress(50);
+    QCOMPARE(gauge->paintCount(), opened + 1);
+    progress.setProgress(50);
+    QCOMPARE(gauge->paintCount(), opened + 1);
+    QVERIFY(!tickRan);
+    progress.close();
+
+    // Through a real caller: a recalculation whose bar barely moves still shows it.
     SheetModel &model = w.form.sheetModel();
     model.setSheetRowCount(2001); // step 100 div 2000 = 0: the bar never moves
     for (int r = 1; r <= 2000; ++r)
         model.setCell(3, r, u"1+1"_s);
     int paints = -1;
-    bool sawWindow = false;
-    // Looks at the window while the recalculation runs, from inside the summary pass.
     model.setCell(7, 2000, u"2"_s);
     QObject::connect(&model, &QAbstractItemModel::dataChanged, &w.form, [&] {
-        if (TGaugeFrm *g = w.form.progress().window()) {
-            sawWindow = true;
+        if (TGaugeFrm *g = w.form.progress().window())
             paints = g->gauge()->paintCount();
-        }
     });
     w.form.sheet().RecalcAll();
-    QVERIFY(sawWindow);
-    QVERIFY2(paints >= 0 && paints <= 5, qPrintable(QString::number(paints)));
+    QVERIFY2(paints >= 1 && paints <= 5, qPrintable(QString::number(paints)));
     QVERIFY(!w.form.progress().isOpen());
     QCOMPARE(w.cell(3, 1999), u"1+1=2"_s);
+    QVERIFY(!tickRan);
+    QTRY_VERIFY(tickRan); // held back, not lost
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -22,6 +22,7 @@ class SheetCalcTest : public QObject
 private Q_SLOTS:
     void expressionEdit_data();
     void expressionEdit();
+    void gluedDigitsAreExplained();
     void clearingExpressionKeepsQuantityAndClearsError();
     void errorRowColourFollowsTheLastEdit();
     void cellCanEdit();
@@ -33,12 +34,14 @@ private Q_SLOTS:
     void changedReferenceOnNoChangesNothing();
     void failedRowOffersQuantityZeroToItsReference();
     void recalcAllSkipsErrorRowsAndFollowsDecimals();
+    void unknownNameDuringWholeSheetPassesShowsZero();
     void recalcAllProgressProtocol();
     void recalcAllOnEmptySheetGoesStraightTo100();
     void summaryTotalsItemsInFirstAppearanceOrder();
     void summaryIgnoresRowsWithoutNameOrQuantity();
     void summaryRepaintOnlyWithoutProgressWindow();
     void unitEditPropagatesWithinSection();
+    void unitTypedAfterTheExpressionReachesTheSummary();
     void itemEditRecomputesGoverningSummary();
     void addSummaryInsertsRowAndSplitsSection();
     void addSummaryOnFormerSummaryReusesRow();
@@ -46,6 +49,7 @@ private Q_SLOTS:
     void summaryNodesAndTreeLookup();
     void undoRestoresAWholeEdit();
     void undoHistoryKeepsFiftySteps();
+    void referenceSlotsFollowUndoAndRedo();
 };
 
 void SheetCalcTest::expressionEdit_data()
@@ -65,6 +69,18 @@ void SheetCalcTest::expressionEdit_data()
     QTest::newRow("unknown name") << u"B*2"_s << u"B*2=0"_s << u"0"_s << u"1"_s;
     QTest::newRow("unknown name, partial value") << u"B+5"_s << u"B+5=5"_s << u"0"_s << u"1"_s;
     QTest::newRow("evaluator rejects") << u"12/0.5"_s << u"12/0.5=0"_s << u"0"_s << u"1"_s;
+    // Digits glued together by characters the evaluator skips: an error row, unless the
+    // characters are plain ASCII or stand in a note.
+    QTest::newRow("full-width points glue digits")
+        << u"３．６×２．４"_s << u"3．6×2．4=3624"_s << u"0"_s << u"1"_s;
+    QTest::newRow("Chinese text between digits") << u"2*3米4"_s << u"2*3米4=68"_s << u"0"_s
+                                                 << u"1"_s;
+    QTest::newRow("skipped minus after a glue") << u"2．-3"_s << u"2．-3=23"_s << u"0"_s << u"1"_s;
+    QTest::newRow("ASCII space glues as before") << u"2 3"_s << u"2 3=23"_s << u"23"_s << u"0"_s;
+    QTest::newRow("glue inside a note") << u"2*3[．]+4"_s << u"2*3[．]+4=10"_s << u"10"_s
+                                        << u"0"_s;
+    QTest::newRow("Chinese text after a number") << u"3.5*2米"_s << u"3.5*2米=7"_s << u"7"_s
+                                                 << u"0"_s;
 }
 
 void SheetCalcTest::expressionEdit()
@@ -80,6 +96,19 @@ void SheetCalcTest::expressionEdit()
     QCOMPARE(f.cell(SheetCol::gcl, 3), quantity);
     QCOMPARE(f.cell(SheetCol::IsError, 3), error);
     QCOMPARE(modified.count(), 1);
+}
+
+void SheetCalcTest::gluedDigitsAreExplained()
+{
+    SheetFixture f;
+    QSignalSpy notice(&f.sheet, &Sheet::notice);
+    f.sheet.commitEdit(SheetCol::JSBDS, 4, u"３．６×２．４"_s);
+    QCOMPARE(notice.count(), 1);
+    const QString text = notice.first().first().toString();
+    QVERIFY2(text.contains(u"第4行"_s) && text.contains(u"．"_s), qPrintable(text));
+    f.sheet.commitEdit(SheetCol::JSBDS, 4, u"3.6*2.4"_s);
+    QCOMPARE(notice.count(), 1);
+    QCOMPARE(f.cell(SheetCol::IsError, 4), u"0"_s);
 }
 
 void SheetCalcTest::clearingExpressionKeepsQuantityAndClearsError()
@@ -105,6 +134,11 @@ void SheetCalcTest::errorRowColourFollowsTheLastEdit()
     f.sheet.commitEdit(SheetCol::JSBDS, 2, u"2*2"_s);
     QCOMPARE(f.model.displayColour(SheetCol::Position, 2), colours.content);
     QCOMPARE(f.cell(SheetCol::IsError, 2), u"0"_s);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=4"_s);
+    // Failing again takes the row's old quantity out of the summary: it shows 0 now.
+    f.sheet.commitEdit(SheetCol::JSBDS, 2, u"２．２"_s);
+    QCOMPARE(f.cell(SheetCol::gcl, 2), u"0"_s);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=0"_s);
 }
 
 void SheetCalcTest::cellCanEdit()
@@ -258,6 +292,36 @@ void SheetCalcTest::recalcAllSkipsErrorRowsAndFollowsDecimals()
     QCOMPARE(f.cell(SheetCol::IsError, 5), QString());
 }
 
+// A name that no slot holds (its row was deleted before the project was reopened) fails the
+// row in the whole-sheet passes as any other failure: "=0" and quantity 0, nothing summed.
+void SheetCalcTest::unknownNameDuringWholeSheetPassesShowsZero()
+{
+    SheetFixture f;
+    f.sheet.AddCalcLine(1);
+    f.row(2, u"墙"_s, u"2"_s);
+    f.sheet.commitEdit(SheetCol::YinYong, 2, u"B"_s);
+    // As loaded from a file: evaluated once with names that are gone now.
+    f.model.setCell(SheetCol::XMMC, 3, u"墙"_s);
+    f.model.setCell(SheetCol::JSBDS, 3, u"A*2+1=7"_s);
+    f.model.setCell(SheetCol::gcl, 3, u"7"_s);
+    f.model.setCell(SheetCol::XMMC, 4, u"墙"_s);
+    f.model.setCell(SheetCol::JSBDS, 4, u"B+A*2+1=9"_s);
+    f.model.setCell(SheetCol::gcl, 4, u"9"_s);
+    f.sheet.RecalcAll();
+    for (int row : {3, 4}) {
+        QCOMPARE(f.cell(SheetCol::JSBDS, row).section(u'=', 1), u"0"_s);
+        QCOMPARE(f.cell(SheetCol::gcl, row), u"0"_s);
+    }
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=2"_s);
+    // The same when a reference update recomputes the row.
+    f.model.setCell(SheetCol::JSBDS, 4, u"B+A*2+1=9"_s);
+    f.model.setCell(SheetCol::gcl, 4, u"9"_s);
+    f.sheet.UpdateReference(u"B"_s, u"5"_s);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 4), u"B+A*2+1=0"_s);
+    QCOMPARE(f.cell(SheetCol::gcl, 4), u"0"_s);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=2"_s);
+}
+
 void SheetCalcTest::recalcAllProgressProtocol()
 {
     SheetFixture f;
@@ -319,8 +383,6 @@ void SheetCalcTest::summaryIgnoresRowsWithoutNameOrQuantity()
     QCOMPARE(f.cell(SheetCol::dw, 1), QString());
     // An error row contributes its "0" and so still lists its item.
     f.row(4, u"梁"_s, u"X*2"_s);
-    QCOMPARE(f.cell(SheetCol::JSBDS, 1), QString()); // a failed edit leaves the summary
-    f.sheet.RecalcSummary(1);
     QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"梁=0"_s);
 }
 
@@ -354,7 +416,20 @@ void SheetCalcTest::unitEditPropagatesWithinSection()
     QCOMPARE(f.cell(SheetCol::dw, 3), u"m2"_s);
     QCOMPARE(f.cell(SheetCol::dw, 4), u"m3"_s);
     QCOMPARE(f.cell(SheetCol::dw, 1), u"m"_s);
-    QCOMPARE(f.cell(SheetCol::dw, 2), u"m3\r\nm3"_s); // the summary is not recomputed here
+    QCOMPARE(f.cell(SheetCol::dw, 2), u"m2\r\nm3"_s);
+}
+
+void SheetCalcTest::unitTypedAfterTheExpressionReachesTheSummary()
+{
+    SheetFixture f;
+    f.sheet.AddCalcLine(1);
+    f.row(2, u"墙"_s, u"2"_s);
+    f.row(3, u"梁"_s, u"3"_s);
+    QCOMPARE(f.cell(SheetCol::dw, 1), u"\r\n"_s);
+    f.sheet.commitEdit(SheetCol::dw, 3, u"m3"_s);
+    QCOMPARE(f.cell(SheetCol::dw, 1), u"\r\nm3"_s);
+    f.sheet.commitEdit(SheetCol::dw, 2, u"m2"_s);
+    QCOMPARE(f.cell(SheetCol::dw, 1), u"m2\r\nm3"_s);
 }
 
 void SheetCalcTest::itemEditRecomputesGoverningSummary()
@@ -482,6 +557,44 @@ void SheetCalcTest::undoHistoryKeepsFiftySteps()
     while (f.model.undoStack()->canUndo())
         f.model.undoStack()->undo();
     QCOMPARE(f.cell(SheetCol::Position, 1), u"10"_s);
+}
+
+// An undone edit takes back what later expressions use: the value a confirmed update gave
+// the reference, and a name typed into column 6.
+void SheetCalcTest::referenceSlotsFollowUndoAndRedo()
+{
+    SheetFixture f;
+    QUndoStack *undo = f.model.undoStack();
+    f.row(1, u"梁"_s, u"0.3*0.6*6"_s);
+    f.sheet.commitEdit(SheetCol::YinYong, 1, u"KL"_s);
+    f.row(2, u"梁"_s, u"KL*2"_s);
+    f.prompts.expectQuestion(kAskUpdate, true);
+    f.sheet.commitEdit(SheetCol::JSBDS, 1, u"0.3*0.6*7"_s);
+    QCOMPARE(f.cell(SheetCol::gcl, 2), u"2.52"_s);
+
+    undo->undo();
+    QCOMPARE(f.cell(SheetCol::gcl, 1), u"1.08"_s);
+    QCOMPARE(f.cell(SheetCol::gcl, 2), u"2.16"_s);
+    QCOMPARE(f.eval.param(2).value, 1.08);
+    undo->redo();
+    QCOMPARE(f.eval.param(2).value, 1.26);
+    QCOMPARE(f.cell(SheetCol::gcl, 2), u"2.52"_s);
+    undo->undo();
+    f.row(3, u"梁"_s, u"KL*3"_s); // as a reopened file would compute it
+    QCOMPARE(f.cell(SheetCol::gcl, 3), u"3.24"_s);
+
+    // A registered name goes with the undone edit and comes back with its redo.
+    f.row(4, {}, u"5"_s);
+    f.sheet.commitEdit(SheetCol::YinYong, 4, u"ZZ"_s);
+    QCOMPARE(f.eval.param(3).paramname, u"ZZ"_s);
+    undo->undo();
+    QVERIFY(f.eval.param(3).paramname.isEmpty());
+    QVERIFY(f.cell(SheetCol::YinYong, 4).isEmpty());
+    undo->redo();
+    QCOMPARE(f.eval.param(3).paramname, u"ZZ"_s);
+    QCOMPARE(f.eval.param(3).value, 5.0);
+    f.row(5, {}, u"ZZ*2"_s);
+    QCOMPARE(f.cell(SheetCol::gcl, 5), u"10"_s);
 }
 
 QTEST_GUILESS_MAIN(SheetCalcTest)

@@ -80,9 +80,12 @@ private Q_SLOTS:
     void workingCopyThatCannotBeReplacedIsNotOpened();
     void secondInstanceRefusesNewAndOpen();
     void claimHeldByAnotherProcess();
+    void journalOfAKilledSaveNeverReachesAnotherProject_data();
+    void journalOfAKilledSaveNeverReachesAnotherProject();
+    void damagedWorkingCopyIsNotWrittenBack();
     void recentEntries();
     void newWithoutTemplate();
-    void compactionShrinksAndLeftoverTargetIsSilent();
+    void compactionShrinksAndClearsALeftoverTarget();
     void autoSaveTickSavesAndKeepsFlagWhenCancelled();
     void tickDuringPromptOrDialogIsDropped();
     void autoSaveIntervalZeroNeverRuns();
@@ -185,13 +188,15 @@ void TestCommands::cancelledNameDialogAtExitKeepsTheProgramOpen()
 void TestCommands::writeBackFailureKeepsOldFileAndModifiedFlag_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::newRow("read-only project file") << u"readonly"_s;
-    QTest::newRow("project folder gone") << u"folder"_s;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("read-only project file") << u"readonly"_s << u"工程文件是只读的。"_s;
+    QTest::newRow("project folder gone") << u"folder"_s << u"保存位置的文件夹不存在。"_s;
 }
 
 void TestCommands::writeBackFailureKeepsOldFileAndModifiedFlag()
 {
     QFETCH(QString, fault);
+    QFETCH(QString, reason);
     StorageFixture f;
     QVERIFY(QDir().mkpath(f.projectPath(u"子目录"_s)));
     f.commands->actNewPExecute();
@@ -203,7 +208,8 @@ void TestCommands::writeBackFailureKeepsOldFileAndModifiedFlag()
         setReadOnly(file);
     else
         QVERIFY(QDir(f.projectPath(u"子目录"_s)).removeRecursively());
-    f.platform.expectBox(NotSaved, Platform::Answer::Ok, u"错误"_s);
+    // The box says which fault it was, below the fixed message.
+    f.platform.expectBox(NotSaved + u'\n' + reason, Platform::Answer::Ok, u"错误"_s);
     f.commands->actSavePExecute(); // and no "文件保存成功！"
     QVERIFY(f.commands->isModified());
     if (fault == u"readonly")
@@ -213,7 +219,7 @@ void TestCommands::writeBackFailureKeepsOldFileAndModifiedFlag()
     QVERIFY(f.connProj.isOpen()); // the project stays usable
     // The save prompt reports the same and keeps the project open.
     f.platform.expectBox(SavePrompt, Platform::Answer::Yes);
-    f.platform.expectBox(NotSaved);
+    f.platform.expectBox(NotSaved + u'\n' + reason);
     f.commands->actClosePExecute();
     QCOMPARE(f.commands->currentProject(), file);
     // Once the file can be written again, the save goes through.
@@ -335,8 +341,11 @@ void TestCommands::openingWhatIsNoProjectLeavesNoProject()
     }
     f.platform.expectOpenFile(bad);
     f.platform.expectBox(CannotOpen, Platform::Answer::Ok, u"错误"_s);
+    QSignalSpy title(f.commands.get(), &ProjectCommands::windowTitleChanged);
     f.commands->actOpenPExecute();
     QVERIFY(!f.commands->hasProject());
+    QCOMPARE(title.count(), 1);
+    QCOMPARE(title.first().first().toString(), u"QelvoMarnis工程量计算稿"_s);
     QVERIFY(!f.connProj.isOpen());
     QVERIFY(!f.progress.isOpen());
     QVERIFY(f.cell(3, 1).isEmpty());
@@ -423,6 +432,106 @@ void TestCommands::claimHeldByAnotherProcess()
     VERIFY_SCRIPT(f);
 }
 
+void TestCommands::journalOfAKilledSaveNeverReachesAnotherProject_data()
+{
+    QTest::addColumn<bool>("openOther");
+    QTest::newRow("open another project") << true;
+    QTest::newRow("new project") << false;
+}
+
+// A program killed while it writes its rows leaves the working copy's rollback journal in the
+// program folder. The next start must not replay it into the copy of another project.
+void TestCommands::journalOfAKilledSaveNeverReachesAnotherProject()
+{
+    QFETCH(bool, openOther);
+    StorageFixture f;
+    f.commands->actNewPExecute();
+    const int oldRows = 60000;
+    f.model.setSheetRowCount(oldRows + 1);
+    for (int row = 1; row <= oldRows; ++row)
+        f.model.setCell(1, row, u"旧工程的第%1行"_s.arg(row));
+    f.commands->setModified(true);
+    const QString crashed = f.saveNew(u"崩溃.jsg"_s);
+    f.commands->actNewPExecute();
+    f.type(2, 1, u"墙"_s);
+    f.type(3, 1, u"2*3"_s);
+    const QString other = f.saveNew(u"另一个.jsg"_s);
+    f.commands->actClosePExecute();
+    f.commands->workingCopy().release(); // this "program" ends; another one saves and dies
+
+    QProcess saver;
+    saver.start(QCoreApplication::applicationDirPath() + u"/storage_crashsaver"_s,
+                {f.platform.programFolder(), f.platform.systemDirectory(), crashed,
+                 QString::number(oldRows)});
+    QVERIFY(saver.waitForReadyRead(30000));
+    QCOMPARE(saver.readAllStandardOutput().trimmed(), QByteArray("saving"));
+    saver.kill();
+    QVERIFY(saver.waitForFinished());
+    const QString copy = f.path(QString::fromUtf16(WorkingCopyName));
+    QVERIFY(QFileInfo(copy + u"-journal"_s).size() > 100000);
+
+    // The program starts again there and works on another project.
+    if (openOther) {
+        f.platform.expectOpenFile(other);
+        f.commands->actOpenPExecute();
+        QCOMPARE(f.commands->currentProject(), other);
+        QCOMPARE(f.cell(3, 1), u"2*3=6"_s);
+        f.type(3, 2, u"4"_s);
+        f.save();
+    } else {
+        f.commands->actNewPExecute();
+        QCOMPARE(f.commands->currentProject(), u"新工程"_s);
+        f.type(3, 1, u"2*3"_s);
+        f.type(3, 2, u"4"_s);
+        f.saveNew(u"另一个.jsg"_s);
+    }
+    QVERIFY(!QFile::exists(copy + u"-journal"_s));
+    // What reached the file is that project, intact, and nothing of the crashed one.
+    db::Connection saved;
+    QVERIFY(db::CreateAdoLink(other, saved, f.platform));
+    QCOMPARE(saved.scalar(u"pragma integrity_check"_s).toString(), u"ok"_s);
+    QCOMPARE(saved.scalar(u"select count(*) from data"_s).toInt(), 2);
+    QCOMPARE(saved.scalar(u"select JSBDS from data where JSBDS like '4%'"_s).toString(),
+             u"4=4"_s);
+    saved.close();
+    // The crashed project itself was never touched: its file is as last saved.
+    db::Connection old;
+    QVERIFY(db::CreateAdoLink(crashed, old, f.platform));
+    QCOMPARE(old.scalar(u"select count(*) from data"_s).toInt(), oldRows);
+    VERIFY_SCRIPT(f);
+}
+
+// A working copy damaged on disk (here a page of a table the save never reads) is not
+// written over the project file, and the save says so.
+void TestCommands::damagedWorkingCopyIsNotWrittenBack()
+{
+    StorageFixture f;
+    f.commands->actNewPExecute();
+    f.type(3, 1, u"1"_s);
+    const QString file = f.saveNew(u"好.jsg"_s);
+    const QByteArray before = fileBytes(file);
+    f.type(3, 2, u"2"_s);
+    const QString copy = f.path(QString::fromUtf16(WorkingCopyName));
+    qint64 offset = 0;
+    qint64 pageSize = 0;
+    {
+        db::Connection c;
+        QVERIFY(db::CreateAdoLink(copy, c, f.platform));
+        pageSize = c.scalar(u"pragma page_size"_s).toLongLong();
+        offset = (c.scalar(u"select rootpage from sqlite_master where name = 'wjsc'"_s)
+                      .toLongLong() - 1) * pageSize;
+    }
+    QFile damaged(copy);
+    QVERIFY(damaged.open(QIODevice::ReadWrite) && damaged.seek(offset));
+    QCOMPARE(damaged.write(QByteArray(pageSize, char(0xA5))), pageSize);
+    damaged.close();
+    f.platform.expectBox(NotSaved + u"\n工作文件已损坏。"_s, Platform::Answer::Ok, u"错误"_s);
+    f.commands->actSavePExecute(); // and no "文件保存成功！"
+    QCOMPARE(fileBytes(file), before);
+    QVERIFY(f.commands->isModified());
+    VERIFY_SCRIPT(f);
+}
+
 void TestCommands::recentEntries()
 {
     StorageFixture f;
@@ -460,7 +569,7 @@ void TestCommands::newWithoutTemplate()
     VERIFY_SCRIPT(f);
 }
 
-void TestCommands::compactionShrinksAndLeftoverTargetIsSilent()
+void TestCommands::compactionShrinksAndClearsALeftoverTarget()
 {
     StorageFixture f;
     f.commands->actNewPExecute();
@@ -470,20 +579,21 @@ void TestCommands::compactionShrinksAndLeftoverTargetIsSilent()
     f.commands->setModified(true);
     const QString file = f.saveNew(u"压缩.jsg"_s);
     const qint64 full = QFileInfo(file).size();
+    QVERIFY(full > QFileInfo(f.path(u"SysData.qvg"_s)).size() + 100000);
+    QVERIFY(!QFile::exists(f.path(u"cTem.mdb"_s)));
+    // A target left by an interrupted compaction (with its journal) is cleared, not allowed
+    // to block this and every later compaction.
+    QVERIFY(writeFile(f.path(u"cTem.mdb"_s), "leftover"));
+    QVERIFY(writeFile(f.path(u"cTem.mdb-journal"_s), "leftover"));
     f.model.clearCells();
     f.model.setCell(1, 1, u"only"_s);
     f.save();
     // Back to the size of the empty template.
-    QVERIFY(full > QFileInfo(f.path(u"SysData.qvg"_s)).size() + 100000);
     QVERIFY(QFileInfo(file).size() <= QFileInfo(f.path(u"SysData.qvg"_s)).size() + 8192);
     QVERIFY(!QFile::exists(f.path(u"cTem.mdb"_s)));
-    // A leftover target blocks compaction, silently; the save still completes.
-    QVERIFY(writeFile(f.path(u"cTem.mdb"_s), "leftover"));
-    f.model.setCell(1, 2, u"second"_s);
-    f.save();
+    QVERIFY(!QFile::exists(f.path(u"cTem.mdb-journal"_s)));
     f.reopen(file);
-    QCOMPARE(f.cell(1, 2), u"second"_s);
-    QCOMPARE(fileBytes(f.path(u"cTem.mdb"_s)), QByteArray("leftover"));
+    QCOMPARE(f.cell(1, 1), u"only"_s);
     VERIFY_SCRIPT(f);
 }
 
@@ -496,20 +606,32 @@ void TestCommands::autoSaveTickSavesAndKeepsFlagWhenCancelled()
     QVERIFY(f.commands->timer1().isActive());
     QCOMPARE(f.commands->timer1().interval(), 60000);
     f.type(3, 1, u"3"_s);
-    // Never saved: the tick asks for the name; cancelled, the work stays marked unsaved.
+    // Never saved: the tick asks for the name; cancelled, the work stays marked unsaved,
+    // and the next ticks do not ask again.
     f.platform.expectSaveFile({});
     f.commands->Timer1Timer();
     QVERIFY(f.commands->isModified());
-    const QString file = f.projectPath(u"自动.jsg"_s);
-    f.platform.expectSaveFile(file);
-    f.commands->Timer1Timer(); // no message
-    QCOMPARE(f.commands->currentProject(), file);
-    QVERIFY(!f.commands->isModified());
+    f.commands->Timer1Timer();
     f.type(3, 2, u"4"_s);
     f.commands->Timer1Timer();
+    QVERIFY(f.commands->isModified());
+    QVERIFY(f.commands->timer1().isActive());
+    // Once the user names the project, the ticks save it silently.
+    const QString file = f.saveNew(u"自动.jsg"_s);
+    QCOMPARE(f.commands->currentProject(), file);
+    QVERIFY(!f.commands->isModified());
+    f.type(3, 3, u"5"_s);
+    f.commands->Timer1Timer(); // no message
     QVERIFY(!f.commands->isModified());
     f.reopen(file);
-    QCOMPARE(f.cell(3, 2), u"4=4"_s);
+    QCOMPARE(f.cell(3, 3), u"5=5"_s);
+    // A new project asks again at its first tick.
+    f.commands->actNewPExecute();
+    f.type(3, 1, u"6"_s);
+    const QString second = f.projectPath(u"自动二.jsg"_s);
+    f.platform.expectSaveFile(second);
+    f.commands->Timer1Timer();
+    QCOMPARE(f.commands->currentProject(), second);
     // Closing stops the timer.
     f.commands->actClosePExecute();
     QVERIFY(!f.commands->timer1().isActive());

@@ -150,15 +150,17 @@ void TestFiles::safeReplaceWritesTheWholeFile()
 void TestFiles::safeReplaceLeavesTargetOnFailure_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::newRow("read-only target") << u"readonly"_s;
-    QTest::newRow("folder gone") << u"nofolder"_s;
-    QTest::newRow("source gone") << u"nosource"_s;
-    QTest::newRow("target is a folder") << u"folder"_s;
+    QTest::addColumn<int>("reported");
+    QTest::newRow("read-only target") << u"readonly"_s << int(SaveFault::ReadOnly);
+    QTest::newRow("folder gone") << u"nofolder"_s << int(SaveFault::FolderMissing);
+    QTest::newRow("source gone") << u"nosource"_s << int(SaveFault::SourceUnreadable);
+    QTest::newRow("target is a folder") << u"folder"_s << int(SaveFault::WriteFailed);
 }
 
 void TestFiles::safeReplaceLeavesTargetOnFailure()
 {
     QFETCH(QString, fault);
+    QFETCH(int, reported);
     QTemporaryDir dir;
     QString source = dir.filePath(u"src"_s);
     QString target = dir.filePath(u"p.jsg"_s);
@@ -172,7 +174,9 @@ void TestFiles::safeReplaceLeavesTargetOnFailure()
         source = dir.filePath(u"missing"_s);
     else if (fault == u"folder")
         QVERIFY(QDir().mkpath(target = dir.filePath(u"sub.jsg"_s)));
-    QVERIFY(!replaceFileSafely(source, target));
+    SaveFault why = SaveFault::None;
+    QVERIFY(!replaceFileSafely(source, target, &why));
+    QCOMPARE(int(why), reported);
     if (fault == u"readonly" || fault == u"nosource")
         QCOMPARE(readFile(target), QByteArray("old contents"));
     else if (fault == u"nofolder")

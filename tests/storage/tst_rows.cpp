@@ -69,6 +69,8 @@ void TestRows::roundTripKeepsRowsAndDisplayedQuantities()
     QCOMPARE(f.cell(8, 4), u"1"_s);
     f.model.setCell(7, 5, u"3"_s);
     f.type(1, 5, u"二层"_s);
+    f.sheet.AddCalcLine(6);
+    f.type(1, 6, u"三层"_s);
     QVERIFY(f.commands->isModified());
     const QString file = f.saveNew(u"往返.jsg"_s);
     QCOMPARE(f.commands->currentProject(), file);
@@ -86,18 +88,28 @@ void TestRows::roundTripKeepsRowsAndDisplayedQuantities()
         {u"基础"_s, u"挖土方"_s, u"1.236=1.24"_s, u"1.24"_s, u"m3"_s, u"A"_s, u"0"_s, u"0"_s},
         {{}, u"回填"_s, u"A*1000=1240"_s, u"1240"_s, {}, {}, u"0"_s, u"0"_s},
         {{}, {}, u"X*2=0"_s, u"0"_s, {}, {}, u"0"_s, u"1"_s},
-        {u"二层"_s, {}, {}, u"0"_s, {}, {}, u"3"_s, u"0"_s},
+        // Rows without a quantity come back without one.
+        {u"二层"_s, {}, {}, {}, {}, {}, u"3"_s, u"0"_s},
+        {u"三层"_s, u"计算汇总"_s, {}, {}, {}, {}, u"2"_s, u"0"_s},
     };
-    for (int row = 1; row <= 4; ++row) {
+    for (int row = 1; row <= 5; ++row) {
         QStringList actual;
         for (int c = 1; c <= 8; ++c)
             actual << f.cell(c, row);
         QCOMPARE(actual, expected[row - 1]);
     }
-    QVERIFY(f.cell(3, 5).isEmpty());
+    QVERIFY(f.cell(3, 6).isEmpty());
     QCOMPARE(f.eval.param(2).paramname, u"A"_s);
     QCOMPARE(f.eval.param(2).value, 1.24);
     QVERIFY(!hasSlot(f.eval, u"B"_s));
+
+    // Files that stored 0 for a summary row's empty quantity show it empty as well.
+    f.commands->actClosePExecute();
+    QVERIFY(execOnFile(file, "update data set gcl = 0"));
+    f.reopen(file);
+    QCOMPARE(f.cell(4, 5), QString());
+    QCOMPARE(f.cell(4, 4), u"0"_s);
+    QVERIFY2(f.platform.clean(), qPrintable(f.platform.report()));
 }
 
 void TestRows::rowCountAfterLoading_data()

@@ -5,7 +5,11 @@
 #include "sheetview.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -31,6 +35,19 @@ struct Window
     TFCMainForm form;
 };
 
+// What a surveyor reads off the sheet: every visible cell and whether the row is marked in
+// error, for the data rows 1..last.
+QStringList shownSheet(const TFCMainForm &form, int last)
+{
+    QStringList cells;
+    for (int row = 1; row <= last; ++row) {
+        for (int col = SheetCol::Position; col <= SheetCol::YinYong; ++col)
+            cells << form.cellText(col, row);
+        cells << (form.cellText(SheetCol::IsError, row) == u"1" ? u"错误"_s : u"-"_s);
+    }
+    return cells;
+}
+
 QStringList enabledActions(const TFCMainForm &form)
 {
     QStringList names;
@@ -55,6 +72,7 @@ private Q_SLOTS:
     void cutFollowsTheSelectionWhenTheProjectGetsItsFile();
     void autoSaveWritesTheFile();
     void exitWithSavePromptReleasesTheWorkingCopy();
+    void typedTakeoffLooksTheSameAfterSaveAndReopen();
 };
 
 void TestWindow::noProjectStateAfterStart()
@@ -121,6 +139,16 @@ void TestWindow::newSaveCloseReopenThroughTheActions()
     w.form.actOpenP->trigger();
     QCOMPARE(w.form.cellText(2, 2), u"抹灰"_s);
     QVERIFY(!w.form.isModified());
+
+    // A file that cannot be opened does not stay in the title.
+    const QString bad = w.projectPath(u"坏.jsg"_s);
+    QFile junk(bad);
+    QVERIFY(junk.open(QIODevice::WriteOnly) && junk.write("不是工程") > 0);
+    junk.close();
+    w.platform.expectOpenFile(bad);
+    w.platform.expectBox(u"工程无法打开！"_s, Platform::Answer::Ok, u"错误"_s);
+    w.form.actOpenP->trigger();
+    QCOMPARE(w.form.windowTitle(), Title);
     VERIFY_SCRIPT(w);
 }
 
@@ -202,6 +230,115 @@ void TestWindow::exitWithSavePromptReleasesTheWorkingCopy()
     QVERIFY(!w.form.isVisible());
     QVERIFY(!QFile::exists(copy));
     QCOMPARE(w.platform.shownBoxes().constLast().buttons, Platform::Buttons::YesNo);
+    VERIFY_SCRIPT(w);
+}
+
+// A small take-off typed through the real editor, with the cases that once gave a wrong
+// quantity or lost an edit: an unknown name, an undone reference update, a pasted cell,
+// full-width digits, a unit typed last and an expression command after a save. What the
+// sheet shows must be the same after the project is saved and opened again.
+void TestWindow::typedTakeoffLooksTheSameAfterSaveAndReopen()
+{
+    Window w;
+    QVERIFY(w.form.FormCreate());
+    w.form.actNewP->trigger();
+    w.form.resize(1400, 800);
+    w.form.show();
+    w.form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.form));
+    SheetView *grid = w.form.grid();
+    grid->setFocus();
+    auto typeCell = [&](int col, int row, const QString &text) {
+        grid->setCurrentCell(col, row);
+        grid->setFocus();
+        QCoreApplication::processEvents();
+        QVERIFY(QApplication::focusWidget());
+        for (QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown,
+                                QString(c), Qt::NoModifier);
+        QVERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    auto cell = [&](int col, int row) { return w.form.cellText(col, row); };
+
+    grid->setCurrentCell(SheetCol::Position, 1);
+    w.form.actAddCalcLine->trigger();
+    typeCell(SheetCol::Position, 1, u"一层"_s);
+    typeCell(SheetCol::XMMC, 2, u"梁"_s);
+    typeCell(SheetCol::JSBDS, 2, u"0.3*0.6*6"_s);
+    typeCell(SheetCol::dw, 2, u"m3"_s);
+    typeCell(SheetCol::YinYong, 2, u"KL"_s);
+    typeCell(SheetCol::XMMC, 3, u"梁"_s);
+    typeCell(SheetCol::JSBDS, 3, u"KL*2"_s);
+    typeCell(SheetCol::dw, 3, u"m3"_s);
+    // An unknown name: an error row with quantity 0, not the value of the rest.
+    typeCell(SheetCol::XMMC, 4, u"柱"_s);
+    typeCell(SheetCol::JSBDS, 4, u"A*2+1"_s);
+    QCOMPARE(cell(SheetCol::gcl, 4), u"0"_s);
+    QCOMPARE(cell(SheetCol::IsError, 4), u"1"_s);
+    // Full-width digits glued by a full-width point: an error row, and the status bar says so.
+    typeCell(SheetCol::XMMC, 5, u"墙"_s);
+    typeCell(SheetCol::JSBDS, 5, u"３．６×２．４"_s);
+    QCOMPARE(cell(SheetCol::gcl, 5), u"0"_s);
+    QCOMPARE(cell(SheetCol::IsError, 5), u"1"_s);
+    QVERIFY2(w.form.StatusBar1->currentMessage().contains(u"第5行"_s),
+             qPrintable(w.form.StatusBar1->currentMessage()));
+    // The unit typed after the expression reaches the summary at once.
+    typeCell(SheetCol::dw, 5, u"m2"_s);
+    QCOMPARE(cell(SheetCol::dw, 1), u"m3\r\n\r\nm2"_s);
+    // A reference update undone takes its value back with it.
+    w.platform.expectBox(u"引用变量的值已改变，是否更新所有记录？这需要一些时间。"_s,
+                         Platform::Answer::Yes);
+    typeCell(SheetCol::JSBDS, 2, u"0.3*0.6*7"_s);
+    QCOMPARE(cell(SheetCol::gcl, 3), u"2.52"_s);
+    w.form.actUndo->trigger();
+    QCOMPARE(cell(SheetCol::gcl, 3), u"2.16"_s);
+    typeCell(SheetCol::XMMC, 6, u"梁"_s);
+    typeCell(SheetCol::JSBDS, 6, u"KL*3"_s);
+    QCOMPARE(cell(SheetCol::gcl, 6), u"3.24"_s);
+    // One evaluated cell copied into another row: pasted as if typed.
+    typeCell(SheetCol::XMMC, 7, u"板"_s);
+    grid->setCurrentCell(SheetCol::JSBDS, 2);
+    grid->selectionModel()->select(grid->model()->index(1, SheetCol::JSBDS),
+                                   QItemSelectionModel::ClearAndSelect);
+    w.form.actCopy->trigger();
+    grid->setCurrentCell(SheetCol::JSBDS, 7);
+    grid->selectionModel()->select(grid->model()->index(6, SheetCol::JSBDS),
+                                   QItemSelectionModel::ClearAndSelect);
+    w.form.actPaste->trigger();
+    QCOMPARE(cell(SheetCol::gcl, 7), u"1.08"_s);
+    QCOMPARE(cell(SheetCol::JSBDS, 1), u"梁=6.48\r\n柱=0\r\n墙=0\r\n板=1.08"_s);
+    QCOMPARE(cell(SheetCol::gcl, 1), QString());
+
+    const QString file = w.projectPath(u"核对.jsg"_s);
+    w.platform.expectSaveFile(file);
+    w.platform.expectBox(u"文件保存成功！"_s);
+    w.form.actSaveP->trigger();
+    QVERIFY(!w.form.isModified());
+    // After the save an expression command and its undo are unsaved changes: Close asks.
+    grid->setCurrentCell(SheetCol::JSBDS, 7);
+    w.form.actAddSign->trigger();
+    QCOMPARE(cell(SheetCol::JSBDS, 7), u"-(0.3*0.6*6)=-1.08"_s);
+    QVERIFY(w.form.isModified());
+    w.form.setModified(false);
+    w.form.actUndo->trigger();
+    QVERIFY(w.form.isModified());
+    const QStringList before = shownSheet(w.form, 8);
+    w.platform.expectBox(u"是否保存当前工程？"_s, Platform::Answer::Yes);
+    w.form.actCloseP->trigger();
+    QVERIFY(!w.form.ConnProj.isOpen());
+
+    w.form.actFilePath1->trigger();
+    QCOMPARE(w.form.project().currentProject(), file);
+    const QStringList after = shownSheet(w.form, 8);
+    QCOMPARE(after, before);
+    for (int row : {4, 5})
+        QCOMPARE(w.form.sheetModel().displayColour(SheetCol::XMMC, row),
+                 w.form.sheetModel().rowColours().error);
+    // The reference is back with the quantity its row shows; a new row computes as before.
+    typeCell(SheetCol::XMMC, 8, u"梁"_s);
+    typeCell(SheetCol::JSBDS, 8, u"KL*3"_s);
+    QCOMPARE(cell(SheetCol::gcl, 8), u"3.24"_s);
     VERIFY_SCRIPT(w);
 }
 

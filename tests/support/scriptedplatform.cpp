@@ -28,7 +28,13 @@ ScriptedPlatform::ScriptedPlatform(QString programFolder, QString systemDirector
     setProgramFolder(programFolder);
 }
 
-ScriptedPlatform::~ScriptedPlatform() = default;
+ScriptedPlatform::~ScriptedPlatform()
+{
+    // Part of every fixture that holds a script: an announced box or dialog that never came
+    // fails the running test, as an unannounced one does when it shows.
+    if (!m_script.isEmpty() && QTest::currentTestFunction() && !QTest::currentTestFailed())
+        QTest::qFail(report().toUtf8().constData(), __FILE__, __LINE__);
+}
 
 void ScriptedPlatform::setProgramFolder(const QString &dir)
 {

@@ -11,7 +11,8 @@ namespace qv::test {
 
 // A Platform whose boxes and dialogs are answered from a script. Every box or dialog the
 // script did not announce fails the running test (and is answered with Cancel/No/empty),
-// so a test never hangs on a modal window nobody expected.
+// so a test never hangs on a modal window nobody expected; an announced one that never came
+// fails it when the platform goes at the end of the test.
 class ScriptedPlatform : public Platform
 {
 public:

@@ -12,14 +12,25 @@ namespace qv::displayformat {
 namespace {
 constexpr int MaxDecimals = 7;
 
-void changeDecimals(Sheet &sheet, SettingsRecord &settings, int decimals)
+void applyDecimals(Sheet &sheet, SettingsRecord &settings, int decimals)
 {
     settings.XSW = decimals;
     settings.numberFormat = quantityFormatPattern(decimals);
     sheet.setDecimals(decimals);
+}
+
+void changeDecimals(Sheet &sheet, SettingsRecord &settings, int decimals)
+{
     // Every quantity is rewritten; one undo step, so that undoing older edits afterwards
-    // never brings back texts of the other format beside these.
+    // never brings back texts of the other format beside these. The setting goes back and
+    // forth with the texts, or later edits would be formatted with the other one.
     ChangeScope step(sheet.model(), u"小数位"_s);
+    const int old = settings.XSW;
+    sheet.model().recordAction([&sheet, &settings, old] { applyDecimals(sheet, settings, old); },
+                               [&sheet, &settings, decimals] {
+                                   applyDecimals(sheet, settings, decimals);
+                               });
+    applyDecimals(sheet, settings, decimals);
     sheet.RecalcAll();
 }
 } // namespace

@@ -65,12 +65,24 @@ void ExprCommands::run(int row, Rewrite how, const QString &name)
     if (tfomula *eval = m_sheet.evaluator()) {
         eval->setExpression(t);
         value = eval->resultnum();
+        // A failed evaluation (an unknown name included) counts 0, as in the whole-sheet
+        // passes, never the value of what was left of the expression.
+        if (eval->failed() || eval->undeclared())
+            value = 0;
+        eval->setExpression(QString());
     }
     const QString result = formatQuantity(value, ResultDecimals);
-    ChangeScope step(model, name);
-    model.setCell(SheetCol::JSBDS, row, t + u'=' + result);
-    model.setCell(SheetCol::gcl, row, result);
-    m_sheet.RecalcSummary(m_sheet.FindSummaryRow(row));
+    const QString text = t + u'=' + result;
+    const bool changed = model.cell(SheetCol::JSBDS, row) != text
+                         || model.cell(SheetCol::gcl, row) != result;
+    {
+        ChangeScope step(model, name);
+        model.setCell(SheetCol::JSBDS, row, text);
+        model.setCell(SheetCol::gcl, row, result);
+        m_sheet.RecalcSummary(m_sheet.FindSummaryRow(row));
+    }
+    if (changed)
+        Q_EMIT modified();
 }
 
 } // namespace qv

@@ -14,7 +14,7 @@ class Sheet;
 // The three commands that rewrite the expression of the current row in one step: toggle a
 // leading sign, append a term, remove a term. The result is shown with at most three
 // decimals whatever the decimals setting; the error flag, the row colour and reference
-// names stay as they are.
+// names stay as they are. A change of the row is a change of the project (modified()).
 class ExprCommands : public QObject
 {
     Q_OBJECT
@@ -35,6 +35,10 @@ public:
 
     static const QString AddPrompt;
     static const QString DecPrompt;
+
+Q_SIGNALS:
+    // The row's expression or quantity changed: the project is modified.
+    void modified();
 
 private:
     enum class Rewrite { Sign, Append, Remove };

@@ -1,7 +1,7 @@
 #include "rowclipboard.h"
 
-#include "platform.h"
-
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QtEndian>
 
 using namespace Qt::StringLiterals;
@@ -11,7 +11,21 @@ namespace qv::rowclipboard {
 namespace {
 const QString Signature = u"RowCopyStreamSIGN"_s;
 const QString Version = u"V0001"_s;
+
+// GB18030 gives the same bytes as GBK for every character GBK has, and carries the rest of
+// Unicode as well ("m³", "€"), which GBK would turn into substitutes.
+QByteArray toStreamBytes(const QString &text)
+{
+    QStringEncoder encoder("GB18030");
+    return encoder.encode(text);
 }
+
+QString fromStreamBytes(QByteArrayView bytes)
+{
+    QStringDecoder decoder("GB18030");
+    return decoder.decode(bytes);
+}
+} // namespace
 
 void writeInt(QByteArray &out, qint32 value)
 {
@@ -22,7 +36,7 @@ void writeInt(QByteArray &out, qint32 value)
 
 void writeText(QByteArray &out, const QString &text)
 {
-    const QByteArray bytes = toGbk(text);
+    const QByteArray bytes = toStreamBytes(text);
     writeInt(out, qint32(bytes.size()));
     out.append(bytes);
 }
@@ -41,7 +55,7 @@ bool readText(const QByteArray &in, qsizetype &pos, QString &text)
     qint32 count = 0;
     if (!readInt(in, pos, count) || count < 0 || in.size() - pos < count)
         return false;
-    text = fromGbk(in.mid(pos, count));
+    text = fromStreamBytes(QByteArrayView(in).sliced(pos, count));
     pos += count;
     return true;
 }

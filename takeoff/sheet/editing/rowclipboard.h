@@ -10,8 +10,9 @@ namespace qv {
 
 // The row clipboard: whole sheet rows (all nine columns, the hidden row kind and error flag
 // included) as one byte stream. Layout: the text "RowCopyStreamSIGN", the text "V0001", the
-// row count, then nine texts per row. Integers are 32-bit little-endian; a text is its GBK
-// byte count followed by those bytes, without terminator.
+// row count, then nine texts per row. Integers are 32-bit little-endian; a text is its GB18030
+// byte count followed by those bytes, without terminator (the GBK bytes for every text GBK
+// can hold).
 namespace rowclipboard {
 
 inline constexpr int ColumnsPerRow = 9;

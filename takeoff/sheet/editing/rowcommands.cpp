@@ -2,6 +2,7 @@
 
 #include "messages.h"
 #include "platform.h"
+#include "progress.h"
 #include "rowclipboard.h"
 #include "sheet.h"
 
@@ -9,6 +10,7 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 using namespace Qt::StringLiterals;
@@ -31,6 +33,9 @@ private:
 // Columns a cell paste may write: the visible data columns, never the hidden row kind and
 // error flag.
 constexpr int LastPastableColumn = SheetCol::YinYong;
+
+// From this many pasted lines on, the paste shows the progress window.
+constexpr int LargePasteRows = 100;
 
 } // namespace
 
@@ -58,6 +63,8 @@ void RowCommands::actInsertLine(const SheetSelection &sel)
         ChangeScope step(model, u"插入行"_s);
         model.insertSheetRows(at, 1);
     }
+    // The rows below moved: the tree's row numbers must follow.
+    Q_EMIT summaryTreeChanged();
     Q_EMIT modified();
     Q_EMIT currentCellRequested(sel.col, at);
 }
@@ -94,9 +101,11 @@ void RowCommands::actDelete(const SheetSelection &sel)
         model.setCell(sel.col, sel.row, QString());
         if (sel.col == SheetCol::JSBDS)
             model.setCell(SheetCol::gcl, sel.row, QString());
-        // A summary must not go on counting a quantity or an item name that is gone.
+        // A summary must not go on counting a quantity or an item name that is gone, nor
+        // list a unit that is gone.
         if (!model.isSummaryRow(sel.row)
-            && (sel.col == SheetCol::XMMC || sel.col == SheetCol::JSBDS))
+            && (sel.col == SheetCol::XMMC || sel.col == SheetCol::JSBDS
+                || sel.col == SheetCol::dw))
             m_sheet.RecalcSummary(m_sheet.FindSummaryRow(sel.row));
     }
     Q_EMIT modified();
@@ -160,6 +169,7 @@ void RowCommands::actCut(const SheetSelection &sel)
                 m_sheet.RecalcSummary(s);
         }
     }
+    Q_EMIT summaryTreeChanged();
     Q_EMIT modified();
     Q_EMIT currentCellRequested(sel.col, std::min(sel.row, model.lastRow()));
 }
@@ -216,8 +226,16 @@ void RowCommands::pasteCells(const SheetSelection &sel)
     if (text.endsWith(u'\n'))
         text.chop(1);
     const QStringList lines = text.split(u'\n');
+    // A long block is worked through behind the progress window.
+    std::optional<ProgressGuard> window;
+    Progress *progress = lines.size() >= LargePasteRows ? m_sheet.progress() : nullptr;
+    if (progress)
+        window.emplace(progress, u"数据处理中，请稍候..."_s);
+    const int step = 100 / int(lines.size());
+    int percent = 1;
     {
-        ChangeScope step(model, u"粘贴"_s);
+        ChangeScope undoStep(model, u"粘贴"_s);
+        DeferSummaries summaries(m_sheet);
         for (int i = 0; i < lines.size(); ++i) {
             const int row = sel.row + i;
             if (!model.isDataRow(row))
@@ -227,12 +245,14 @@ void RowCommands::pasteCells(const SheetSelection &sel)
                 const int col = sel.col + j;
                 if (col > LastPastableColumn)
                     break;
+                // Each cell as if typed: evaluated, marked, named, summed.
                 if (model.cellCanEdit(col, row))
-                    model.setCell(col, row, fields.at(j));
+                    m_sheet.commitEdit(col, row, fields.at(j));
             }
+            percent += step;
+            if (progress)
+                progress->setProgress(percent);
         }
-        if (sel.col == SheetCol::XMMC || sel.col == SheetCol::JSBDS)
-            m_sheet.RecalcSummary(m_sheet.FindSummaryRow(sel.row));
     }
     Q_EMIT modified();
 }
@@ -245,7 +265,6 @@ void RowCommands::pasteRows(const SheetSelection &sel)
         return;
     const int at = std::clamp(sel.row, 1, model.sheetRowCount());
     const int n = int(rows->size());
-    bool summaries = false;
     {
         ChangeScope step(model, u"粘贴"_s);
         // One insertion for all rows: the same result as one row at a time, without moving
@@ -257,14 +276,13 @@ void RowCommands::pasteRows(const SheetSelection &sel)
             for (int c = 0; c < SheetCol::Count; ++c)
                 texts[size_t(c)] = row.value(c);
             model.setRowTexts(at + k, texts);
-            summaries = summaries || model.isSummaryRow(at + k);
         }
         // The section the rows landed in, and every pasted summary row with the rows that
         // now follow it.
         recalcSummariesOver(at, at + n - 1);
     }
-    if (summaries)
-        Q_EMIT summaryTreeChanged();
+    // The rows below moved (and summary rows may have come with the pasted ones).
+    Q_EMIT summaryTreeChanged();
     Q_EMIT modified();
     Q_EMIT currentCellRequested(sel.col, at);
 }
@@ -279,16 +297,26 @@ void RowCommands::recalcSummariesOver(int first, int last)
     }
 }
 
+// Undoing or redoing a step changes the sheet like any edit: the project is modified
+// again, also when it was saved in between.
 void RowCommands::actUndo()
 {
-    m_sheet.model().undoStack()->undo();
+    QUndoStack *stack = m_sheet.model().undoStack();
+    if (!stack->canUndo())
+        return;
+    stack->undo();
     Q_EMIT summaryTreeChanged();
+    Q_EMIT modified();
 }
 
 void RowCommands::actReDo()
 {
-    m_sheet.model().undoStack()->redo();
+    QUndoStack *stack = m_sheet.model().undoStack();
+    if (!stack->canRedo())
+        return;
+    stack->redo();
     Q_EMIT summaryTreeChanged();
+    Q_EMIT modified();
 }
 
 } // namespace qv

@@ -24,6 +24,8 @@ const QString kLineBreak = u"\r\n"_s;
 
 const QString kAskUpdate = u"引用变量的值已改变，是否更新所有记录？这需要一些时间。"_s;
 const QString kReferenceExists = u"该引用已经存在，请重新录入引用名称"_s;
+const QString kGluedDigits =
+    u"第%1行：表达式的数字之间夹有不参与计算的字符“%2”，数字会被连成一个数，本行按计算错误处理。"_s;
 const QString kRecalcRows = u"数据处理中，请稍候..."_s;
 const QString kRecalcSummaries = u"汇总行数据处理中，请稍候..."_s;
 
@@ -40,6 +42,58 @@ bool isNonZeroInteger(const QString &text)
     bool ok = false;
     const qlonglong v = text.toLongLong(&ok);
     return ok && v != 0;
+}
+
+// Character classes of the evaluator's scanner.
+bool isScannerLetter(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'{' || c == u'}';
+}
+bool isScannerOperator(char16_t c)
+{
+    return QStringView(u"#()*+-/<=>^").contains(QChar(c));
+}
+bool isDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The evaluator skips every character it does not know, so "3．6" is read as 36. A typist
+// in full-width mode gets such texts without noticing. Plain ASCII separators ("2 3" is 23)
+// keep their reading, which stored projects rely on. Returns a non-ASCII character that
+// stands, with other skipped characters only, between two digits outside the notes; a null
+// character when none does.
+QChar gluingCharacter(QStringView expression)
+{
+    // The notes go as the evaluator removes them: the first "[" through the first "]".
+    QString text = expression.toString();
+    for (qsizetype open; (open = text.indexOf(u'[')) >= 0;) {
+        const qsizetype close = text.indexOf(u']');
+        if (close < open)
+            return {}; // the evaluator rejects the text anyway
+        text.remove(open, close - open + 1);
+    }
+    bool afterDigit = false; // the last character the scanner reads was a digit
+    QChar glue;               // a non-ASCII character skipped since that digit
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u'#')
+            break; // the scan ends here
+        const char16_t before = i > 0 ? text.at(i - 1).unicode() : 0;
+        const bool skipped = !isScannerLetter(c) && !isDigit(c) && c != u'.'
+            && (!isScannerOperator(c)
+                || (c == u'-' && before != u')' && !isDigit(before) && !isScannerLetter(before)));
+        if (skipped) {
+            if (afterDigit && c > 0x7f && glue.isNull())
+                glue = QChar(c);
+            continue;
+        }
+        if (isDigit(c) && afterDigit && !glue.isNull())
+            return glue;
+        afterDigit = isDigit(c);
+        glue = QChar();
+    }
+    return {};
 }
 
 // Restores the change-suppression flag's cleared state however the scope is left.
@@ -157,8 +211,11 @@ void Sheet::EjunDataGrid1CellValueChanged(int col, int row)
         expressionChanged(row);
         break;
     case SheetCol::dw:
-        if (const int s = FindSummaryRow(row))
+        if (const int s = FindSummaryRow(row)) {
             PropagateUnit(s, m_model.cell(SheetCol::XMMC, row), m_model.cell(SheetCol::dw, row));
+            // The summary lists each item's unit: it must not wait for the next recalculation.
+            RecalcSummary(s);
+        }
         break;
     case SheetCol::YinYong:
         referenceNameChanged(row);
@@ -179,7 +236,12 @@ void Sheet::expressionChanged(int row)
         return;
     }
     QString quantity;
-    const bool failed = recomputeRow(row, expressionPart(text), &quantity);
+    bool failed = recomputeRow(row, expressionPart(text), &quantity);
+    if (const QChar glue = gluingCharacter(expressionPart(text)); !glue.isNull()) {
+        // The number the evaluator read is not the one the user sees: an error row.
+        failed = true;
+        Q_EMIT notice(kGluedDigits.arg(row).arg(glue));
+    }
     if (failed) {
         m_model.setCell(SheetCol::gcl, row, kNo);
         m_model.setCell(SheetCol::IsError, row, kYes);
@@ -188,8 +250,10 @@ void Sheet::expressionChanged(int row)
     } else {
         m_model.setCell(SheetCol::IsError, row, kNo);
         m_model.setRowBackground(row, SheetCol::RowNo, SheetCol::YinYong, contentColour);
-        RecalcSummary(FindSummaryRow(row));
     }
+    // Also after a failure: the row's quantity is 0 now, and a summary still counting its
+    // previous quantity would total what no row shows (until the next recalculation).
+    RecalcSummary(FindSummaryRow(row));
     const QString name = m_model.cell(SheetCol::YinYong, row);
     if (!name.isEmpty() && m_prompts && m_prompts->askYesNo(kAskUpdate)) {
         // The reference takes the quantity the row shows: "0" after a failed evaluation,
@@ -198,10 +262,14 @@ void Sheet::expressionChanged(int row)
     }
 }
 
-bool Sheet::recomputeRow(int row, QStringView expression, QString *quantity)
+bool Sheet::recomputeRow(int row, QStringView expression, QString *quantity, FailedShows shows)
 {
     bool bad = false;
-    const double value = evaluate(expression, &bad);
+    double value = evaluate(expression, &bad);
+    // An unknown name leaves the evaluator with the value of the rest of the expression
+    // ("A*2+1" gives 1), which must never pass for the row's quantity.
+    if (bad && shows == FailedShows::Zero)
+        value = 0;
     const QString formatted = formatQuantity(value);
     // A cell that already reads expression, "=", result (the usual case when the whole sheet
     // is recomputed) is left as it is without building its text again.
@@ -242,7 +310,31 @@ void Sheet::referenceNameChanged(int row)
     }
     if (freeSlot == 0)
         freeSlot = 1;
-    m_eval->setParam(freeSlot, name, numberOrZero(m_model.cell(SheetCol::gcl, row)));
+    setSlot(freeSlot, name, numberOrZero(m_model.cell(SheetCol::gcl, row)));
+}
+
+namespace {
+// Renaming a slot rebuilds the evaluator's name index; a value alone does not.
+void applySlot(tfomula &eval, int index, const QString &name, double value)
+{
+    if (std::as_const(eval).param(index).paramname == name)
+        eval.setParamValue(index, value);
+    else
+        eval.setParam(index, name, value);
+}
+} // namespace
+
+void Sheet::setSlot(int index, const QString &name, double value)
+{
+    tfomula *eval = m_eval;
+    const tfomulaparam old = std::as_const(*eval).param(index);
+    if (old.paramname == name && old.value == value)
+        return;
+    // The slot follows undo and redo with the cells, so that an undone edit also takes back
+    // the value or name that later expressions would use.
+    m_model.recordAction([eval, index, old] { applySlot(*eval, index, old.paramname, old.value); },
+                         [eval, index, name, value] { applySlot(*eval, index, name, value); });
+    applySlot(*eval, index, name, value);
 }
 
 void Sheet::clearReferences()
@@ -267,7 +359,7 @@ void Sheet::RecalcAll()
             const QString &text = m_model.cell(SheetCol::JSBDS, row);
             if (!text.isEmpty() && !(text.size() == 1 && text.front() == u'0')
                 && !m_model.isErrorRow(row))
-                recomputeRow(row, expressionPart(text));
+                recomputeRow(row, expressionPart(text), nullptr, FailedShows::Zero);
         }
         percent += step;
         if (m_progress)
@@ -303,7 +395,7 @@ void Sheet::UpdateReference(const QString &name, const QString &valueText)
     if (m_eval) {
         for (int i = FirstReferenceSlot; i <= LastReferenceSlot; ++i) {
             if (std::as_const(*m_eval).param(i).paramname == name) {
-                m_eval->setParamValue(i, numberOrZero(valueText));
+                setSlot(i, name, numberOrZero(valueText));
                 break;
             }
         }
@@ -321,7 +413,7 @@ void Sheet::UpdateReference(const QString &name, const QString &valueText)
         } else {
             const QString &text = m_model.cell(SheetCol::JSBDS, row);
             if (text.contains(name) && !m_model.isErrorRow(row) && text.contains(u'=')) {
-                recomputeRow(row, expressionPart(text));
+                recomputeRow(row, expressionPart(text), nullptr, FailedShows::Zero);
                 ++recomputed;
             }
         }
@@ -407,10 +499,31 @@ private:
 };
 } // namespace
 
+void Sheet::beginDeferSummaries()
+{
+    ++m_deferDepth;
+}
+
+void Sheet::endDeferSummaries()
+{
+    if (--m_deferDepth > 0)
+        return;
+    std::vector<int> rows = std::move(m_deferred);
+    m_deferred.clear();
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (int s : rows)
+        RecalcSummary(s);
+}
+
 void Sheet::RecalcSummary(int s)
 {
     if (!m_model.isDataRow(s))
         return;
+    if (m_deferDepth > 0) {
+        m_deferred.push_back(s);
+        return;
+    }
     ItemList list;
     const int last = m_model.lastRow();
     for (int r = s + 1; r <= last && !m_model.isSummaryRow(r); ++r) {

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <vector>
+
 namespace qv {
 
 class Progress;
@@ -88,6 +90,11 @@ public:
     // --- Summaries ------------------------------------------------------------------------
     int FindSummaryRow(int row) const;
     void RecalcSummary(int summaryRow);
+    // Between these calls RecalcSummary only notes its row; the outermost end recomputes
+    // each noted summary row once, top to bottom. For many edits in one go that leave the
+    // rows where they are (a pasted block of cells).
+    void beginDeferSummaries();
+    void endDeferSummaries();
     void PropagateUnit(int summaryRow, const QString &itemName, const QString &unit);
     // The summary rows top to bottom with their tree texts.
     QList<SummaryNode> summaryNodes() const;
@@ -104,13 +111,21 @@ Q_SIGNALS:
     void summaryTreeChanged();
     // A summary computation asks for the sheet to be repainted.
     void repaintRequested();
+    // Something the user should know about the last edit (shown in the status bar).
+    void notice(const QString &text);
 
 private:
     void expressionChanged(int row);
     void referenceNameChanged(int row);
+    // What a failed evaluation writes after "=": the evaluator's partial result (an edit,
+    // which then marks the row) or 0 (the whole-sheet passes, which mark nothing).
+    enum class FailedShows { Partial, Zero };
     // Strips the old result, evaluates and writes columns 3 and 4; true when it failed.
-    bool recomputeRow(int row, QStringView expression, QString *quantity = nullptr);
+    bool recomputeRow(int row, QStringView expression, QString *quantity = nullptr,
+                      FailedShows shows = FailedShows::Partial);
     double evaluate(QStringView expression, bool *bad);
+    // Gives reference slot `index` a name and value as one recorded change of the open step.
+    void setSlot(int index, const QString &name, double value);
     void recalcSummaries(const std::vector<int> &summaryRows);
 
     SheetModel &m_model;
@@ -121,6 +136,21 @@ private:
     int m_decimals = 2;
     bool m_changeSuppressed = false;
     bool m_summaryRepaint = false;
+    int m_deferDepth = 0;
+    std::vector<int> m_deferred;
+};
+
+// Defers summary recomputation for the lifetime of the scope.
+class DeferSummaries
+{
+public:
+    explicit DeferSummaries(Sheet &sheet) : m_sheet(sheet) { m_sheet.beginDeferSummaries(); }
+    ~DeferSummaries() { m_sheet.endDeferSummaries(); }
+    DeferSummaries(const DeferSummaries &) = delete;
+    DeferSummaries &operator=(const DeferSummaries &) = delete;
+
+private:
+    Sheet &m_sheet;
 };
 
 } // namespace qv

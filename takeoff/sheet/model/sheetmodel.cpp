@@ -9,7 +9,7 @@ namespace qv {
 // One recorded change: a cell write, or rows inserted or removed.
 struct SheetModel::Op
 {
-    enum Kind { Set, Insert, Remove } kind = Set;
+    enum Kind { Set, Insert, Remove, Action } kind = Set;
     int col = 0;
     int row = 0;
     QString oldText;
@@ -18,6 +18,8 @@ struct SheetModel::Op
     QRgb newBg = 0;
     int count = 0;               // Insert: number of empty rows inserted
     std::vector<Row> removed;    // Remove: the rows taken out
+    std::function<void()> undo;  // Action: state kept beside the cells
+    std::function<void()> redo;
 };
 
 // An undo step: the changes of one change scope, replayed backwards on undo.
@@ -44,6 +46,9 @@ public:
             case SheetModel::Op::Remove:
                 m_model->rawInsert(it->row, it->removed);
                 break;
+            case SheetModel::Op::Action:
+                it->undo();
+                break;
             }
         }
         m_model->m_replaying = false;
@@ -67,6 +72,9 @@ public:
                 break;
             case SheetModel::Op::Remove:
                 m_model->rawRemove(op.row, int(op.removed.size()));
+                break;
+            case SheetModel::Op::Action:
+                op.redo();
                 break;
             }
         }
@@ -242,6 +250,17 @@ void SheetModel::deleteSheetRows(int at, int n)
         op.removed = std::move(removed);
         record(std::move(op));
     }
+}
+
+void SheetModel::recordAction(std::function<void()> undo, std::function<void()> redo)
+{
+    if (m_scopeDepth == 0 || m_replaying)
+        return;
+    Op op;
+    op.kind = Op::Action;
+    op.undo = std::move(undo);
+    op.redo = std::move(redo);
+    record(std::move(op));
 }
 
 void SheetModel::rawInsert(int at, std::vector<Row> rows)

@@ -109,6 +109,10 @@ public:
     void beginChange(const QString &name);
     void endChange();
     bool isRecording() const { return m_scopeDepth > 0; }
+    // Makes a change of state kept outside the cells (the evaluator's reference slots) part
+    // of the open step: `undo` and `redo` run in order with the cell changes around them.
+    // Outside a change scope nothing is recorded.
+    void recordAction(std::function<void()> undo, std::function<void()> redo);
 
     // --- Bulk updates ---------------------------------------------------------------------
     // Between beginBulk() and endBulk() cell writes send no per-cell signal; endBulk()

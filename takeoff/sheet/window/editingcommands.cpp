@@ -40,7 +40,7 @@ EditingCommands::EditingCommands(TFCMainForm &window)
 {
     m_rows = std::make_unique<RowCommands>(window.sheet(), window.platform(),
                                            window.rowClipboard(), &window);
-    m_expr = std::make_unique<ExprCommands>(window.sheet(), m_settings->InsertBDS, &window);
+    createExprCommands();
     connectActions();
 
     // Clicks on the palette must leave the keyboard focus in the sheet's editor.
@@ -65,8 +65,14 @@ EditingCommands::~EditingCommands()
 void EditingCommands::setSettings(SettingsRecord *settings)
 {
     m_settings = settings ? settings : &m_ownSettings;
-    m_expr = std::make_unique<ExprCommands>(m_window.sheet(), m_settings->InsertBDS, &m_window);
+    createExprCommands();
     applyColours();
+}
+
+void EditingCommands::createExprCommands()
+{
+    m_expr = std::make_unique<ExprCommands>(m_window.sheet(), m_settings->InsertBDS, &m_window);
+    connect(m_expr.get(), &ExprCommands::modified, this, [this] { m_window.setModified(true); });
 }
 
 void EditingCommands::applyColours()
@@ -287,8 +293,17 @@ void EditingCommands::insertText(const QString &text)
         if (!grid->indexWidget(current))
             grid->edit(current);
         target = grid->indexWidget(current);
-        if (auto *edit = qobject_cast<QLineEdit *>(target))
-            edit->end(false);
+        if (auto *edit = qobject_cast<QLineEdit *>(target)) {
+            // An evaluated expression gets the text at the end of the expression, before "="
+            // and the old result, which the commit drops.
+            const qsizetype eq = SheetModel::sheetRow(current) > 0 && current.column() == SheetCol::JSBDS
+                                     ? edit->text().indexOf(u'=')
+                                     : -1;
+            if (eq >= 0)
+                edit->setCursorPosition(int(eq));
+            else
+                edit->end(false);
+        }
     }
     if (!target)
         return;

@@ -57,6 +57,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void createExprCommands();
     void connectActions();
     void showPalette(int page);
     void updateCutEnabled();

@@ -165,6 +165,9 @@ TFCMainForm::TFCMainForm(Platform &platform, QWidget *parent)
     connect(m_sheet.get(), &Sheet::summaryTreeChanged, this, &TFCMainForm::RebuildSummaryTree);
     connect(m_sheet.get(), &Sheet::repaintRequested, this,
             [this] { EjunDataGrid1->viewport()->update(); });
+    // Over the panels for a while, so that a hint or a mouse move does not wipe it at once.
+    connect(m_sheet.get(), &Sheet::notice, this,
+            [this](const QString &text) { StatusBar1->showMessage(text, 15000); });
 
     connect(actExit, &QAction::triggered, this, &TFCMainForm::actExitExecute);
     connect(actAddCalcLine, &QAction::triggered, this, &TFCMainForm::actAddCalcLineExecute);

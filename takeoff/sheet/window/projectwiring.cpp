@@ -33,6 +33,7 @@ void TFCMainForm::createProjectCommands()
         EjunDataGrid1->show();
     });
     connect(p, &ProjectCommands::summaryTreeRebuildNeeded, this, &TFCMainForm::RebuildSummaryTree);
+    connect(p, &ProjectCommands::windowTitleChanged, this, &QWidget::setWindowTitle);
 
     connect(actNewP, &QAction::triggered, p, &ProjectCommands::actNewPExecute);
     connect(actOpenP, &QAction::triggered, p, &ProjectCommands::actOpenPExecute);
