@@ -60,10 +60,10 @@ FORMULAS = [
      'H-高;B-宽;t-壁厚(mm);R,r-外、内圆角半径同冷弯方管;A-截面积(cm2)',
      ['高度H', '宽度B', 't', 'A(cm2)'], True),
     (16, '卷边槽钢', 'A=[t(H+2B+2C-4t)-(8-2π)(r+t/2)t]/100', 'G=A×P/10',
-     'H-高;B-翼缘宽;C-卷边高;t-壁厚;r=t-内弯曲半径(mm);A-截面积(cm2)',
+     'H-高;B-翼缘宽;C-卷边高;t-壁厚;r=2t-内弯曲半径(mm);A-截面积(cm2)',
      ['高度H', '宽度B', '卷边C', 't', 'A(cm2)'], True),
     (17, '卷边Z型钢', 'A=[t(H+2B+2C-4t)-(8-2π)(r+t/2)t]/100', 'G=A×P/10',
-     'H-高;B-翼缘宽;C-卷边高;t-壁厚;r=t-内弯曲半径(mm);A-截面积(cm2)',
+     'H-高;B-翼缘宽;C-卷边高;t-壁厚;r=2t-内弯曲半径(mm);A-截面积(cm2)',
      ['高度H', '宽度B', '卷边C', 't', 'A(cm2)'], True),
     (18, '钢绞线', 'A=标准表列公称截面积', 'G=标准表列每米重量(≈A×P/1000)',
      'D-公称直径(mm);A-公称截面积(mm2);型号为结构-公称直径', ['公称直径D', 'A(mm2)'], True),
@@ -99,8 +99,9 @@ def a_hollow(H, B, t):
 
 def a_lipped(H, B, C, t):
     """Area (mm2) of a lipped channel or Z: the centre line times t, four bends of inner
-    radius t."""
-    return t * (H + 2 * B + 2 * C - 4 * t) - (8 - 2 * math.pi) * (t + t / 2) * t
+    radius 2t, which reproduces the standard's tabulated areas."""
+    r = 2 * t
+    return t * (H + 2 * B + 2 * C - 4 * t) - (8 - 2 * math.pi) * (r + t / 2) * t
 
 
 def read(name):

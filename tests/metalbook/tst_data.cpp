@@ -322,6 +322,14 @@ private Q_SLOTS:
         QCOMPARE(stored(u"冷弯方管"_s, u"□20×1.2"_s, u"A(cm2)"_s), u"0.865"_s);
         QCOMPARE(stored(u"冷弯矩形管"_s, u"□200×100×8"_s, u"高度H"_s), u"200"_s);
         QCOMPARE(stored(u"C型钢"_s, u"C160×60×20×2.5"_s, u"卷边C"_s), u"20"_s);
+        // GB/T 6723: C160×60×20×2.5 has 7.48 cm² and 5.87 kg/m, C160×60×20×2 4.76 kg/m.
+        // The stored values carry one more digit than the printed table.
+        const auto printed = [&](const QString &size, const QString &field, double value) {
+            return std::abs(stored(u"C型钢"_s, size, field).toDouble() - value) <= 0.005;
+        };
+        QVERIFY(printed(u"C160×60×20×2.5"_s, u"A(cm2)"_s, 7.48));
+        QVERIFY(printed(u"C160×60×20×2.5"_s, u"G(kg/m)"_s, 5.87));
+        QVERIFY(printed(u"C160×60×20×2"_s, u"G(kg/m)"_s, 4.76));
         QCOMPARE(stored(u"Z型钢"_s, u"Z200×70×20×3"_s, u"宽度B"_s), u"70"_s);
     }
 
