@@ -202,8 +202,12 @@ CurrentAnchorResults CalcCurrentAnchorage(const CurrentAnchorInputs &in)
 
     if (plain)
         out.notes << u"HPB300钢筋末端应做180°弯钩，弯后平直段长度不应小于3d"_s;
+    // The lap lengths shown are tension laps: lapping stops at 25 mm in tension and at 28 mm
+    // in compression (GB 50010-2010 §8.4.2).
+    if (in.d > 25)
+        out.notes << u"受拉钢筋直径大于25 mm时不宜采用绑扎搭接"_s;
     if (in.d > 28)
-        out.notes << u"直径大于28 mm的钢筋不宜采用绑扎搭接"_s;
+        out.notes << u"受压钢筋直径大于28 mm时不宜采用绑扎搭接"_s;
     return out;
 }
 

@@ -108,14 +108,14 @@ void TestCurrentRules::lengths_data()
         << QList<int>{21, 126, 200, 210, 300, 300} << 1;
     // 36d = 1008; ribbed d > 25: 1108.8 → 1109; laE 1.15 × 1108.8 = 1275.12 → 1276;
     // ll 1.4 × 1108.8 = 1552.32 → 1553; llE 1.4 × 1275.12 = 1785.168 → 1786.
-    // 28 mm may still be lapped.
+    // 28 mm: no tension lap (above 25), a compression lap still allowed.
     QTest::newRow("HRB500 C40 二级 d28 50%")
-        << inputs(u"HRB500", 40, 2, 28, 50) << QList<int>{36, 1008, 1109, 1276, 1553, 1786} << 0;
+        << inputs(u"HRB500", 40, 2, 28, 50) << QList<int>{36, 1008, 1109, 1276, 1553, 1786} << 1;
     // 33d = 1056; ζa = 1.1 × 1.25 × 1.1 = 1.5125: 1597.2 → 1598; laE 1.05 × 1597.2 = 1677.06;
-    // ll 1.6 × 1597.2 = 2555.52; llE 1.6 × 1677.06 = 2683.296. d > 28: lap note.
+    // ll 1.6 × 1597.2 = 2555.52; llE 1.6 × 1677.06 = 2683.296. d > 28: both lap notes.
     QTest::newRow("HRB335 C25 三级 d32 100% epoxy disturbed")
         << with(inputs(u"HRB335", 25, 3, 32, 100), true, true, std::nullopt)
-        << QList<int>{33, 1056, 1598, 1678, 2556, 2684} << 1;
+        << QList<int>{33, 1056, 1598, 1678, 2556, 2684} << 2;
     // 32d = 512; cover 4d: 0.8 − 0.05 = 0.75 → 384; 四级 1.0; 75 % lapped: ζl 1.5 → 576.
     QTest::newRow("HRBF400 C35 四级 d16 75% cover 4d")
         << with(inputs(u"HRBF400", 35, 4, 16, 75), false, false, 4.0)
@@ -132,10 +132,10 @@ void TestCurrentRules::lengths_data()
     // ζl 1.2: ll 1432.2, llE 1647.03.
     QTest::newRow("HRBF500 C55 二级 d50 0% cover 6d")
         << with(inputs(u"HRBF500", 55, 2, 50, 0), false, false, 6.0)
-        << QList<int>{31, 1550, 1194, 1373, 1433, 1648} << 1;
+        << QList<int>{31, 1550, 1194, 1373, 1433, 1648} << 2;
     // Plain bars take no d > 25 factor: 30d = 960; laE 1104; ll 1152; llE 1324.8.
     QTest::newRow("HPB300 C30 一级 d32: hook and lap notes")
-        << inputs(u"HPB300", 30, 1, 32, 25) << QList<int>{30, 960, 960, 1104, 1152, 1325} << 2;
+        << inputs(u"HPB300", 30, 1, 32, 25) << QList<int>{30, 960, 960, 1104, 1152, 1325} << 3;
     // A diameter between the listed ones: 25d × 6.5 = 162.5 → lab 163; la takes 200.
     QTest::newRow("HRB400 C60 非抗震 d6.5")
         << inputs(u"HRB400", 60, 0, 6.5, 25) << QList<int>{25, 163, 200, 200, 300, 300} << 0;
