@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -352,6 +354,19 @@ void TestReportWindow::exportsWriteThePreparedPages()
     // Cancelled: nothing written.
     w.platform.expectSaveFile(QString());
     report.btnExportPdf->click();
+    // The same name again: the file with the suffix exists, so the user is asked first; No
+    // returns to the dialog, Yes replaces it.
+    const QString pdf = QDir::toNativeSeparators(base + u".pdf"_s);
+    const QString replace = u"%1 已存在。\n要替换它吗？"_s.arg(pdf);
+    w.platform.expectSaveFile(base);
+    w.platform.expectBox(replace, Platform::Answer::No, u"导出PDF"_s);
+    w.platform.expectSaveFile(QString());
+    report.btnExportPdf->click();
+    QFile::resize(base + u".pdf"_s, 0);
+    w.platform.expectSaveFile(base);
+    w.platform.expectBox(replace, Platform::Answer::Yes, u"导出PDF"_s);
+    report.btnExportPdf->click();
+    QVERIFY(QFileInfo(base + u".pdf"_s).size() > 0);
 
     // Excel: the prepared pages, read back by an independent reader: quantities as numbers,
     // one page break per page after the first.

@@ -11,6 +11,7 @@
 #include "settingsrecord.h"
 #include "xlsworkbook.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -209,11 +210,21 @@ void TFrmdqReport::btnPrintClick()
 QString TFrmdqReport::askFileName(const QString &caption, const QString &filter,
                                   const QString &suffix)
 {
-    QString path = m_source.platform.saveFileName(
-        this, caption, m_source.programFolder + u"我的文件/"_s, filter);
-    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+    for (;;) {
+        QString path = m_source.platform.saveFileName(
+            this, caption, m_source.programFolder + u"我的文件/"_s, filter);
+        if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+            return path;
+        // The dialog asked about the name as typed; the name with its suffix may be another
+        // file that exists. No returns to the dialog.
         path += u'.' + suffix;
-    return path;
+        if (!QFileInfo::exists(path)
+            || m_source.platform.messageBox(
+                   this, u"%1 已存在。\n要替换它吗？"_s.arg(QDir::toNativeSeparators(path)),
+                   caption, Platform::Icon::Warning, Platform::Buttons::YesNo)
+                   == Platform::Answer::Yes)
+            return path;
+    }
 }
 
 void TFrmdqReport::btnExportXlsClick()
