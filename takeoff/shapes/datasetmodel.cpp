@@ -68,7 +68,10 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
     if (col.number) {
         bool ok = false;
         const QString text = value.toString().trimmed();
-        const double d = QLocale().toDouble(text, &ok);
+        // As in the calculator: a group separator makes no number of 「2,500」.
+        QLocale locale;
+        locale.setNumberOptions(QLocale::RejectGroupSeparator);
+        const double d = locale.toDouble(text, &ok);
         if (!ok || !std::isfinite(d)) {
             if (onRefused)
                 onRefused(u"“%1”不是有效的数值。"_s.arg(text));

@@ -486,10 +486,14 @@ private Q_SLOTS:
         QCOMPARE(fx->conn.scalar(u"select PolyName from CSPoly where PolyID = :id"_s,
                                  {{u"id"_s, m_box}}).toString(), u"矩形"_s);
 
-        // A default that is no number is refused and reported.
-        fx->platform.expectBox(u"“abc”不是有效的数值。"_s, Platform::Answer::Ok, u"错误"_s);
-        QVERIFY(!editor.dgParams->model()->setData(editor.dgParams->model()->index(0, 1), u"abc"_s));
-        QCOMPARE(editor.dgParams->model()->index(0, 1).data().toString(), u"4"_s);
+        // A default that is no number is refused and reported; so is one with a group
+        // separator, which the calculator would refuse too (「2,500」 is not 2500).
+        for (const QString &text : {u"abc"_s, u"2,500"_s}) {
+            fx->platform.expectBox(u"“%1”不是有效的数值。"_s.arg(text), Platform::Answer::Ok,
+                                   u"错误"_s);
+            QVERIFY(!editor.dgParams->model()->setData(editor.dgParams->model()->index(0, 1), text));
+            QCOMPARE(editor.dgParams->model()->index(0, 1).data().toString(), u"4"_s);
+        }
     }
 
     // --- The main window ---------------------------------------------------------------------
