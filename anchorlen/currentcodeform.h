@@ -13,7 +13,7 @@ class QPushButton;
 namespace qv::anchor {
 
 // The second window of anchorlen: anchorage and lap lengths by GB 50010-2010, beside the
-// legacy table of the main window. Every change of an input recalculates at once; the results
+// rule table of the main window. Every change of an input recalculates at once; the results
 // are shown with their formulas written out and can be copied as text.
 class TCurrentCodeForm : public QWidget
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 // Anchorage and lap lengths by GB 50010-2010 (2015 edition) §8.3, §8.4 and §11.1.7, as the
-// 22G101-1 drawing set tabulates them. A pure function beside the legacy table of
+// 22G101-1 drawing set tabulates them. A pure function beside the rule table of
 // anchorrules.h: the second window, the command-line checker and the tests share it.
 
 #include <QString>

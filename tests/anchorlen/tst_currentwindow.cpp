@@ -105,7 +105,7 @@ void TestCurrentWindow::resultsFollowEveryInput()
 {
     TCurrentCodeForm *w = open();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    const QString legacyLap = form->dj2->text();
+    const QString mainWindowLap = form->dj2->text();
 
     // Each step changes one input and is worked out by hand from the one before.
     w->gjph->setCurrentText(u"HRB500"_s);   // 0.14 × 435 / 1.43 = 42.6 → 43d = 860
@@ -127,7 +127,7 @@ void TestCurrentWindow::resultsFollowEveryInput()
                                              u"1793 mm"_s}));
     w->kzdj->setCurrentText(u"非抗震"_s);
     QCOMPARE(results(w).at(2), u"1068 mm"_s);
-    QCOMPARE(form->dj2->text(), legacyLap); // the legacy results are left alone
+    QCOMPARE(form->dj2->text(), mainWindowLap); // the main window's results are left alone
 }
 
 void TestCurrentWindow::anErrorShowsNoNumbers()

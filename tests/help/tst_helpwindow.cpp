@@ -132,7 +132,7 @@ void HelpWindowTest::followsLinksInsideTheFileAndHandsOthersToTheDesktop()
     QCOMPARE(b->source(), QUrl(u"chm:///summary.html#add"_s));
     w->indexFilter()->setText(u"锚固"_s); // as an input method commits it
     QTest::keyClick(w->indexFilter(), Qt::Key_Return);
-    QCOMPARE(b->source(), QUrl(u"chm:///anchorlen.html#legacy"_s));
+    QCOMPARE(b->source(), QUrl(u"chm:///anchorlen.html#tablelengths"_s));
     b->backward();
     b->backward();
 
