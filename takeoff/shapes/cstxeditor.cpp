@@ -233,6 +233,12 @@ TCSTXEditorFrm::TCSTXEditorFrm(db::Connection &connSys, Platform &platform, QWid
 TCSTXEditorFrm::~TCSTXEditorFrm()
 {
     dropOpenEdits();
+    // The lists read their data sets, which go before the base class hides and frees the
+    // views: the lists go first.
+    delete m_paramModel;
+    m_paramModel = nullptr;
+    delete m_formulaModel;
+    m_formulaModel = nullptr;
 }
 
 void TCSTXEditorFrm::dropOpenEdits()

@@ -131,7 +131,13 @@ TCSTXForm::TCSTXForm(db::Connection &connSys, Platform &platform, QWidget *paren
     ValStringGrid1->onKeyDown = [this](int key) { return ValStringGridKeyDown(key); };
 }
 
-TCSTXForm::~TCSTXForm() = default;
+TCSTXForm::~TCSTXForm()
+{
+    // The formula list reads its data set, which goes before the base class hides and frees
+    // the views: the list goes first.
+    delete m_formulaModel;
+    m_formulaModel = nullptr;
+}
 
 qint64 TCSTXForm::currentPolyID() const
 {
