@@ -472,6 +472,24 @@ void RowCommandsTest::expressionCommands()
     QCOMPARE(f->cell(SheetCol::JSBDS, 6), u"-(Q*2+1)=0"_s);
     QCOMPARE(f->cell(SheetCol::gcl, 6), u"0"_s);
     QCOMPARE(f->cell(SheetCol::JSBDS, 5), u"板=0"_s);
+
+    // A term typed in full-width mode glues digits the evaluator reads as one number
+    // (「1．5」 is 15): the row becomes an error row with quantity 0, counted as 0, and a
+    // notice says why. The whole-sheet pass then leaves it alone.
+    QSignalSpy notices(&f->sheet, &Sheet::notice);
+    f->model.setCell(SheetCol::JSBDS, 3, u"3.6*2.4=8.64"_s);
+    answers << u"-1．5*2"_s;
+    expr.actAddFomula(3);
+    QCOMPARE(f->cell(SheetCol::gcl, 3), u"0"_s);
+    QCOMPARE(f->cell(SheetCol::IsError, 3), u"1"_s);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 2), u"墙=0\r\n梁=1.5"_s);
+    QCOMPARE(notices.count(), 1);
+    f->sheet.RecalcAll();
+    QCOMPARE(f->cell(SheetCol::gcl, 3), u"0"_s);
+    // Toggling the sign of such a row keeps it an error row with quantity 0.
+    expr.actAddSign(3);
+    QCOMPARE(f->cell(SheetCol::gcl, 3), u"0"_s);
+    QCOMPARE(f->cell(SheetCol::IsError, 3), u"1"_s);
 }
 
 void RowCommandsTest::expressionCommandsLeaveSummaryAndEmptyRowsAlone()

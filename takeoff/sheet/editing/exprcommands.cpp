@@ -73,15 +73,21 @@ void ExprCommands::run(int row, Rewrite how, const QString &name)
     }
     const QString result = formatQuantity(value, ResultDecimals);
     const QString text = t + u'=' + result;
-    const bool changed = model.cell(SheetCol::JSBDS, row) != text
-                         || model.cell(SheetCol::gcl, row) != result;
+    const QString oldText = model.cell(SheetCol::JSBDS, row);
+    const QString oldQuantity = model.cell(SheetCol::gcl, row);
+    const QString oldFlag = model.cell(SheetCol::IsError, row);
     {
         ChangeScope step(model, name);
         model.setCell(SheetCol::JSBDS, row, text);
         model.setCell(SheetCol::gcl, row, result);
+        // Digits glued by characters the evaluator skips give a number nobody typed; as
+        // with a typed expression the row becomes an error row, and stays one after a
+        // reopen, because the whole-sheet pass skips error rows.
+        m_sheet.markGluedDigits(row, t);
         m_sheet.RecalcSummary(m_sheet.FindSummaryRow(row));
     }
-    if (changed)
+    if (model.cell(SheetCol::JSBDS, row) != oldText || model.cell(SheetCol::gcl, row) != oldQuantity
+        || model.cell(SheetCol::IsError, row) != oldFlag)
         Q_EMIT modified();
 }
 

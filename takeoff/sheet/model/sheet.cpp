@@ -262,6 +262,18 @@ void Sheet::expressionChanged(int row)
     }
 }
 
+bool Sheet::markGluedDigits(int row, QStringView expression)
+{
+    const QChar glue = gluingCharacter(expression);
+    if (glue.isNull())
+        return false;
+    m_model.setCell(SheetCol::gcl, row, kNo);
+    m_model.setCell(SheetCol::IsError, row, kYes);
+    m_model.setRowBackground(row, SheetCol::RowNo, SheetCol::YinYong, m_model.rowColours().error);
+    Q_EMIT notice(kGluedDigits.arg(row).arg(glue));
+    return true;
+}
+
 bool Sheet::recomputeRow(int row, QStringView expression, QString *quantity, FailedShows shows)
 {
     bool bad = false;

@@ -86,6 +86,10 @@ public:
     // The quantity text of a cell read as a number; false when it is not one.
     static bool readNumber(const QString &text, double &value);
     static double numberOrZero(const QString &text);
+    // When the evaluator would read two digits of the expression as one number because only
+    // skipped non-ASCII characters stand between them (「3．6」), makes the row an error row
+    // (quantity "0", error flag, error colour), says why in a notice and returns true.
+    bool markGluedDigits(int row, QStringView expression);
 
     // --- Summaries ------------------------------------------------------------------------
     int FindSummaryRow(int row) const;
