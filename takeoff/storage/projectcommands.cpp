@@ -4,6 +4,7 @@
 #include "createadolink.h"
 #include "fomula.h"
 #include "platform.h"
+#include "progress.h"
 #include "rowstore.h"
 #include "settingsstore.h"
 #include "sheet.h"
@@ -666,8 +667,11 @@ void ProjectCommands::actSaveAsExecute()
 void ProjectCommands::Timer1Timer()
 {
     // A tick that arrives while a save, the save prompt or the name dialog is showing is
-    // dropped: the work in progress already covers it.
-    if (m_busy || !hasProject())
+    // dropped: the work in progress already covers it. So is one that arrives during a long
+    // operation on the sheet (a question box of a paste lets ticks through): it would save
+    // a sheet that is half changed.
+    const Progress *progress = m_env.sheet.progress();
+    if (m_busy || !hasProject() || (progress && progress->isOpen()))
         return;
     try {
         bool saved = true;

@@ -621,6 +621,11 @@ void TestCommands::autoSaveTickSavesAndKeepsFlagWhenCancelled()
     QCOMPARE(f.commands->currentProject(), file);
     QVERIFY(!f.commands->isModified());
     f.type(3, 3, u"5"_s);
+    // A tick during a long operation on the sheet waits for the next one.
+    f.progress.open(u"粘贴中"_s);
+    f.commands->Timer1Timer();
+    QVERIFY(f.commands->isModified());
+    f.progress.close();
     f.commands->Timer1Timer(); // no message
     QVERIFY(!f.commands->isModified());
     f.reopen(file);
