@@ -1,5 +1,7 @@
 #include "rowclipboard.h"
 
+#include "platform.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QtEndian>
@@ -14,15 +16,20 @@ const QString Version = u"V0001"_s;
 
 // GB18030 gives the same bytes as GBK for every character GBK has, and carries the rest of
 // Unicode as well ("m³", "€"), which GBK would turn into substitutes.
+// A Qt without GB18030 (no ICU) falls back to GBK rather than losing every text.
 QByteArray toStreamBytes(const QString &text)
 {
     QStringEncoder encoder("GB18030");
+    if (!encoder.isValid())
+        return toGbk(text);
     return encoder.encode(text);
 }
 
 QString fromStreamBytes(QByteArrayView bytes)
 {
     QStringDecoder decoder("GB18030");
+    if (!decoder.isValid())
+        return fromGbk(bytes.toByteArray());
     return decoder.decode(bytes);
 }
 } // namespace
