@@ -186,11 +186,15 @@ void GaugeProgress::close()
     setProgress(100);
     TGaugeFrm *w = m_window;
     m_window.clear();
+    // Only where the window system handed the activation to the progress window does the
+    // window that had it get it back, so that typing goes on where it was. When the user
+    // went to another program meanwhile, the activation stays there.
+    const QWindow *handle = w->windowHandle();
+    const bool hadActivation =
+        w->isActiveWindow() || (handle && QGuiApplication::focusWindow() == handle);
     w->hide();
     delete w;
-    // Where the window system handed the activation to the progress window, the window
-    // that had it gets it back, so that typing goes on where it was.
-    if (m_previousActive && !QApplication::activeWindow())
+    if (hadActivation && m_previousActive)
         m_previousActive->activateWindow();
 }
 

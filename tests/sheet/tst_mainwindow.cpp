@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <functional>
 
@@ -127,6 +128,7 @@ private Q_SLOTS:
     void progressWindowProtocol();
     void progressWindowPaintsDuringBlockingWork();
     void longPasteAsksWithoutTheProgressWindowAndKeepsIt();
+    void progressWindowGivesBackOnlyTheActivationItTook();
 };
 
 void MainWindowTest::startWithoutSystemFilesEnds_data()
@@ -664,6 +666,41 @@ void MainWindowTest::longPasteAsksWithoutTheProgressWindowAndKeepsIt()
     QCOMPARE(w.cell(SheetCol::JSBDS, 300), u"KL*2=12"_s);
     QCOMPARE(w.cell(SheetCol::gcl, 201), u"6"_s);
     QVERIFY2(w.platform.clean(), qPrintable(w.platform.report()));
+}
+
+// The progress window hands the activation back to the main window only where it had taken
+// it; a window elsewhere that the user went to meanwhile (here a bare window, which is not
+// one of the program's widgets) keeps it.
+void MainWindowTest::progressWindowGivesBackOnlyTheActivationItTook()
+{
+    Window w;
+    QVERIFY(w.start());
+    GaugeProgress &progress = w.form.progress();
+
+    progress.open(u"数据处理中，请稍候..."_s);
+    QWindow elsewhere;
+    elsewhere.resize(200, 100);
+    elsewhere.show();
+    elsewhere.requestActivate();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), &elsewhere);
+    QVERIFY(!QApplication::activeWindow());
+    progress.close();
+    QApplication::processEvents();
+    QCOMPARE(QGuiApplication::focusWindow(), &elsewhere);
+    QVERIFY(!w.form.isActiveWindow());
+
+    // A window system that activates the progress window anyway: the main window gets the
+    // activation back when it closes.
+    w.form.activateWindow();
+    QTRY_VERIFY(w.form.isActiveWindow());
+    progress.open(u"数据处理中，请稍候..."_s);
+    TGaugeFrm *gauge = progress.window();
+    gauge->setWindowFlag(Qt::WindowDoesNotAcceptFocus, false);
+    gauge->show();
+    gauge->activateWindow();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), gauge->windowHandle());
+    progress.close();
+    QTRY_VERIFY(w.form.isActiveWindow());
 }
 
 QTEST_MAIN(MainWindowTest)
