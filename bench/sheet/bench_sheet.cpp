@@ -1,16 +1,20 @@
 // Speed of the sheet: the whole-sheet recalculation against the evaluator alone, one cell
-// edit in a large sheet, and the memory a large sheet takes.
+// edit in a large sheet, a long block of cells pasted into a large sheet, and the memory a
+// large sheet takes.
 //
 // Sheet: 100,000 data rows, every 100th a summary row (1,000 summary rows), expressions of
 // the kinds surveyors type, a reference name used by some rows.
 
 #include "fomula.h"
 #include "gaugeform.h"
+#include "platform.h"
+#include "rowcommands.h"
 #include "sheet.h"
 #include "sheetmodel.h"
 #include "sheetview.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QHeaderView>
 
@@ -171,6 +175,64 @@ void BM_CellEdit(benchmark::State &state)
     s.model.undoStack()->clear();
 }
 BENCHMARK(BM_CellEdit)->Unit(benchmark::kMicrosecond);
+
+// 5,000 lines of item, expression and unit pasted as cells near the end of a 100,000-row
+// sheet whose rows all lie under one summary row: each pasted cell is handled as if typed
+// (summary row looked up, unit carried to the section's rows of the same item), all of it
+// one undo step, which is undone outside the timing so that every run pastes into the same
+// empty rows.
+void BM_PasteCells(benchmark::State &state)
+{
+    constexpr int kPasted = 5000;
+    constexpr int kFirst = 90001;
+    static struct LongSection
+    {
+        LongSection()
+        {
+            eval.setShowmessages(false);
+            sheet.setEvaluator(&eval);
+            model.setSheetRowCount(kRows + 1);
+            model.setCell(SheetCol::Position, 1, u"第1段"_s);
+            model.setCell(SheetCol::Kind, 1, u"2"_s);
+            for (int r = 2; r <= kRows; ++r) {
+                if (r >= kFirst && r < kFirst + kPasted)
+                    continue;
+                const int k = r % 5;
+                model.setCell(SheetCol::XMMC, r, kItems[k]);
+                model.setCell(SheetCol::JSBDS, r, kExpressions[r % 8] + u"=0"_s);
+                model.setCell(SheetCol::dw, r, kUnits[k]);
+                model.setCell(SheetCol::IsError, r, u"0"_s);
+            }
+            sheet.RecalcAll();
+        }
+        SheetModel model;
+        Sheet sheet{model};
+        tfomula eval;
+    } *s = new LongSection; // kept to the end of the program, like the large sheet
+    QStringList lines;
+    for (int i = 0; i < kPasted; ++i) {
+        const int k = i % 5;
+        lines << kItems[k] + u'\t' + kExpressions[i % 8] + u'\t' + kUnits[k];
+    }
+    QGuiApplication::clipboard()->setText(lines.join(u'\n'));
+    QtPlatform platform;
+    QByteArray rowClipboard;
+    RowCommands commands(s->sheet, platform, rowClipboard);
+    SheetSelection at;
+    at.row = kFirst;
+    at.col = SheetCol::XMMC;
+    at.cells = QRect(at.col, at.row, 1, 1);
+    QUndoStack *undo = s->model.undoStack();
+    for (auto _ : state) {
+        commands.actPaste(at);
+        state.PauseTiming();
+        undo->undo();
+        undo->clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kPasted);
+}
+BENCHMARK(BM_PasteCells)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Best of `runs` runs, as wall time and as this thread's processor time (the machines are
 // shared: the processor time and the best run are the least disturbed figures).

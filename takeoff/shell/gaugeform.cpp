@@ -122,6 +122,7 @@ GaugeProgress::~GaugeProgress()
 void GaugeProgress::open(const QString &message)
 {
     if (!m_window) {
+        m_outer.clear();
         // (An activation still on its way from the last operation keeps the last answer.)
         if (QWidget *active = QApplication::activeWindow())
             m_previousActive = active;
@@ -129,17 +130,27 @@ void GaugeProgress::open(const QString &message)
         const QRect area = m_owner ? m_owner->frameGeometry()
                                    : QGuiApplication::primaryScreen()->availableGeometry();
         m_window->move(area.center() - QPoint(m_window->width() / 2, m_window->height() / 2));
+    } else {
+        m_outer.push_back({m_window->windowTitle(), m_window->gauge()->progress()});
     }
     m_window->setWindowTitle(message);
     m_window->gauge()->setProgress(1);
+    showWindow();
+}
+
+void GaugeProgress::showWindow()
+{
+    if (!m_window || m_hidden > 0)
+        return;
     m_window->show();
     letWindowAppear(m_window, AppearWaitMs);
-    m_window->repaint();
+    if (m_window)
+        m_window->repaint();
 }
 
 void GaugeProgress::setProgress(int percent)
 {
-    if (m_window && m_window->gauge()->setProgress(percent)) {
+    if (m_window && m_window->gauge()->setProgress(percent) && m_window->isVisible()) {
         // The caption and frame of a window just retitled, or uncovered, need the window
         // system too; the bar itself is drawn at once.
         letWindowAppear(m_window, 0);
@@ -153,6 +164,8 @@ void GaugeProgress::setMessage(const QString &message)
     if (!m_window)
         return;
     m_window->setWindowTitle(message);
+    if (!m_window->isVisible())
+        return;
     letWindowAppear(m_window, 0);
     if (m_window)
         m_window->repaint();
@@ -162,15 +175,39 @@ void GaugeProgress::close()
 {
     if (!m_window)
         return;
+    if (!m_outer.empty()) {
+        // An inner operation ends: the outer one goes on in the same window.
+        const Outer outer = m_outer.back();
+        m_outer.pop_back();
+        setMessage(outer.caption);
+        setProgress(outer.progress);
+        return;
+    }
     setProgress(100);
     TGaugeFrm *w = m_window;
     m_window.clear();
+    // Only where the window system handed the activation to the progress window does the
+    // window that had it get it back, so that typing goes on where it was. When the user
+    // went to another program meanwhile, the activation stays there.
+    const QWindow *handle = w->windowHandle();
+    const bool hadActivation =
+        w->isActiveWindow() || (handle && QGuiApplication::focusWindow() == handle);
     w->hide();
     delete w;
-    // Where the window system handed the activation to the progress window, the window
-    // that had it gets it back, so that typing goes on where it was.
-    if (m_previousActive && !QApplication::activeWindow())
+    if (hadActivation && m_previousActive)
         m_previousActive->activateWindow();
+}
+
+void GaugeProgress::hide()
+{
+    if (m_hidden++ == 0 && m_window)
+        m_window->hide();
+}
+
+void GaugeProgress::unhide()
+{
+    if (--m_hidden == 0)
+        showWindow();
 }
 
 } // namespace qv

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <vector>
+
 namespace qv {
 
 // A horizontal bar from 0 to 100 with the percentage written in its middle.
@@ -42,10 +44,13 @@ private:
     TGauge *m_gauge;
 };
 
-// The progress protocol on the real window. At most one window exists; opening while it is
-// up reuses it. The work that drives it blocks the event loop, so opening waits briefly for
-// the window system to map the window (user input and timers stay held back meanwhile), and
-// the window is redrawn at once whenever the shown percentage or the caption changes.
+// The progress protocol on the real window. At most one window exists. Opens nest: an
+// operation that opens the window while another one has it up shows its own caption and bar
+// in the same window, and its close brings back the caption and bar of the outer one; only
+// the outermost close closes the window. The work that drives it blocks the event loop, so
+// opening waits briefly for the window system to map the window (user input and timers stay
+// held back meanwhile), and the window is redrawn at once whenever the shown percentage or
+// the caption changes.
 class GaugeProgress : public Progress
 {
 public:
@@ -62,10 +67,36 @@ public:
 
     TGaugeFrm *window() const { return m_window; }
 
+    // Keeps the window out of sight while a message box asks the user something: on top of
+    // everything, it would cover the box. Nests; the window comes back with the last scope.
+    class Hidden
+    {
+    public:
+        explicit Hidden(GaugeProgress &progress) : m_progress(progress) { m_progress.hide(); }
+        ~Hidden() { m_progress.unhide(); }
+        Hidden(const Hidden &) = delete;
+        Hidden &operator=(const Hidden &) = delete;
+
+    private:
+        GaugeProgress &m_progress;
+    };
+
 private:
+    void hide();
+    void unhide();
+    void showWindow();
+
     QPointer<QWidget> m_owner;
     QPointer<TGaugeFrm> m_window;
     QPointer<QWidget> m_previousActive;
+    // The caption and bar of each outer operation while an inner one has the window.
+    struct Outer
+    {
+        QString caption;
+        int progress;
+    };
+    std::vector<Outer> m_outer;
+    int m_hidden = 0;
 };
 
 } // namespace qv

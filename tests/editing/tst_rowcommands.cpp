@@ -315,12 +315,12 @@ void RowCommandsTest::largeCellPasteShowsProgress()
     struct Recorder : Progress
     {
         void open(const QString &m) override { log << m; shown = true; }
-        void setProgress(int p) override { last = p; }
+        void setProgress(int p) override { values << p; }
         void setMessage(const QString &m) override { log << m; }
         void close() override { shown = false; }
         bool isOpen() const override { return shown; }
         QStringList log;
-        int last = 0;
+        QList<int> values;
         bool shown = false;
     } progress;
     f->sheet.setProgress(&progress);
@@ -332,6 +332,10 @@ void RowCommandsTest::largeCellPasteShowsProgress()
     cmd->actPaste(at(2, 7));
     QCOMPARE(progress.log.value(0), u"数据处理中，请稍候..."_s);
     QVERIFY(!progress.isOpen());
+    // The bar follows the share of the lines done, never going back.
+    QCOMPARE(progress.values.value(149), 50);
+    QCOMPARE(progress.values.value(299), 100);
+    QVERIFY(std::is_sorted(progress.values.cbegin(), progress.values.cend()));
     QCOMPARE(f->cell(SheetCol::gcl, 306), u"600"_s);
     QCOMPARE(f->cell(SheetCol::JSBDS, 5), u"板=10\r\n墙=%1"_s.arg(300 * 301));
     f->sheet.setProgress(nullptr);

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -22,6 +23,9 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QWindow>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using namespace qv;
@@ -40,6 +44,21 @@ QStringList entries(const QList<QAction *> &actions)
         out << (a->isSeparator() ? u"|"_s : a->objectName().isEmpty() ? a->text() : a->objectName());
     return out;
 }
+
+// The scripted platform, with a look at the program at the moment each box comes up.
+class WatchedPlatform : public ScriptedPlatform
+{
+public:
+    using ScriptedPlatform::ScriptedPlatform;
+    Answer messageBox(QWidget *parent, const QString &text, const QString &caption, Icon icon,
+                      Buttons buttons) override
+    {
+        if (onBox)
+            onBox();
+        return ScriptedPlatform::messageBox(parent, text, caption, icon, buttons);
+    }
+    std::function<void()> onBox;
+};
 
 // A started window on a temporary program folder with an empty sheet.
 struct Window
@@ -80,7 +99,7 @@ struct Window
     QString cell(int col, int row) { return form.cellText(col, row); }
 
     TempProgramFolder folder;
-    ScriptedPlatform platform;
+    WatchedPlatform platform;
     TFCMainForm form;
 };
 
@@ -108,6 +127,8 @@ private Q_SLOTS:
     void f1ReachesTheWindowFromAnyControl();
     void progressWindowProtocol();
     void progressWindowPaintsDuringBlockingWork();
+    void longPasteAsksWithoutTheProgressWindowAndKeepsIt();
+    void progressWindowGivesBackOnlyTheActivationItTook();
 };
 
 void MainWindowTest::startWithoutSystemFilesEnds_data()
@@ -521,10 +542,27 @@ void MainWindowTest::progressWindowProtocol()
     QCOMPARE(window->gauge()->progress(), 100);
     progress.setProgress(-4);
     QCOMPARE(window->gauge()->progress(), 0);
-    // Opening again reuses the window.
-    progress.open(u"文件打开中，请稍候..."_s);
-    QCOMPARE(progress.window(), window);
+    // An operation inside another one uses the same window with its own caption and bar; its
+    // close gives the outer operation its caption and bar back and leaves the window up.
+    progress.setProgress(30);
+    progress.open(u"汇总行数据处理中，请稍候..."_s);
+    QVERIFY(progress.window() == window);
+    QCOMPARE(window->windowTitle(), u"汇总行数据处理中，请稍候..."_s);
     QCOMPARE(window->gauge()->progress(), 1);
+    progress.setProgress(80);
+    progress.close();
+    QVERIFY(progress.window() == window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->windowTitle(), u"数据处理中，请稍候..."_s);
+    QCOMPARE(window->gauge()->progress(), 30);
+    // Hidden while a box asks something, back afterwards.
+    {
+        const GaugeProgress::Hidden hidden(progress);
+        QVERIFY(progress.isOpen() && !window->isVisible());
+        progress.setProgress(35);
+    }
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->gauge()->progress(), 35);
     QPointer<TGaugeFrm> gone(window);
     progress.close();
     QVERIFY(!progress.isOpen());
@@ -571,6 +609,98 @@ void MainWindowTest::progressWindowPaintsDuringBlockingWork()
     QCOMPARE(w.cell(3, 1999), u"1+1=2"_s);
     QVERIFY(!tickRan);
     QTRY_VERIFY(tickRan); // held back, not lost
+}
+
+// A long paste runs behind the progress window. The question about a changed reference comes
+// up with the window out of the way; the recalculation that Yes starts runs in the paste's
+// window and leaves it up for the rest of the paste, whose bar follows the lines done.
+void MainWindowTest::longPasteAsksWithoutTheProgressWindowAndKeepsIt()
+{
+    Window w;
+    QVERIFY(w.start());
+    Sheet &sheet = w.form.sheet();
+    SheetModel &model = w.form.sheetModel();
+    GaugeProgress &progress = w.form.progress();
+    model.setSheetRowCount(400);
+    sheet.AddCalcLine(1);
+    sheet.commitEdit(SheetCol::YinYong, 151, u"KL"_s);
+    sheet.commitEdit(SheetCol::JSBDS, 300, u"KL*2"_s);
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << u"2*3"_s;
+    QGuiApplication::clipboard()->setText(lines.join(u'\n'));
+
+    bool askedWithWindowHidden = false;
+    w.platform.onBox = [&] {
+        askedWithWindowHidden = progress.isOpen() && !progress.window()->isVisible();
+    };
+    w.platform.expectBox(kAskUpdate, Platform::Answer::Yes);
+    struct
+    {
+        bool seen = false;
+        bool visible = false;
+        QString caption;
+        int bar = 0;
+    } after;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, &w.form, [&] {
+        if (after.seen || model.cell(SheetCol::JSBDS, 152) != u"2*3=6"_s)
+            return;
+        after.seen = true;
+        if (TGaugeFrm *g = progress.window()) {
+            after.visible = g->isVisible();
+            after.caption = g->windowTitle();
+            after.bar = g->gauge()->progress();
+        }
+    });
+    SheetView *grid = w.form.grid();
+    grid->setFocus();
+    grid->setCurrentCell(SheetCol::JSBDS, 2);
+    w.form.actPaste->trigger();
+
+    QVERIFY(askedWithWindowHidden);
+    QVERIFY(after.seen);
+    QVERIFY(after.visible);
+    QCOMPARE(after.caption, u"数据处理中，请稍候..."_s);
+    QCOMPARE(after.bar, 75); // 150 of 200 lines done
+    QVERIFY(!progress.isOpen());
+    QCOMPARE(w.cell(SheetCol::JSBDS, 300), u"KL*2=12"_s);
+    QCOMPARE(w.cell(SheetCol::gcl, 201), u"6"_s);
+    QVERIFY2(w.platform.clean(), qPrintable(w.platform.report()));
+}
+
+// The progress window hands the activation back to the main window only where it had taken
+// it; a window elsewhere that the user went to meanwhile (here a bare window, which is not
+// one of the program's widgets) keeps it.
+void MainWindowTest::progressWindowGivesBackOnlyTheActivationItTook()
+{
+    Window w;
+    QVERIFY(w.start());
+    GaugeProgress &progress = w.form.progress();
+
+    progress.open(u"数据处理中，请稍候..."_s);
+    QWindow elsewhere;
+    elsewhere.resize(200, 100);
+    elsewhere.show();
+    elsewhere.requestActivate();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), &elsewhere);
+    QVERIFY(!QApplication::activeWindow());
+    progress.close();
+    QApplication::processEvents();
+    QCOMPARE(QGuiApplication::focusWindow(), &elsewhere);
+    QVERIFY(!w.form.isActiveWindow());
+
+    // A window system that activates the progress window anyway: the main window gets the
+    // activation back when it closes.
+    w.form.activateWindow();
+    QTRY_VERIFY(w.form.isActiveWindow());
+    progress.open(u"数据处理中，请稍候..."_s);
+    TGaugeFrm *gauge = progress.window();
+    gauge->setWindowFlag(Qt::WindowDoesNotAcceptFocus, false);
+    gauge->show();
+    gauge->activateWindow();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), gauge->windowHandle());
+    progress.close();
+    QTRY_VERIFY(w.form.isActiveWindow());
 }
 
 QTEST_MAIN(MainWindowTest)

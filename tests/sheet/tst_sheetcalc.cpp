@@ -43,6 +43,7 @@ private Q_SLOTS:
     void unitEditPropagatesWithinSection();
     void unitTypedAfterTheExpressionReachesTheSummary();
     void itemEditRecomputesGoverningSummary();
+    void deferredEditsGiveTheSameSheet();
     void addSummaryInsertsRowAndSplitsSection();
     void addSummaryOnFormerSummaryReusesRow();
     void cancelSummaryIsOneUndoStep();
@@ -430,6 +431,67 @@ void SheetCalcTest::unitTypedAfterTheExpressionReachesTheSummary()
     QCOMPARE(f.cell(SheetCol::dw, 1), u"\r\nm3"_s);
     f.sheet.commitEdit(SheetCol::dw, 2, u"m2"_s);
     QCOMPARE(f.cell(SheetCol::dw, 1), u"m2\r\nm3"_s);
+}
+
+// A block of edits with summaries deferred (a cell paste) ends in exactly the sheet that the
+// same edits made one by one give, also where a unit reached a row under a name it lost
+// later, and where the edits jump back to an earlier section.
+void SheetCalcTest::deferredEditsGiveTheSameSheet()
+{
+    struct Edit
+    {
+        int col;
+        int row;
+        QString text;
+    };
+    const QList<Edit> edits = {
+        {SheetCol::XMMC, 4, u"墙"_s},   {SheetCol::JSBDS, 4, u"2*3"_s},
+        {SheetCol::dw, 4, u"m2"_s},      // reaches 墙 at rows 3, 5 and 9
+        {SheetCol::XMMC, 5, u"梁"_s},   // row 5 keeps the m2 it got as 墙
+        {SheetCol::XMMC, 6, u"墙"_s},   {SheetCol::dw, 6, u"m2"_s}, // already m2: no change
+        {SheetCol::XMMC, 7, u"墙"_s},   {SheetCol::dw, 7, u"m3"_s}, // the latest unit wins
+        {SheetCol::JSBDS, 12, u"5"_s},
+        {SheetCol::dw, 12, u"kg"_s},     {SheetCol::XMMC, 3, u"板"_s},
+        {SheetCol::dw, 1, u"个"_s},      {SheetCol::Position, 2, u"第一段"_s},
+        {SheetCol::XMMC, 9, u"墙"_s}};
+    auto build = [](test::SheetFixture &f) {
+        f.row(1, u"墙"_s, u"1"_s, u"m"_s); // above the first summary: no section
+        f.sheet.AddCalcLine(2);
+        f.row(3, u"墙"_s, u"1"_s, u"m"_s);
+        f.row(5, u"墙"_s, u"2"_s, u"m"_s);
+        f.row(8, u"梁"_s, u"3"_s, u"t"_s);
+        f.row(9, u"墙"_s, u"4"_s, u"m"_s);
+        f.sheet.AddCalcLine(10);
+        f.row(11, u"墙"_s, u"5"_s, u"m"_s);
+        f.row(12, u"墙"_s, u"6"_s, u"m"_s);
+    };
+    auto snapshot = [](const test::SheetFixture &f) {
+        QStringList cells;
+        for (int r = 1; r <= f.model.lastRow(); ++r)
+            for (int c = 0; c < SheetCol::Count; ++c)
+                cells << f.cell(c, r);
+        return cells;
+    };
+    test::SheetFixture plain;
+    build(plain);
+    for (const Edit &e : edits)
+        plain.sheet.commitEdit(e.col, e.row, e.text);
+    test::SheetFixture deferred;
+    build(deferred);
+    const QStringList before = snapshot(deferred);
+    {
+        ChangeScope step(deferred.model, u"粘贴"_s);
+        DeferSummaries summaries(deferred.sheet);
+        for (const Edit &e : edits)
+            deferred.sheet.commitEdit(e.col, e.row, e.text);
+    }
+    QCOMPARE(snapshot(deferred), snapshot(plain));
+    QCOMPARE(deferred.cell(SheetCol::dw, 5), u"m2"_s);
+    QCOMPARE(deferred.cell(SheetCol::dw, 9), u"m3"_s);
+    QCOMPARE(deferred.cell(SheetCol::dw, 11), u"kg"_s);
+    QCOMPARE(deferred.cell(SheetCol::JSBDS, 2), u"板=1\r\n墙=10\r\n梁=5"_s);
+    deferred.model.undoStack()->undo();
+    QCOMPARE(snapshot(deferred), before);
 }
 
 void SheetCalcTest::itemEditRecomputesGoverningSummary()

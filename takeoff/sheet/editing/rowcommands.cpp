@@ -231,8 +231,6 @@ void RowCommands::pasteCells(const SheetSelection &sel)
     Progress *progress = lines.size() >= LargePasteRows ? m_sheet.progress() : nullptr;
     if (progress)
         window.emplace(progress, u"数据处理中，请稍候..."_s);
-    const int step = 100 / int(lines.size());
-    int percent = 1;
     {
         ChangeScope undoStep(model, u"粘贴"_s);
         DeferSummaries summaries(m_sheet);
@@ -249,9 +247,9 @@ void RowCommands::pasteCells(const SheetSelection &sel)
                 if (model.cellCanEdit(col, row))
                     m_sheet.commitEdit(col, row, fields.at(j));
             }
-            percent += step;
+            // The share of the lines done (the bar opened at 1).
             if (progress)
-                progress->setProgress(percent);
+                progress->setProgress(std::max(1, int((i + 1) * qint64(100) / lines.size())));
         }
     }
     Q_EMIT modified();

@@ -12,13 +12,15 @@ class Progress
 public:
     virtual ~Progress() = default;
 
-    // Opens the window (or reuses the open one): caption `message`, bar at 1.
+    // Opens the window: caption `message`, bar at 1. An operation that opens it while
+    // another one has it open (a recalculation started during a paste) nests in it.
     virtual void open(const QString &message) = 0;
     // Sets the bar; values outside 0..100 are clamped.
     virtual void setProgress(int percent) = 0;
     // Changes the caption (callers set the bar back to 1 themselves).
     virtual void setMessage(const QString &message) = 0;
-    // Sets the bar to 100 and closes the window.
+    // Ends the operation of the last open: the outermost one sets the bar to 100 and closes
+    // the window, an inner one leaves the outer operation's caption and bar.
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
 };

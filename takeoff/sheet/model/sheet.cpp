@@ -187,7 +187,11 @@ bool Sheet::EjunDataGrid1CellCanEdit(int col, int row) const
 
 void Sheet::commitEdit(int col, int row, const QString &text)
 {
-    if (!m_model.isDataRow(row) || m_model.cell(col, row) == text)
+    if (!m_model.isDataRow(row))
+        return;
+    if (m_deferDepth > 0)
+        touchRow(row);
+    if (m_model.cell(col, row) == text)
         return;
     ChangeScope step(m_model, u"编辑"_s);
     m_model.setCell(col, row, text);
@@ -441,11 +445,34 @@ void Sheet::UpdateReference(const QString &name, const QString &valueText)
 
 int Sheet::FindSummaryRow(int row) const
 {
-    for (int r = std::min(row, m_model.lastRow()); r >= 1; --r) {
-        if (m_model.isSummaryRow(r))
-            return r;
+    row = std::min(row, m_model.lastRow());
+    if (row < 1)
+        return 0;
+    // Rows (stop, row] are searched; without a summary row there the answer is `below`.
+    int stop = 0;
+    int below = 0;
+    if (m_deferDepth > 0 && m_summaryAsked > 0) {
+        // No row changes kind while deferred: nothing lies between the last answer and the
+        // row it was asked for.
+        if (row >= m_summaryAsked) {
+            stop = m_summaryAsked;
+            below = m_summaryAnswer;
+        } else if (row >= m_summaryAnswer) {
+            return m_summaryAnswer;
+        }
     }
-    return 0;
+    int found = below;
+    for (int r = row; r > stop; --r) {
+        if (m_model.isSummaryRow(r)) {
+            found = r;
+            break;
+        }
+    }
+    if (m_deferDepth > 0) {
+        m_summaryAsked = row;
+        m_summaryAnswer = found;
+    }
+    return found;
 }
 
 namespace {
@@ -513,13 +540,55 @@ private:
 
 void Sheet::beginDeferSummaries()
 {
-    ++m_deferDepth;
+    if (m_deferDepth++ == 0)
+        m_summaryAsked = 0;
+}
+
+void Sheet::touchRow(int row)
+{
+    if (m_model.isSummaryRow(row))
+        return;
+    if (m_touched.size() <= size_t(row))
+        m_touched.resize(size_t(m_model.lastRow()) + 1);
+    if (m_touched[size_t(row)])
+        return;
+    m_touched[size_t(row)] = true;
+    DeferredSection &section = m_deferredSections[FindSummaryRow(row)];
+    // Until now the row kept its item name, so every unit carried to that name reached it;
+    // the latest one is what it holds.
+    const auto unit = section.units.constFind(m_model.cell(SheetCol::XMMC, row));
+    if (unit != section.units.cend())
+        m_model.setCell(SheetCol::dw, row, *unit);
+    section.touched.push_back(row);
+}
+
+void Sheet::applyDeferredUnits()
+{
+    std::map<int, DeferredSection> sections = std::move(m_deferredSections);
+    m_deferredSections.clear();
+    const std::vector<bool> touched = std::move(m_touched);
+    m_touched.clear();
+    const int last = m_model.lastRow();
+    for (const auto &[s, section] : sections) {
+        if (section.units.isEmpty() || !m_model.isDataRow(s))
+            continue;
+        for (int r = s + 1; r <= last && !m_model.isSummaryRow(r); ++r) {
+            if (size_t(r) < touched.size() && touched[size_t(r)])
+                continue;
+            const auto unit = section.units.constFind(m_model.cell(SheetCol::XMMC, r));
+            if (unit != section.units.cend())
+                m_model.setCell(SheetCol::dw, r, *unit);
+        }
+    }
 }
 
 void Sheet::endDeferSummaries()
 {
     if (--m_deferDepth > 0)
         return;
+    m_summaryAsked = 0;
+    // The summaries list the units: these first.
+    applyDeferredUnits();
     std::vector<int> rows = std::move(m_deferred);
     m_deferred.clear();
     std::sort(rows.begin(), rows.end());
@@ -573,6 +642,17 @@ void Sheet::PropagateUnit(int s, const QString &itemName, const QString &unit)
 {
     if (!m_model.isDataRow(s))
         return;
+    if (m_deferDepth > 0) {
+        // Rows edited in this deferral may have changed their names: they follow at once.
+        // The others keep theirs to the end, where the latest unit per name is applied.
+        DeferredSection &section = m_deferredSections[s];
+        section.units.insert(itemName, unit);
+        for (int r : section.touched) {
+            if (m_model.cell(SheetCol::XMMC, r) == itemName)
+                m_model.setCell(SheetCol::dw, r, unit);
+        }
+        return;
+    }
     const int last = m_model.lastRow();
     for (int r = s + 1; r <= last && !m_model.isSummaryRow(r); ++r) {
         if (m_model.cell(SheetCol::XMMC, r) == itemName)

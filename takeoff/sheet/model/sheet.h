@@ -2,10 +2,12 @@
 
 #include "sheetmodel.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 
+#include <map>
 #include <vector>
 
 namespace qv {
@@ -96,7 +98,9 @@ public:
     void RecalcSummary(int summaryRow);
     // Between these calls RecalcSummary only notes its row; the outermost end recomputes
     // each noted summary row once, top to bottom. For many edits in one go that leave the
-    // rows where they are (a pasted block of cells).
+    // rows where they are and their kinds as they are (a pasted block of cells): meanwhile
+    // FindSummaryRow reuses its last answer, and units carried to a section's untouched
+    // rows are applied once at the end.
     void beginDeferSummaries();
     void endDeferSummaries();
     void PropagateUnit(int summaryRow, const QString &itemName, const QString &unit);
@@ -131,6 +135,10 @@ private:
     // Gives reference slot `index` a name and value as one recorded change of the open step.
     void setSlot(int index, const QString &name, double value);
     void recalcSummaries(const std::vector<int> &summaryRows);
+    // While deferred: a row about to be edited first takes the unit it would have been given
+    // by PropagateUnit so far, and from then on is carried along at once.
+    void touchRow(int row);
+    void applyDeferredUnits();
 
     SheetModel &m_model;
     tfomula *m_eval = nullptr;
@@ -142,6 +150,18 @@ private:
     bool m_summaryRepaint = false;
     int m_deferDepth = 0;
     std::vector<int> m_deferred;
+    // FindSummaryRow's last question and answer while deferred (asked 0: none).
+    mutable int m_summaryAsked = 0;
+    mutable int m_summaryAnswer = 0;
+    // While deferred, per summary row: the latest unit carried to each item name (for the rows
+    // not edited yet) and the rows of its section that were edited.
+    struct DeferredSection
+    {
+        QHash<QString, QString> units;
+        std::vector<int> touched;
+    };
+    std::map<int, DeferredSection> m_deferredSections;
+    std::vector<bool> m_touched;
 };
 
 // Defers summary recomputation for the lifetime of the scope.

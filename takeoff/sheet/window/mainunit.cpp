@@ -591,6 +591,8 @@ bool TFCMainForm::FormKeyDown(QKeyEvent *event)
 
 bool TFCMainForm::askYesNo(const QString &text)
 {
+    // During a long operation the progress window, always on top, would cover the box.
+    const GaugeProgress::Hidden hidden(m_progress);
     return m_platform.messageBox(this, text, u"提示"_s, Platform::Icon::Question,
                                  Platform::Buttons::YesNo)
         == Platform::Answer::Yes;
@@ -598,6 +600,7 @@ bool TFCMainForm::askYesNo(const QString &text)
 
 void TFCMainForm::showInfo(const QString &text)
 {
+    const GaugeProgress::Hidden hidden(m_progress);
     m_platform.messageBox(this, text, u"提示"_s, Platform::Icon::Information,
                           Platform::Buttons::Ok);
 }
