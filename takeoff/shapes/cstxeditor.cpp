@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "datasetmodel.h"
+#include "icons.h"
 #include "messages.h"
 #include "platform.h"
 #include "shapecalc.h"
@@ -96,8 +97,10 @@ QToolBar *makeToolbar(QWidget *parent)
 QAction *addCommand(QToolBar *bar, const QString &caption, const QString &name,
                     const QString &icon, QStyle::StandardPixmap fallback)
 {
-    QAction *a = bar->addAction(QIcon::fromTheme(icon, bar->style()->standardIcon(fallback)),
-                                caption);
+    QIcon image = themeIcon(icon);
+    if (image.isNull())
+        image = bar->style()->standardIcon(fallback);
+    QAction *a = bar->addAction(image, caption);
     a->setObjectName(name);
     return a;
 }
@@ -170,7 +173,7 @@ TCSTXEditorFrm::TCSTXEditorFrm(db::Connection &connSys, Platform &platform, QWid
                                QStyle::SP_FileIcon);
     tbxDeleteFormula = addCommand(formulaBar, u"删除公式"_s, u"tbxDeleteFormula"_s,
                                   u"list-remove"_s, QStyle::SP_TrashIcon);
-    tbxCalc = addCommand(formulaBar, u"公式计算"_s, u"tbxCalc"_s, u"accessories-calculator"_s,
+    tbxCalc = addCommand(formulaBar, u"公式计算"_s, u"tbxCalc"_s, u"media-playback-start"_s,
                          QStyle::SP_MediaPlay);
     m_formulaModel = new DataSetModel(*m_formulas,
                                       {{u"RetValName"_s, u"公式名称"_s, true, false},
