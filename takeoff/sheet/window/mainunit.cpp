@@ -523,8 +523,9 @@ void TFCMainForm::EjunDataGrid1CellValueChanged()
 void TFCMainForm::RebuildSummaryTree()
 {
     TreeView1->clear();
-    const QIcon icon = style()->standardIcon(QStyle::SP_FileDialogDetailedView);
-    const QIcon selected = style()->standardIcon(QStyle::SP_FileDialogContentsView);
+    // A summary node shows the summary-row picture, and the tree's own picture when selected.
+    const QIcon icon = themeIcon(u"qv-summary-row"_s);
+    const QIcon selected = themeIcon(u"view-list-tree"_s);
     const QList<SummaryNode> nodes = m_sheet->summaryNodes();
     for (const SummaryNode &n : nodes) {
         auto *item = new QTreeWidgetItem(TreeView1, QStringList{n.text});
