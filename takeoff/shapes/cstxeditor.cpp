@@ -429,24 +429,36 @@ void TCSTXEditorFrm::addParam()
         m_params->setValue(u"OrderNum"_s, 0);
         m_params->post();
     }
-    const QModelIndex index = m_paramModel->index(m_params->position(), 0);
-    dgParams->setCurrentIndex(index);
-    dgParams->setFocus();
-    dgParams->edit(index);
+    editNewRecord(dgParams, *m_paramModel, *m_params);
 }
 
 void TCSTXEditorFrm::deleteParam()
 {
-    if (!shapeExists() || m_params->isEmpty())
+    deleteCurrentRecord(dgParams, *m_paramModel, *m_params, u"删除当前参数确认？"_s);
+}
+
+// Puts the record just appended into edit mode in its list.
+void TCSTXEditorFrm::editNewRecord(QTableView *grid, DataSetModel &model, db::DataSet &set)
+{
+    const QModelIndex index = model.index(set.position(), 0);
+    grid->setCurrentIndex(index);
+    grid->setFocus();
+    grid->edit(index);
+}
+
+// Deletes the list's current record after the question.
+void TCSTXEditorFrm::deleteCurrentRecord(QTableView *grid, DataSetModel &model, db::DataSet &set,
+                                         const QString &question)
+{
+    if (!shapeExists() || set.isEmpty())
         return;
     commitOpenEdits();
-    const int row = dgParams->currentIndex().isValid() ? dgParams->currentIndex().row()
-                                                       : m_params->position();
-    if (AskConfirm(m_platform, this, u"删除当前参数确认？"_s) != Platform::Answer::Yes)
+    const int row = grid->currentIndex().isValid() ? grid->currentIndex().row() : set.position();
+    if (AskConfirm(m_platform, this, question) != Platform::Answer::Yes)
         return;
-    DataSetModel::Reset reset(*m_paramModel);
-    m_params->setPosition(row);
-    m_params->remove();
+    DataSetModel::Reset reset(model);
+    set.setPosition(row);
+    set.remove();
 }
 
 void TCSTXEditorFrm::addFormula()
@@ -463,24 +475,12 @@ void TCSTXEditorFrm::addFormula()
         m_formulas->setValue(u"RetValID"_s, 0);
         m_formulas->post();
     }
-    const QModelIndex index = m_formulaModel->index(m_formulas->position(), 0);
-    DBGrid2->setCurrentIndex(index);
-    DBGrid2->setFocus();
-    DBGrid2->edit(index);
+    editNewRecord(DBGrid2, *m_formulaModel, *m_formulas);
 }
 
 void TCSTXEditorFrm::deleteFormula()
 {
-    if (!shapeExists() || m_formulas->isEmpty())
-        return;
-    commitOpenEdits();
-    const int row = DBGrid2->currentIndex().isValid() ? DBGrid2->currentIndex().row()
-                                                      : m_formulas->position();
-    if (AskConfirm(m_platform, this, u"删除当前公式确认？"_s) != Platform::Answer::Yes)
-        return;
-    DataSetModel::Reset reset(*m_formulaModel);
-    m_formulas->setPosition(row);
-    m_formulas->remove();
+    deleteCurrentRecord(DBGrid2, *m_formulaModel, *m_formulas, u"删除当前公式确认？"_s);
 }
 
 void TCSTXEditorFrm::calc()

@@ -71,6 +71,9 @@ private:
     void deleteParam();
     void addFormula();
     void deleteFormula();
+    void editNewRecord(QTableView *grid, DataSetModel &model, db::DataSet &set);
+    void deleteCurrentRecord(QTableView *grid, DataSetModel &model, db::DataSet &set,
+                             const QString &question);
     void calc();
     void refused(const QString &message);
 

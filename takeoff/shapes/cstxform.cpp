@@ -18,27 +18,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
 namespace qv {
-
-namespace {
-
-// A value cell as a number of the user's locale: blanks around it, a sign, digits with the
-// locale's decimal separator, an optional exponent. Empty is no number, and so is a
-// non-finite value.
-bool readLocaleNumber(const QString &text, double &value)
-{
-    QLocale locale;
-    locale.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    value = locale.toDouble(text.trimmed(), &ok);
-    return ok && std::isfinite(value);
-}
-
-} // namespace
 
 TCSTXForm::TCSTXForm(db::Connection &connSys, Platform &platform, QWidget *parent)
     : QDialog(parent), m_conn(connSys), m_platform(platform),

@@ -2,10 +2,10 @@
 
 #include "connection.h"
 #include "numberformat.h"
+#include "shapecalc.h"
 
 #include <QLocale>
 
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -66,13 +66,9 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
     const Column &col = m_columns.at(index.column());
     QVariant stored = value;
     if (col.number) {
-        bool ok = false;
         const QString text = value.toString().trimmed();
-        // As in the calculator: a group separator makes no number of 「2,500」.
-        QLocale locale;
-        locale.setNumberOptions(QLocale::RejectGroupSeparator);
-        const double d = locale.toDouble(text, &ok);
-        if (!ok || !std::isfinite(d)) {
+        double d = 0;
+        if (!readLocaleNumber(text, d)) {
             if (onRefused)
                 onRefused(u"“%1”不是有效的数值。"_s.arg(text));
             return false;

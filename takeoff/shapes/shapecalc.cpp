@@ -5,9 +5,22 @@
 #include "numberformat.h"
 #include "platform.h"
 
+#include <QLocale>
+
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace qv {
+
+bool readLocaleNumber(const QString &text, double &value)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    value = locale.toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(value);
+}
 
 double roundShapeResult(double value)
 {

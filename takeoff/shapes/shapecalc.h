@@ -24,6 +24,11 @@ struct ShapeParameter
 // The most parameters a computation binds: the evaluator's variable slots.
 inline constexpr int MaxShapeParameters = 300;
 
+// A parameter value typed in the user's locale: blanks around it, a sign, digits with the
+// locale's decimal separator, an optional exponent. Empty is no number, and so are a group
+// separator (「2,500」) and a non-finite value.
+bool readLocaleNumber(const QString &text, double &value);
+
 // The "0.##" rounding of a stored result: at most two decimals, halves away from zero on the
 // 18-digit expansion (1.125 -> 1.13).
 double roundShapeResult(double value);
