@@ -464,9 +464,8 @@ void ProjectCommands::LoadRecentList()
 
 // --- Commands ------------------------------------------------------------------------------
 
-void ProjectCommands::loadRowsIntoSheet()
+void LoadSheetRows(Sheet &sheet, db::Connection &connProj)
 {
-    Sheet &sheet = m_env.sheet;
     tfomula *eval = sheet.evaluator();
     int nextSlot = Sheet::FirstReferenceSlot;
     LoadHooks hooks;
@@ -480,12 +479,17 @@ void ProjectCommands::loadRowsIntoSheet()
     const bool suppressed = sheet.changeSuppressed();
     sheet.setChangeSuppressed(true);
     try {
-        LoadRows(sheet.model(), m_env.connProj, sheet.progress(), hooks);
+        LoadRows(sheet.model(), connProj, sheet.progress(), hooks);
     } catch (...) {
         sheet.setChangeSuppressed(suppressed);
         throw;
     }
     sheet.setChangeSuppressed(suppressed);
+}
+
+void ProjectCommands::loadRowsIntoSheet()
+{
+    LoadSheetRows(m_env.sheet, m_env.connProj);
 }
 
 void ProjectCommands::actNewPExecute()

@@ -23,6 +23,11 @@ struct ProjectHeader;
 struct SettingsRecord;
 
 // What the main window owns and lends to the project commands.
+// Fills the sheet from the rows of the open project as opening it does: reference slots
+// refilled in record order from the sheet's evaluator, then the whole sheet recomputed,
+// with the sheet's own change handling silent meanwhile.
+void LoadSheetRows(Sheet &sheet, db::Connection &connProj);
+
 struct ProjectEnvironment
 {
     Platform &platform;

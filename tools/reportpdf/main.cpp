@@ -12,10 +12,11 @@
 #include "fomula.h"
 #include "platform.h"
 #include "printdata.h"
+#include "projectcommands.h"
+#include "rowstore.h"
 #include "reportengine.h"
 #include "reportpainter.h"
 #include "reportvariables.h"
-#include "rowstore.h"
 #include "settingsstore.h"
 #include "sheet.h"
 #include "sheetmodel.h"
@@ -103,16 +104,7 @@ int main(int argc, char *argv[])
         QTimer timer;
         ApplySettings(settings, sheet, connProj, header, timer);
         timer.stop();
-        int nextSlot = Sheet::FirstReferenceSlot;
-        LoadHooks hooks;
-        hooks.clearReferences = [&sheet] { sheet.clearReferences(); };
-        hooks.addReference = [&eval, &nextSlot](const QString &name, double value) {
-            if (nextSlot <= Sheet::LastReferenceSlot)
-                eval.setParam(nextSlot++, name, value);
-        };
-        hooks.recalcAll = [&sheet] { sheet.RecalcAll(); };
-        sheet.setChangeSuppressed(true);
-        LoadRows(model, connProj, nullptr, hooks);
+        LoadSheetRows(sheet, connProj);
 
         FillPrintData(model, connProj, selection);
         report::ReportEngine engine;

@@ -11,7 +11,7 @@
 #include "createadolink.h"
 #include "fomula.h"
 #include "platform.h"
-#include "rowstore.h"
+#include "projectcommands.h"
 #include "settingsstore.h"
 #include "sheet.h"
 #include "sheetview.h"
@@ -105,15 +105,7 @@ int run(const QString &projectPath, const QString &outPath, const QString &folde
         ProjectHeader header;
         QTimer timer;
         ApplySettings(settings, sheet, connProj, header, timer);
-        int nextSlot = Sheet::FirstReferenceSlot;
-        LoadHooks hooks;
-        hooks.clearReferences = [&sheet] { sheet.clearReferences(); };
-        hooks.addReference = [&eval, &nextSlot](const QString &name, double value) {
-            if (nextSlot <= Sheet::LastReferenceSlot)
-                eval.setParam(nextSlot++, name, value);
-        };
-        hooks.recalcAll = [&sheet] { sheet.RecalcAll(); };
-        LoadRows(model, connProj, nullptr, hooks);
+        LoadSheetRows(sheet, connProj);
     } catch (const db::Error &e) {
         say(u"%1 不是有效的工程文件（%2）"_s.arg(projectPath, e.text()));
         return 1;
