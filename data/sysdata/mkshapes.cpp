@@ -261,6 +261,24 @@ void slopeMark(Pic &g, QPointF at)
     g.text(at, u"1:K"_s);
 }
 
+// An excavation in section, its sides sloped 1:K, between the top edges x0 and x1: soil
+// reaching `margin` beyond them, the bed (`bed` in from the foot of each slope) with its
+// width named `width`, the working space C, the depth H, and a note above.
+void pitSection(Pic &g, double x0, double x1, double margin, double bed, const QString &width,
+                const QString &note)
+{
+    const double y0 = 60, y1 = 160, s = 40;
+    g.poly({{x0 - margin, y0}, {x0, y0}, {x0 + s, y1}, {x1 - s, y1}, {x1, y0},
+            {x1 + margin, y0}, {x1 + margin, y1 + 20}, {x0 - margin, y1 + 20}},
+           Soil);
+    g.rect(x0 + s + bed, y1 - 20, x1 - x0 - 2 * s - 2 * bed, 20, Face);
+    g.dimH(x0 + s + bed, x1 - s - bed, y1 - 30, width, true);
+    g.dimH(x1 - s - bed, x1 - s, y1 + 10, u"C"_s);
+    g.dimV(x1 + 14, y0, y1, u"H"_s, true);
+    slopeMark(g, {x0 + 2, (y0 + y1) / 2});
+    g.text({150, 40}, note, Ink);
+}
+
 QList<Shape> library()
 {
     QList<Shape> s;
@@ -521,53 +539,20 @@ QList<Shape> library()
               {{u"土方量"_s, u"(A+2*C+K*H)*(B+2*C+K*H)*H+K*K*H*H*H/3"_s},
                {u"坑底面积"_s, u"(A+2*C)*(B+2*C)"_s},
                {u"坑口面积"_s, u"(A+2*C+2*K*H)*(B+2*C+2*K*H)"_s}},
-              [](Pic &g) {
-                  const double y0 = 60, y1 = 160, x0 = 40, x1 = 260, s = 40;
-                  g.poly({{x0 - 30, y0}, {x0, y0}, {x0 + s, y1}, {x1 - s, y1}, {x1, y0},
-                          {x1 + 30, y0}, {x1 + 30, y1 + 20}, {x0 - 30, y1 + 20}},
-                         Soil);
-                  g.rect(x0 + s + 26, y1 - 20, x1 - x0 - 2 * s - 52, 20, Face);
-                  g.dimH(x0 + s + 26, x1 - s - 26, y1 - 30, u"A"_s, true);
-                  g.dimH(x1 - s - 26, x1 - s, y1 + 10, u"C"_s);
-                  g.dimV(x1 + 14, y0, y1, u"H"_s, true);
-                  slopeMark(g, {x0 + 2, (y0 + y1) / 2});
-                  g.text({150, 40}, u"B:另一向边长"_s, Ink);
-              }});
+              [](Pic &g) { pitSection(g, 40, 260, 30, 26, u"A"_s, u"B:另一向边长"_s); }});
 
     s.append({u"圆形基坑土方"_s,
               {{u"D"_s, 2.0}, {u"C"_s, 0.3}, {u"H"_s, 1.5}, {u"K"_s, 0.33}},
               {{u"土方量"_s, u"pi*H/3*(sqr(D/2+C)+(D/2+C)*(D/2+C+K*H)+sqr(D/2+C+K*H))"_s},
                {u"坑底面积"_s, u"pi*sqr(D/2+C)"_s},
                {u"坑口面积"_s, u"pi*sqr(D/2+C+K*H)"_s}},
-              [](Pic &g) {
-                  const double y0 = 60, y1 = 160, x0 = 40, x1 = 260, s = 40;
-                  g.poly({{x0 - 30, y0}, {x0, y0}, {x0 + s, y1}, {x1 - s, y1}, {x1, y0},
-                          {x1 + 30, y0}, {x1 + 30, y1 + 20}, {x0 - 30, y1 + 20}},
-                         Soil);
-                  g.rect(x0 + s + 26, y1 - 20, x1 - x0 - 2 * s - 52, 20, Face);
-                  g.dimH(x0 + s + 26, x1 - s - 26, y1 - 30, u"D"_s, true);
-                  g.dimH(x1 - s - 26, x1 - s, y1 + 10, u"C"_s);
-                  g.dimV(x1 + 14, y0, y1, u"H"_s, true);
-                  slopeMark(g, {x0 + 2, (y0 + y1) / 2});
-                  g.text({150, 40}, u"D:垫层直径"_s, Ink);
-              }});
+              [](Pic &g) { pitSection(g, 40, 260, 30, 26, u"D"_s, u"D:垫层直径"_s); }});
 
     s.append({u"基槽土方"_s,
               {{u"B"_s, 0.8}, {u"C"_s, 0.3}, {u"H"_s, 1.5}, {u"K"_s, 0.33}, {u"L"_s, 20.0}},
               {{u"土方量"_s, u"(B+2*C+K*H)*H*L"_s},
                {u"槽底面积"_s, u"(B+2*C)*L"_s}},
-              [](Pic &g) {
-                  const double y0 = 60, y1 = 160, x0 = 50, x1 = 250, s = 40;
-                  g.poly({{x0 - 40, y0}, {x0, y0}, {x0 + s, y1}, {x1 - s, y1}, {x1, y0},
-                          {x1 + 40, y0}, {x1 + 40, y1 + 20}, {x0 - 40, y1 + 20}},
-                         Soil);
-                  g.rect(x0 + s + 30, y1 - 20, x1 - x0 - 2 * s - 60, 20, Face);
-                  g.dimH(x0 + s + 30, x1 - s - 30, y1 - 30, u"B"_s, true);
-                  g.dimH(x1 - s - 30, x1 - s, y1 + 10, u"C"_s);
-                  g.dimV(x1 + 14, y0, y1, u"H"_s, true);
-                  slopeMark(g, {x0 + 2, (y0 + y1) / 2});
-                  g.text({150, 40}, u"L:槽长"_s, Ink);
-              }});
+              [](Pic &g) { pitSection(g, 50, 250, 40, 30, u"B"_s, u"L:槽长"_s); }});
 
     s.append({u"台阶"_s,
               {{u"N"_s, 3}, {u"B"_s, 0.3}, {u"H"_s, 0.15}, {u"L"_s, 3.0}},
