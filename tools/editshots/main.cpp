@@ -20,6 +20,28 @@
 using namespace Qt::StringLiterals;
 using namespace qv;
 
+int qv::typeTakeoff(TFCMainForm &form, int row, std::span<const TakeoffLine> lines)
+{
+    Sheet &sheet = form.sheet();
+    for (const TakeoffLine &l : lines) {
+        if (!l.item) {
+            form.grid()->setCurrentCell(1, row);
+            form.actAddCalcLine->trigger();
+            sheet.commitEdit(SheetCol::Position, row, QString::fromUtf16(l.position));
+            ++row;
+            continue;
+        }
+        sheet.commitEdit(SheetCol::Position, row, QString::fromUtf16(l.position));
+        sheet.commitEdit(SheetCol::XMMC, row, QString::fromUtf16(l.item));
+        sheet.commitEdit(SheetCol::JSBDS, row, QString::fromUtf16(l.expression));
+        sheet.commitEdit(SheetCol::dw, row, QString::fromUtf16(l.unit));
+        if (l.reference)
+            sheet.commitEdit(SheetCol::YinYong, row, QString::fromUtf16(l.reference));
+        ++row;
+    }
+    return row;
+}
+
 void qv::save(QWidget *w, const QString &folder, const QString &name)
 {
     QApplication::processEvents();
@@ -41,12 +63,7 @@ int main(int argc, char **argv)
     form.resize(1500, 900);
     form.show();
 
-    Sheet &sheet = form.sheet();
-    struct Line
-    {
-        const char16_t *position, *item, *expression, *unit, *reference;
-    };
-    const Line lines[] = {
+    const TakeoffLine lines[] = {
         {u"一层", nullptr, nullptr, nullptr, nullptr},
         {u"A轴/1-5", u"外墙", u"(18.6-0.24*4)*3.3-1.8*2.1*3[门窗洞]", u"m2", nullptr},
         {u"B轴/1-5", u"外墙", u"18.6*3.3-1.5*1.8*4[窗]", u"m2", nullptr},
@@ -58,23 +75,7 @@ int main(int argc, char **argv)
         {u"GL1", u"过梁", u"0.24*0.18*(1.8+0.5)*3", u"m3", nullptr},
         {u"GZ", u"构造柱", u"0.24*0.24*3.0*6+B", u"m3", nullptr},
     };
-    int row = 1;
-    for (const Line &l : lines) {
-        if (!l.item) {
-            form.grid()->setCurrentCell(1, row);
-            form.actAddCalcLine->trigger();
-            sheet.commitEdit(SheetCol::Position, row, QString::fromUtf16(l.position));
-            ++row;
-            continue;
-        }
-        sheet.commitEdit(SheetCol::Position, row, QString::fromUtf16(l.position));
-        sheet.commitEdit(SheetCol::XMMC, row, QString::fromUtf16(l.item));
-        sheet.commitEdit(SheetCol::JSBDS, row, QString::fromUtf16(l.expression));
-        sheet.commitEdit(SheetCol::dw, row, QString::fromUtf16(l.unit));
-        if (l.reference)
-            sheet.commitEdit(SheetCol::YinYong, row, QString::fromUtf16(l.reference));
-        ++row;
-    }
+    typeTakeoff(form, 1, lines);
     form.actShowMLS->trigger();
     form.grid()->setCurrentCell(3, 3);
     save(&form, out, u"sheet"_s);

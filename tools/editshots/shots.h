@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <span>
+
 class QWidget;
 
 namespace qv {
@@ -9,6 +11,15 @@ class TFCMainForm;
 namespace test {
 class ScriptedPlatform;
 }
+
+// One line of a take-off as the picture tool types it; a line without an item is a summary
+// row with the position as its title.
+struct TakeoffLine
+{
+    const char16_t *position, *item, *expression, *unit, *reference = nullptr;
+};
+// Types the lines into the sheet from `row` on and returns the row after the last.
+int typeTakeoff(TFCMainForm &form, int row, std::span<const TakeoffLine> lines);
 
 // Saves a picture of w as folder/name.png.
 void save(QWidget *w, const QString &folder, const QString &name);

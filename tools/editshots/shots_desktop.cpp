@@ -33,16 +33,11 @@ namespace {
 // section, so that the sheet holds 30 rows.
 void fillTakeoff(TFCMainForm &form)
 {
-    Sheet &sheet = form.sheet();
     int row = 1;
     while (!form.cellText(SheetCol::Position, row).isEmpty()
            || !form.cellText(SheetCol::XMMC, row).isEmpty())
         ++row;
-    struct Line
-    {
-        const char16_t *position, *item, *expression, *unit;
-    };
-    const Line lines[] = {
+    const TakeoffLine lines[] = {
         {u"三层", nullptr, nullptr, nullptr},
         {u"A轴/1-9", u"外墙", u"(36.9-0.24*8)*(3.3-0.6)-1.8*2.1*6[C1]-1.0*2.4*2[M1]", u"m2"},
         {u"D轴/1-9", u"外墙", u"(36.9-0.24*8)*(3.3-0.6)-1.5*1.8*8[C2]", u"m2"},
@@ -64,20 +59,7 @@ void fillTakeoff(TFCMainForm &form)
         {u"屋面", u"保温", u"(36.9+0.24)*(14.4+0.24)", u"m2"},
         {u"女儿墙", u"压顶", u"0.3*0.1*(36.9+14.4)*2", u"m3"},
     };
-    for (const Line &l : lines) {
-        if (!l.item) {
-            form.grid()->setCurrentCell(1, row);
-            form.actAddCalcLine->trigger();
-            sheet.commitEdit(SheetCol::Position, row, QString::fromUtf16(l.position));
-            ++row;
-            continue;
-        }
-        sheet.commitEdit(SheetCol::Position, row, QString::fromUtf16(l.position));
-        sheet.commitEdit(SheetCol::XMMC, row, QString::fromUtf16(l.item));
-        sheet.commitEdit(SheetCol::JSBDS, row, QString::fromUtf16(l.expression));
-        sheet.commitEdit(SheetCol::dw, row, QString::fromUtf16(l.unit));
-        ++row;
-    }
+    typeTakeoff(form, row, lines);
 }
 
 // Every icon of the command set at 16 and 22 pixels, at 1x and 2x, for judging sharpness.
