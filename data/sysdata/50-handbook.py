@@ -2,10 +2,12 @@
 """Prints the SQL of the handbook tables of SysData.qvg: TreeView, CalcFomula and wjsc.
 
 The size tables come from the CSV files in data/handbook/ (one per standard). Where a standard
-tabulates the weight (rolled sections, strands, chequered plates) it is taken as printed; where
-the weight follows from the dimensions (bars, flats, plates, pipes, rebar, wires, cold-formed
+tabulates the weight (rolled sections, lipped cold-formed sections, strands, chequered
+plates) it is taken as printed; where
+the weight follows from the dimensions (bars, flats, plates, pipes, rebar, wires, hollow
 sections) it is computed here from the dimensions and the density with the weight formula that
-the formula page shows for that section kind.
+the formula page shows for that section kind. data/handbook/README.md says, table by table, which
+edition is followed and what the rows were checked against.
 """
 
 import csv
@@ -54,16 +56,16 @@ FORMULAS = [
     (13, '钢筋', 'A=πd²/4', 'G=π×d²/4×P/1000',
      'd-公称直径(mm);A-公称截面积(mm2)', ['d', 'A(mm2)'], False),
     (14, '冷弯方管', 'A=[4t(B-t)-(4-π)(R²-r²)]/100', 'G=A×P/10',
-     'B-边长;t-壁厚(mm);R,r-外、内圆角半径(t≤6:2t,t;t≤10:2.5t,1.5t;t>10:3t,2t);A-截面积(cm2)',
+     'B-边长;t-壁厚(mm);R,r-外、内圆角半径(t≤6:2t,t;t≤10:2.5t,1.5t,标准表中部分8mm壁按2t,t;t>10:3t,2t);A-截面积(cm2)',
      ['边长B', 't', 'A(cm2)'], True),
     (15, '冷弯矩形管', 'A=[2t(H+B-2t)-(4-π)(R²-r²)]/100', 'G=A×P/10',
      'H-高;B-宽;t-壁厚(mm);R,r-外、内圆角半径同冷弯方管;A-截面积(cm2)',
      ['高度H', '宽度B', 't', 'A(cm2)'], True),
-    (16, '卷边槽钢', 'A=[t(H+2B+2C-4t)-(8-2π)(r+t/2)t]/100', 'G=A×P/10',
-     'H-高;B-翼缘宽;C-卷边高;t-壁厚;r=2t-内弯曲半径(mm);A-截面积(cm2)',
+    (16, '卷边槽钢', 'A=[t(H+2B+2C-4t)-(8-2π)(r+t/2)t]/100', 'G=标准表列理论重量(A=10G/P)',
+     'H-高;B-翼缘宽;C-卷边高;t-壁厚;r-内弯曲半径(mm);A-截面积(cm2),由表列重量折算',
      ['高度H', '宽度B', '卷边C', 't', 'A(cm2)'], True),
-    (17, '卷边Z型钢', 'A=[t(H+2B+2C-4t)-(8-2π)(r+t/2)t]/100', 'G=A×P/10',
-     'H-高;B-翼缘宽;C-卷边高;t-壁厚;r=2t-内弯曲半径(mm);A-截面积(cm2)',
+    (17, '卷边Z型钢', 'A=[t(H+2B+2C-4t)-(8-2π)(r+t/2)t]/100', 'G=标准表列理论重量(A=10G/P)',
+     'H-高;B-翼缘宽;C-卷边高;t-壁厚;r-内弯曲半径(mm);A-截面积(cm2),由表列重量折算',
      ['高度H', '宽度B', '卷边C', 't', 'A(cm2)'], True),
     (18, '钢绞线', 'A=标准表列公称截面积', 'G=标准表列每米重量(≈A×P/1000)',
      'D-公称直径(mm);A-公称截面积(mm2);型号为结构-公称直径', ['公称直径D', 'A(mm2)'], True),
@@ -82,26 +84,20 @@ def g_rect(b, t, p): return b * t * p / 1000
 def g_pipe(D, t, p): return math.pi * (D - t) * t * p / 1000
 
 
-def hollow_radii(t):
-    """Outer and inner corner radii of a cold-formed hollow section (mm), by wall thickness."""
-    if t <= 6:
+def hollow_radii(t, r2t=False):
+    """Outer and inner corner radii of a cold-formed hollow section (mm), by wall thickness.
+    r2t: the standard computes this wall with R = 2t although it is thicker than 6 mm."""
+    if t <= 6 or r2t:
         return 2 * t, t
     if t <= 10:
         return 2.5 * t, 1.5 * t
     return 3 * t, 2 * t
 
 
-def a_hollow(H, B, t):
+def a_hollow(H, B, t, r2t=False):
     """Area (mm2) of a square or rectangular hollow section with rounded corners."""
-    R, r = hollow_radii(t)
+    R, r = hollow_radii(t, r2t)
     return 2 * t * (H + B - 2 * t) - (4 - math.pi) * (R * R - r * r)
-
-
-def a_lipped(H, B, C, t):
-    """Area (mm2) of a lipped channel or Z: the centre line times t, four bends of inner
-    radius 2t, which reproduces the standard's tabulated areas."""
-    r = 2 * t
-    return t * (H + 2 * B + 2 * C - 4 * t) - (8 - 2 * math.pi) * (r + t / 2) * t
 
 
 def read(name):
@@ -219,13 +215,24 @@ def area_rows(model, dims, area_mm2):
     return (model, dims + ['%.3f' % area, STEEL, weight(area * float(STEEL) / 10)])
 
 
+def radius_2t_walls(row):
+    """The walls of a hollow-section row that the standard computes with R = 2t although they are
+    thicker than 6 mm; a wall named there but not made, or thin anyway, is a typing error."""
+    walls = thicknesses(row['R2t'])
+    for t in walls:
+        if t <= 6 or t not in thicknesses(row['t']):
+            sys.exit('R2t %g of %r is not a wall above 6 mm of that size' % (t, row))
+    return walls
+
+
 def square_hollow():
     rows = []
     for r in read('gbt6728-square-hollow.csv'):
         B = float(r['B'])
+        r2t = radius_2t_walls(r)
         for t in thicknesses(r['t']):
             rows.append(area_rows('□%s×%s' % (num(r['B']), num(t)), [num(r['B']), num(t)],
-                                  a_hollow(B, B, t)))
+                                  a_hollow(B, B, t, t in r2t)))
     return rows
 
 
@@ -233,21 +240,22 @@ def rectangular_hollow():
     rows = []
     for r in read('gbt6728-rectangular-hollow.csv'):
         H, B = float(r['H']), float(r['B'])
+        r2t = radius_2t_walls(r)
         for t in thicknesses(r['t']):
             rows.append(area_rows('□%s×%s×%s' % (num(r['H']), num(r['B']), num(t)),
-                                  [num(r['H']), num(r['B']), num(t)], a_hollow(H, B, t)))
+                                  [num(r['H']), num(r['B']), num(t)], a_hollow(H, B, t, t in r2t)))
     return rows
 
 
 def lipped(kind):
+    """The standard's printed masses; the area shown is the one that mass stands for."""
     rows = []
     for r in read('gbt6723-lipped-sections.csv'):
         if r['kind'] != kind:
             continue
-        H, B, C = float(r['H']), float(r['B']), float(r['C'])
-        for t in thicknesses(r['t']):
-            dims = [num(r['H']), num(r['B']), num(r['C']), num(t)]
-            rows.append(area_rows(kind + '×'.join(dims), dims, a_lipped(H, B, C, t)))
+        dims = [num(r[c]) for c in ('H', 'B', 'C', 't')]
+        area = float(r['G']) * 10 / float(STEEL)
+        rows.append((kind + '×'.join(dims), dims + ['%.3f' % area, STEEL, r['G']]))
     return rows
 
 

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <tuple>
@@ -287,8 +288,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("minimumRows");
         QTest::newRow("square") << u"冷弯方管"_s << 100;
         QTest::newRow("rectangular") << u"冷弯矩形管"_s << 100;
-        QTest::newRow("C") << u"卷边槽钢"_s << 40;
-        QTest::newRow("Z") << u"卷边Z型钢"_s << 25;
+        QTest::newRow("C") << u"卷边槽钢"_s << 39;
+        QTest::newRow("Z") << u"卷边Z型钢"_s << 21;
     }
 
     void coldFormedWeightsLieJustUnderTheSharpCorneredOutline()
@@ -315,22 +316,168 @@ private Q_SLOTS:
         QVERIFY(rows >= minimumRows);
     }
 
-    void coldFormedPrintedValues()
+    // Masses as independently published tables print them, held against the shipped rows.
+    // A row is picked by its table and the text of a few of its fields. The shipped mass may
+    // differ from the printed one by half a unit of the last printed digit; the hollow-section
+    // table of GB/T 6728 rounds some rows and truncates others, so there it is one unit.
+    void publishedMassesMatchTheShippedRows_data()
     {
-        // GB/T 6728: □20×1.2 weighs 0.679 kg/m with an area of 0.865 cm².
-        QCOMPARE(stored(u"冷弯方管"_s, u"□20×1.2"_s, u"G(kg/m)"_s), u"0.679"_s);
-        QCOMPARE(stored(u"冷弯方管"_s, u"□20×1.2"_s, u"A(cm2)"_s), u"0.865"_s);
-        QCOMPARE(stored(u"冷弯矩形管"_s, u"□200×100×8"_s, u"高度H"_s), u"200"_s);
-        QCOMPARE(stored(u"C型钢"_s, u"C160×60×20×2.5"_s, u"卷边C"_s), u"20"_s);
-        // GB/T 6723: C160×60×20×2.5 has 7.48 cm² and 5.87 kg/m, C160×60×20×2 4.76 kg/m.
-        // The stored values carry one more digit than the printed table.
-        const auto printed = [&](const QString &size, const QString &field, double value) {
-            return std::abs(stored(u"C型钢"_s, size, field).toDouble() - value) <= 0.005;
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QStringList>("where"); // field, text, field, text, ...
+        QTest::addColumn<QString>("printed");
+        QTest::addColumn<double>("slackUnits");
+        const auto row = [](const char *name, const QString &caption, const QStringList &where,
+                            const QString &printed, double slack = 0.5) {
+            QTest::newRow(name) << caption << where << printed << slack;
         };
-        QVERIFY(printed(u"C160×60×20×2.5"_s, u"A(cm2)"_s, 7.48));
-        QVERIFY(printed(u"C160×60×20×2.5"_s, u"G(kg/m)"_s, 5.87));
-        QVERIFY(printed(u"C160×60×20×2"_s, u"G(kg/m)"_s, 4.76));
-        QCOMPARE(stored(u"Z型钢"_s, u"Z200×70×20×3"_s, u"宽度B"_s), u"70"_s);
+        // GB/T 706-2016
+        row("L20x3", u"等边角钢"_s, {u"b"_s, u"20"_s, u"d"_s, u"3"_s}, u"0.889"_s);
+        row("L56x8", u"等边角钢"_s, {u"b"_s, u"56"_s, u"d"_s, u"8"_s}, u"6.568"_s);
+        row("L110x8", u"等边角钢"_s, {u"b"_s, u"110"_s, u"d"_s, u"8"_s}, u"13.5"_s);
+        row("L250x22", u"等边角钢"_s, {u"b"_s, u"250"_s, u"d"_s, u"22"_s}, u"83.3"_s);
+        row("L250x35", u"等边角钢"_s, {u"b"_s, u"250"_s, u"d"_s, u"35"_s}, u"128"_s);
+        row("L25x16x3", u"不等边角钢"_s, {u"长边B"_s, u"25"_s, u"短边b"_s, u"16"_s, u"d"_s, u"3"_s}, u"0.91"_s);
+        row("L70x45x4", u"不等边角钢"_s, {u"长边B"_s, u"70"_s, u"短边b"_s, u"45"_s, u"d"_s, u"4"_s}, u"3.57"_s);
+        row("L90x56x7", u"不等边角钢"_s, {u"长边B"_s, u"90"_s, u"短边b"_s, u"56"_s, u"d"_s, u"7"_s}, u"7.76"_s);
+        row("L180x110x12", u"不等边角钢"_s, {u"长边B"_s, u"180"_s, u"短边b"_s, u"110"_s, u"d"_s, u"12"_s}, u"26.5"_s);
+        row("L200x125x18", u"不等边角钢"_s, {u"长边B"_s, u"200"_s, u"短边b"_s, u"125"_s, u"d"_s, u"18"_s}, u"43.6"_s);
+        row("I10", u"工字钢"_s, {u"XH"_s, u"10"_s}, u"11.3"_s);
+        row("I20a", u"工字钢"_s, {u"XH"_s, u"20a"_s}, u"27.9"_s);
+        row("I45c", u"工字钢"_s, {u"XH"_s, u"45c"_s}, u"94.5"_s);
+        row("I63c", u"工字钢"_s, {u"XH"_s, u"63c"_s}, u"141"_s);
+        row("[5", u"槽钢"_s, {u"XH"_s, u"5"_s}, u"5.44"_s);
+        row("[25a", u"槽钢"_s, {u"XH"_s, u"25a"_s}, u"27.4"_s);
+        row("[40c", u"槽钢"_s, {u"XH"_s, u"40c"_s}, u"71.5"_s);
+        // GB/T 11263-2017
+        row("HW100x100", u"HW宽翼缘H型钢"_s, {u"高度H"_s, u"100"_s, u"宽度B"_s, u"100"_s}, u"16.9"_s);
+        row("HW498x432", u"HW宽翼缘H型钢"_s, {u"高度H"_s, u"498"_s, u"宽度B"_s, u"432"_s}, u"604"_s);
+        row("HM594x302", u"HM中翼缘H型钢"_s, {u"高度H"_s, u"594"_s, u"宽度B"_s, u"302"_s}, u"170"_s);
+        row("HN100x50", u"HN窄翼缘H型钢"_s, {u"高度H"_s, u"100"_s, u"宽度B"_s, u"50"_s}, u"9.3"_s);
+        row("HN1008x302", u"HN窄翼缘H型钢"_s, {u"高度H"_s, u"1008"_s, u"宽度B"_s, u"302"_s}, u"345"_s);
+        // GB/T 6728-2017
+        row("SHS20x1.2", u"冷弯方管"_s, {u"XH"_s, u"□20×1.2"_s}, u"0.679"_s, 1);
+        row("SHS130x8", u"冷弯方管"_s, {u"XH"_s, u"□130×8"_s}, u"28.921"_s, 1);
+        row("SHS140x8", u"冷弯方管"_s, {u"XH"_s, u"□140×8"_s}, u"31.864"_s, 1);
+        row("SHS170x5", u"冷弯方管"_s, {u"XH"_s, u"□170×5"_s}, u"25.4"_s, 1);
+        row("SHS400x14", u"冷弯方管"_s, {u"XH"_s, u"□400×14"_s}, u"163"_s, 1);
+        row("SHS500x16", u"冷弯方管"_s, {u"XH"_s, u"□500×16"_s}, u"235"_s, 1);
+        row("RHS40x25x1.5", u"冷弯矩形管"_s, {u"XH"_s, u"□40×25×1.5"_s}, u"1.41"_s, 1);
+        row("RHS90x55x2.5", u"冷弯矩形管"_s, {u"XH"_s, u"□90×55×2.5"_s}, u"5.368"_s, 1);
+        row("RHS150x100x8", u"冷弯矩形管"_s, {u"XH"_s, u"□150×100×8"_s}, u"28.096"_s, 1);
+        row("RHS260x180x10", u"冷弯矩形管"_s, {u"XH"_s, u"□260×180×10"_s}, u"63.2"_s, 1);
+        row("RHS600x400x16", u"冷弯矩形管"_s, {u"XH"_s, u"□600×400×16"_s}, u"235"_s, 1);
+        // GB/T 6723-2017
+        row("C60x30x10x2.5", u"C型钢"_s, {u"XH"_s, u"C60×30×10×2.5"_s}, u"2.363"_s);
+        row("C160x60x20x2", u"C型钢"_s, {u"XH"_s, u"C160×60×20×2"_s}, u"4.76"_s);
+        row("C600x150x60x16", u"C型钢"_s, {u"XH"_s, u"C600×150×60×16"_s}, u"109.025"_s);
+        row("Z120x50x20x2", u"Z型钢"_s, {u"XH"_s, u"Z120×50×20×2"_s}, u"3.82"_s);
+        row("Z230x75x25x3", u"Z型钢"_s, {u"XH"_s, u"Z230×75×25×3"_s}, u"9.573"_s);
+        row("Z400x120x40x10", u"Z型钢"_s, {u"XH"_s, u"Z400×120×40×10"_s}, u"49.692"_s);
+    }
+
+    void publishedMassesMatchTheShippedRows()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QStringList, where);
+        QFETCH(QString, printed);
+        QFETCH(double, slackUnits);
+        QString sql = u"select \"G(kg/m)\" from wjsc where caption=:caption"_s;
+        QVariantMap params{{u"caption"_s, caption}};
+        for (qsizetype i = 0; i + 1 < where.size(); i += 2) {
+            const QString name = u"v%1"_s.arg(i);
+            sql += u" and \"%1\"=:%2"_s.arg(where[i], name);
+            params.insert(name, where[i + 1]);
+        }
+        db::DataSet set(m_conn);
+        set.openQuery(sql, params);
+        QCOMPARE(set.recordCount(), 1);
+        const qsizetype point = printed.indexOf(u'.');
+        const double unit = std::pow(10.0, point < 0 ? 0 : -(printed.size() - point - 1));
+        const double shipped = number(set, u"G(kg/m)"_s);
+        QVERIFY2(std::abs(shipped - printed.toDouble()) <= slackUnits * unit + 1e-9,
+                 qPrintable(u"shipped %1, printed %2"_s.arg(shipped).arg(printed)));
+    }
+
+    // GB/T 6728 lists each side with its own walls; a few sides hold exactly those, and sizes
+    // of other series (JG/T 178 and the like) are not mixed in.
+    void hollowSectionSeriesIsTheStandards_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QStringList>("where");
+        QTest::addColumn<QList<double>>("walls");
+        const QString square = u"冷弯方管"_s, rect = u"冷弯矩形管"_s;
+        QTest::newRow("100") << square << QStringList{u"边长B"_s, u"100"_s} << QList<double>{4, 5, 6};
+        QTest::newRow("125") << square << QStringList{u"边长B"_s, u"125"_s} << QList<double>{};
+        QTest::newRow("180") << square << QStringList{u"边长B"_s, u"180"_s} << QList<double>{4, 5, 6, 8};
+        QTest::newRow("220") << square << QStringList{u"边长B"_s, u"220"_s} << QList<double>{5, 6, 8, 10, 12};
+        QTest::newRow("400") << square << QStringList{u"边长B"_s, u"400"_s} << QList<double>{8, 10, 12, 14};
+        QTest::newRow("500") << square << QStringList{u"边长B"_s, u"500"_s} << QList<double>{8, 10, 12, 14, 16};
+        QTest::newRow("55x25") << rect << QStringList{u"高度H"_s, u"55"_s, u"宽度B"_s, u"25"_s}
+                               << QList<double>{1.5, 1.75, 2};
+        QTest::newRow("100x60") << rect << QStringList{u"高度H"_s, u"100"_s, u"宽度B"_s, u"60"_s}
+                                << QList<double>{};
+        QTest::newRow("160x60") << rect << QStringList{u"高度H"_s, u"160"_s, u"宽度B"_s, u"60"_s}
+                                << QList<double>{3, 4.5};
+        QTest::newRow("200x100") << rect << QStringList{u"高度H"_s, u"200"_s, u"宽度B"_s, u"100"_s}
+                                 << QList<double>{4, 5, 6, 8};
+        QTest::newRow("400x300") << rect << QStringList{u"高度H"_s, u"400"_s, u"宽度B"_s, u"300"_s}
+                                 << QList<double>{};
+        QTest::newRow("600x400") << rect << QStringList{u"高度H"_s, u"600"_s, u"宽度B"_s, u"400"_s}
+                                 << QList<double>{8, 10, 12, 14, 16};
+    }
+
+    void hollowSectionSeriesIsTheStandards()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QStringList, where);
+        QFETCH(QList<double>, walls);
+        QString sql = u"select t from wjsc where caption=:caption"_s;
+        QVariantMap params{{u"caption"_s, caption}};
+        for (qsizetype i = 0; i + 1 < where.size(); i += 2) {
+            const QString name = u"v%1"_s.arg(i);
+            sql += u" and \"%1\"=:%2"_s.arg(where[i], name);
+            params.insert(name, where[i + 1]);
+        }
+        db::DataSet set(m_conn);
+        set.openQuery(sql, params);
+        QList<double> shipped;
+        for (set.first(); !set.eof(); set.next())
+            shipped << number(set, u"t"_s);
+        std::sort(shipped.begin(), shipped.end());
+        QCOMPARE(shipped, walls);
+    }
+
+    void hollowSectionTablesHoldTheWholeSeries()
+    {
+        const auto rows = [&](const QString &caption) {
+            return m_conn.scalar(u"select count(*) from wjsc where caption=:s"_s, {{u"s"_s, caption}}).toInt();
+        };
+        QCOMPARE(rows(u"冷弯方管"_s), 121);
+        QCOMPARE(rows(u"冷弯矩形管"_s), 170);
+        QCOMPARE(rows(u"C型钢"_s), 39);
+        QCOMPARE(rows(u"Z型钢"_s), 21);
+    }
+
+    // GB/T 706 computes an angle's area from its legs, thickness and fillet radii
+    // (A = d(B+b-d) + 0.2146(r² - 2r1²), r1 = d/3) and its mass as that area at 7.85; the printed
+    // table carries both to the last digit, so a mistyped figure shows against the other two.
+    void angleAreasAndMassesAgreeWithTheirFormula()
+    {
+        int checked = 0;
+        for (const QString &kind : {u"等边角钢"_s, u"不等边角钢"_s}) {
+            checked += forEachRow(kind, [&](const Entry &e, db::DataSet &set) {
+                const double d = number(set, u"d"_s), r = number(set, u"r"_s), r1 = d / 3;
+                const double legs = kind == u"等边角钢"_s ? 2 * number(set, u"b"_s)
+                                                          : number(set, u"长边B"_s) + number(set, u"短边b"_s);
+                const double formula = (d * (legs - d) + 0.2146 * (r * r - 2 * r1 * r1)) / 100;
+                const double a = number(set, u"A(cm2)"_s), g = number(set, u"G(kg/m)"_s);
+                QVERIFY2(std::abs(a - formula) <= 0.0025,
+                         qPrintable(rowName(e, set) + u" A=%1 formula %2"_s.arg(a).arg(formula)));
+                QVERIFY2(std::abs(a * 0.785 - g) <= 0.0015,
+                         qPrintable(rowName(e, set) + u" A=%1 G=%2"_s.arg(a).arg(g)));
+            });
+        }
+        QCOMPARE(checked, 115 + 71);
     }
 
     // A strand's wires lie inside the circle of its nominal diameter, and at least half of
@@ -414,7 +561,8 @@ private Q_SLOTS:
             {u"铝合金(5052)"_s, u"2.68"_s}, {u"铝合金(6061)"_s, u"2.70"_s},
             {u"铝合金(6063)"_s, u"2.69"_s}, {u"纯铜(紫铜)"_s, u"8.90"_s},
             {u"黄铜(H62)"_s, u"8.43"_s},    {u"锌"_s, u"7.13"_s},
-            {u"铅"_s, u"11.37"_s},          {u"工业纯钛"_s, u"4.51"_s}};
+            {u"铅"_s, u"11.34"_s},          {u"工业纯钛"_s, u"4.51"_s},
+            {u"不锈钢(410)"_s, u"7.70"_s}};
         for (const auto &[name, density] : expected) {
             QCOMPARE(m_conn.scalar(u"select MiDu from CalcFomula where type = 3 and CLName=:s"_s,
                                    {{u"s"_s, name}}).toString(),
