@@ -1,5 +1,5 @@
-// Exporting a 65,000-row sheet: the sheet turned into a workbook and written as .xls and as
-// .xlsx (the whole command after the dialog). Prints the median of several runs of each.
+// Exporting a 65,000-row sheet: written as .xls and as .xlsx (the whole command after the
+// dialog; the workbook's cells are made while the file is written). Prints the median of several runs of each.
 // Then the memory of a 1,000,000-row sheet: loaded, and at the peak of its .xlsx export.
 #include "sheetview.h"
 #include "sheetworkbook.h"
@@ -103,12 +103,9 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     QString error;
     bool ok = true;
-    const double convert = medianMs([&] {
-        sheetexport::sheetWorkbook(model, look, sheetexport::Quantities::AsText, 2);
-    });
     const double xls = medianMs([&] {
         const xls::Workbook book =
-            sheetexport::sheetWorkbook(model, look, sheetexport::Quantities::AsText, 2);
+            sheetexport::sheetWorkbook(model, look, sheetexport::Quantities::AsNumbers, 2);
         ok = xls::writeXls(book, dir.filePath(u"bench.xls"_s), &error) && ok;
     });
     const double xlsx = medianMs([&] {
@@ -121,7 +118,6 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("rows: %d, median of %d runs\n", Rows, Runs);
-    std::printf("sheet to workbook          %8.1f ms\n", convert);
     std::printf("export to .xls  (goal 2 s) %8.1f ms\n", xls);
     std::printf("export to .xlsx (goal 4 s) %8.1f ms\n", xlsx);
 
