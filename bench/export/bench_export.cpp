@@ -1,15 +1,18 @@
-// Exporting a 65,000-row sheet: the sheet turned into a workbook and written as .xls and as
-// .xlsx (the whole command after the dialog). Prints the median of several runs of each.
+// Exporting a 65,000-row sheet: written as .xls and as .xlsx (the whole command after the
+// dialog; the workbook's cells are made while the file is written). Prints the median of several runs of each.
+// Then the memory of a 1,000,000-row sheet: loaded, and at the peak of its .xlsx export.
 #include "sheetview.h"
 #include "sheetworkbook.h"
 #include "xlsworkbook.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -19,15 +22,16 @@ using namespace qv;
 namespace {
 
 constexpr int Rows = 65000;
+constexpr int MemoryRows = 1000000;
 constexpr int Runs = 5;
 
 // A take-off as surveyors type it: a summary row every 50 rows, expressions with notes,
 // a reference now and then.
-void fill(SheetModel &m)
+void fill(SheetModel &m, int rows = Rows)
 {
     BulkScope bulk(m);
-    m.setSheetRowCount(Rows + 1);
-    for (int r = 1; r <= Rows; ++r) {
+    m.setSheetRowCount(rows + 1);
+    for (int r = 1; r <= rows; ++r) {
         if (r % 50 == 1) {
             m.setCell(SheetCol::Position, r, u"%1层汇总"_s.arg(r / 50 + 1));
             m.setCell(SheetCol::XMMC, r, u"计算汇总"_s);
@@ -60,6 +64,28 @@ double medianMs(const std::function<void()> &work)
     return times[times.size() / 2];
 }
 
+// A figure of /proc/self/status in megabytes (VmRSS now, VmHWM the peak).
+double statusMb(const char *field)
+{
+    QFile f(u"/proc/self/status"_s);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field)) + 1).trimmed().split(' ').value(0).toDouble()
+                   / 1024.0;
+    }
+    return -1;
+}
+
+// Forgets the peak so far, so that VmHWM measures what follows.
+void resetPeak()
+{
+    QFile f(u"/proc/self/clear_refs"_s);
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -77,12 +103,9 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     QString error;
     bool ok = true;
-    const double convert = medianMs([&] {
-        sheetexport::sheetWorkbook(model, look, sheetexport::Quantities::AsText, 2);
-    });
     const double xls = medianMs([&] {
         const xls::Workbook book =
-            sheetexport::sheetWorkbook(model, look, sheetexport::Quantities::AsText, 2);
+            sheetexport::sheetWorkbook(model, look, sheetexport::Quantities::AsNumbers, 2);
         ok = xls::writeXls(book, dir.filePath(u"bench.xls"_s), &error) && ok;
     });
     const double xlsx = medianMs([&] {
@@ -95,8 +118,28 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("rows: %d, median of %d runs\n", Rows, Runs);
-    std::printf("sheet to workbook          %8.1f ms\n", convert);
     std::printf("export to .xls  (goal 2 s) %8.1f ms\n", xls);
     std::printf("export to .xlsx (goal 4 s) %8.1f ms\n", xlsx);
+
+    {
+        SheetModel big;
+        fill(big, MemoryRows);
+        const double loaded = statusMb("VmRSS:");
+        resetPeak();
+        QElapsedTimer t;
+        t.start();
+        const xls::Workbook book =
+            sheetexport::sheetWorkbook(big, look, sheetexport::Quantities::AsNumbers, 2);
+        if (!xls::writeXlsx(book, dir.filePath(u"big.xlsx"_s), &error)) {
+            std::fprintf(stderr, "export failed: %s\n", error.toUtf8().constData());
+            return 1;
+        }
+        const double seconds = double(t.elapsed()) / 1000;
+        const double peak = statusMb("VmHWM:");
+        std::printf("rows: %d, .xlsx in %.1f s\n", MemoryRows, seconds);
+        std::printf("sheet loaded                 %8.0f MB\n", loaded);
+        std::printf("loaded and exported, peak    %8.0f MB (%+.0f%%, goal at most +25%%)\n", peak,
+                    (peak / loaded - 1) * 100);
+    }
     return 0;
 }

@@ -12,6 +12,9 @@ namespace qv {
 bool loadQtChineseTranslations(QCoreApplication &app)
 {
     const QLocale chinese(QLocale::Chinese, QLocale::China);
+    // Dates and numbers that Qt formats (dialogs, calendars) follow Chinese conventions too,
+    // whatever the machine's locale.
+    QLocale::setDefault(chinese);
     const QString folders[] = {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
                                QCoreApplication::applicationDirPath() + u"/translations"_s};
     for (const QString &folder : folders) {

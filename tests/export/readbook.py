@@ -1,17 +1,56 @@
 #!/usr/bin/env python3
 """Reads a workbook with an independent reader (xlrd for .xls, openpyxl for .xlsx) and prints
 what the export tests check, as JSON: per sheet its name, cells (value, type, font, fill,
-alignment, number format), merged ranges, column widths and hidden columns, row heights and
-page breaks. Usage: readbook.py FILE [MAXROWS]"""
+alignment, number format), merged ranges, column widths and hidden columns, row heights, page
+breaks and print settings. Usage: readbook.py FILE [MAXROWS]"""
 import json
 import sys
+
+
+def xls_print_setup(path):
+    """The print settings of each worksheet, read from the records themselves (xlrd skips
+    them): grid lines printed, fit to pages, orientation, pages wide and tall."""
+    import struct
+    from xlrd import compdoc
+    with open(path, "rb") as f:
+        doc = compdoc.CompDoc(f.read())
+    stream = doc.get_named_stream("Workbook")
+    sheets = []
+    current = None
+    pos = 0
+    while pos + 4 <= len(stream):
+        rtype, size = struct.unpack_from("<HH", stream, pos)
+        body = stream[pos + 4:pos + 4 + size]
+        pos += 4 + size
+        if rtype == 0x0809 and struct.unpack_from("<H", body, 2)[0] == 0x0010:
+            current = {"gridlines": False, "fitToPage": False, "landscape": False,
+                       "fitWidth": None, "fitHeight": None, "margins": None}
+            sheets.append(current)
+        elif current is None:
+            continue
+        elif rtype == 0x002B:
+            current["gridlines"] = struct.unpack_from("<H", body)[0] == 1
+        elif rtype == 0x0081:
+            current["fitToPage"] = bool(struct.unpack_from("<H", body)[0] & 0x0100)
+        elif rtype == 0x00A1:
+            paper, scale, start, fit_w, fit_h, flags = struct.unpack_from("<6H", body)
+            current["paper"] = paper
+            current["fitWidth"] = fit_w
+            current["fitHeight"] = fit_h
+            current["landscape"] = not (flags & 0x0002) and not (flags & 0x0004)
+        elif rtype == 0x0026:
+            current["margins"] = round(struct.unpack_from("<d", body)[0] * 25.4, 2)
+        elif rtype == 0x000A:
+            current = None
+    return sheets
 
 
 def read_xls(path, max_rows):
     import xlrd
     book = xlrd.open_workbook(path, formatting_info=True)
+    setups = xls_print_setup(path)
     out = []
-    for sh in book.sheets():
+    for index, sh in enumerate(book.sheets()):
         cells = {}
         for r in range(min(sh.nrows, max_rows)):
             for c in range(sh.ncols):
@@ -48,6 +87,7 @@ def read_xls(path, max_rows):
             "rowHeights": {str(r): info.height / 20.0 for r, info in sh.rowinfo_map.items()
                            if info.height_mismatch},
             "pageBreaks": [b[0] for b in sh.horizontal_page_breaks],
+            "print": setups[index] if index < len(setups) else {},
         })
     return out
 
@@ -89,6 +129,17 @@ def read_xlsx(path, max_rows):
             "defaultRowHeight": ws.sheet_format.defaultRowHeight,
             "rowHeights": {str(r - 1): d.height for r, d in ws.row_dimensions.items() if d.height},
             "pageBreaks": [b.id for b in ws.row_breaks.brk],
+            "print": {
+                "gridlines": bool(ws.print_options.gridLines),
+                "fitToPage": bool(ws.sheet_properties.pageSetUpPr is not None
+                                  and ws.sheet_properties.pageSetUpPr.fitToPage),
+                "landscape": ws.page_setup.orientation == "landscape",
+                # Both default to 1 page in the file format when not written.
+                "fitWidth": 1 if ws.page_setup.fitToWidth is None else int(ws.page_setup.fitToWidth),
+                "fitHeight": 1 if ws.page_setup.fitToHeight is None else int(ws.page_setup.fitToHeight),
+                "paper": None if ws.page_setup.paperSize is None else int(ws.page_setup.paperSize),
+                "margins": round(ws.page_margins.left * 25.4, 2),
+            },
         })
     return out
 

@@ -9,6 +9,11 @@
 #include "sheetview.h"
 
 #include <QAction>
+#include <QDir>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QProcess>
@@ -80,7 +85,10 @@ class TestSheetExport : public QObject
 private Q_SLOTS:
     void sheetIsWrittenAsShown();
     void replaceQuestionNoReturnsToTheDialog();
-    void xlsxKeepsQuantitiesAsNumbers();
+    void quantitiesAreNumbersInBothFormats_data();
+    void quantitiesAreNumbersInBothFormats();
+    void exportedSheetPrintsOnePageWide_data();
+    void exportedSheetPrintsOnePageWide();
     void sheetLongerThanXlsHoldsIsOfferedAsXlsx();
     void unwritableTargetShowsAnErrorAndKeepsTheFile();
     void toolWritesASavedProject();
@@ -97,7 +105,8 @@ void TestSheetExport::sheetIsWrittenAsShown()
     w.exportAs(w.file(u"计算稿"_s));
     VERIFY_SCRIPT(w);
     QCOMPARE(w.platform.shownTypedDialogs.size(), 1);
-    QCOMPARE(w.platform.shownTypedDialogs[0].dir, w.file({}));
+    // The dialog proposes the project's folder and name.
+    QCOMPARE(w.platform.shownTypedDialogs[0].dir, w.file(u"新工程.xls"_s));
     QVERIFY(w.platform.shownTypedDialogs[0].filters.startsWith(u"Excel 97-2003 工作簿 (*.xls);;"_s));
     QVERIFY(w.platform.shownTypedDialogs[0].filters.endsWith(Xlsx));
 
@@ -109,6 +118,11 @@ void TestSheetExport::sheetIsWrittenAsShown()
     for (int r = 1; r <= 4; ++r) {
         for (int c = 1; c <= 8; ++c) {
             const QJsonObject cell = cellOf(s, r - 1, c - 1);
+            if (c == SheetCol::gcl && !m.cell(c, r).isEmpty()) {
+                QCOMPARE(cell[u"type"_s].toString(), u"number"_s);
+                QCOMPARE(cell[u"value"_s].toDouble(), m.cell(c, r).toDouble());
+                continue;
+            }
             QCOMPARE(cell[u"value"_s].toString(), asWritten(m.cell(c, r)));
             if (!m.cell(c, r).isEmpty())
                 QCOMPARE(cell[u"type"_s].toString(), u"text"_s);
@@ -141,8 +155,16 @@ void TestSheetExport::sheetIsWrittenAsShown()
     QCOMPARE(widths[u"6"_s].toInt(), qRound(SheetView::defaultColumnWidth(SheetCol::Kind) * 256 / 7.0));
     QCOMPARE(s[u"defaultRowHeight"_s].toDouble(),
              std::round(w.form.grid()->verticalHeader()->defaultSectionSize() * 0.75 * 20) / 20);
-    // Exporting changes nothing in the project.
+    // Exporting changes nothing in the project; the status bar says where the file went.
     QVERIFY(w.form.isModified());
+    QCOMPARE(w.form.statusBar()->currentMessage(), u"已导出到 %1"_s.arg(w.file(u"计算稿.xls"_s)));
+
+    // The next export starts in the folder of this one.
+    QVERIFY(QDir().mkpath(w.file(u"导出"_s)));
+    w.exportAs(w.file(u"导出/第二次"_s));
+    w.exportAs(w.file(u"第三次"_s));
+    VERIFY_SCRIPT(w);
+    QCOMPARE(w.platform.shownTypedDialogs[2].dir, w.file(u"导出/新工程.xls"_s));
 }
 
 void TestSheetExport::replaceQuestionNoReturnsToTheDialog()
@@ -171,22 +193,94 @@ void TestSheetExport::replaceQuestionNoReturnsToTheDialog()
     QCOMPARE(cellOf(readBook(path), 0, 1)[u"value"_s].toString(), u"砖墙"_s);
 }
 
-void TestSheetExport::xlsxKeepsQuantitiesAsNumbers()
+void TestSheetExport::quantitiesAreNumbersInBothFormats_data()
 {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("xls") << Xls << u"xls"_s;
+    QTest::newRow("xlsx") << Xlsx << u"xlsx"_s;
+}
+
+void TestSheetExport::quantitiesAreNumbersInBothFormats()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, suffix);
     Window w;
     w.typeTakeOff();
-    w.exportAs(w.file(u"数量"_s), Xlsx);
+    w.exportAs(w.file(u"数量"_s), filter);
     VERIFY_SCRIPT(w);
-    QVERIFY(!QFile::exists(w.file(u"数量.xls"_s)));
-    const QJsonObject s = readBook(w.file(u"数量.xlsx"_s));
+    const QJsonObject s = readBook(w.file(u"数量."_s + suffix));
     QCOMPARE(s[u"name"_s].toString(), u"Qelvo工程量计算稿"_s);
+    // A SUM over the column adds them: number cells in the sheet's decimals.
     const QJsonObject qty = cellOf(s, 2, 3);
     QCOMPARE(qty[u"type"_s].toString(), u"number"_s);
     QCOMPARE(qty[u"value"_s].toDouble(), 4.25);
     QCOMPARE(qty[u"format"_s].toString(), u"0.00"_s);
+    // Everything else stays text, the row kind and a number-like expression included.
     QCOMPARE(cellOf(s, 2, 2)[u"value"_s].toString(), w.form.sheetModel().cell(SheetCol::JSBDS, 3));
+    QCOMPARE(cellOf(s, 2, 2)[u"type"_s].toString(), u"text"_s);
+    QCOMPARE(cellOf(s, 0, 6)[u"type"_s].toString(), u"text"_s);
     QCOMPARE(cellOf(s, 1, 1)[u"h"_s].toString(), u"center"_s);
     QCOMPARE(s[u"hidden"_s].toArray(), QJsonArray({6, 7}));
+}
+
+void TestSheetExport::exportedSheetPrintsOnePageWide_data()
+{
+    quantitiesAreNumbersInBothFormats_data();
+}
+
+void TestSheetExport::exportedSheetPrintsOnePageWide()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, suffix);
+    Window w;
+    w.typeTakeOff();
+    for (int r = 6; r <= 200; ++r) {
+        w.type(SheetCol::XMMC, r, u"砌体墙"_s);
+        w.type(SheetCol::JSBDS, r, u"(3.6+0.24*2)*4.5-1.2*2.1[门窗洞]"_s);
+        w.type(SheetCol::dw, r, u"m2"_s);
+        w.type(SheetCol::YinYong, r, u"Q%1"_s.arg(r));
+    }
+    const QString path = w.file(u"打印."_s + suffix);
+    w.exportAs(path, filter);
+    VERIFY_SCRIPT(w);
+    // The grid's columns are wider than a portrait page: landscape, one page wide, as many
+    // pages tall as needed, grid lines printed, A4.
+    const QJsonObject print = readBook(path)[u"print"_s].toObject();
+    QCOMPARE(print[u"landscape"_s].toBool(), true);
+    QCOMPARE(print[u"fitToPage"_s].toBool(), true);
+    QCOMPARE(print[u"fitWidth"_s].toInt(), 1);
+    QCOMPARE(print[u"fitHeight"_s].toInt(), 0);
+    QCOMPARE(print[u"gridlines"_s].toBool(), true);
+    QCOMPARE(print[u"paper"_s].toInt(), 9);
+
+    // Printed by a real spreadsheet (where one is installed): every page holds the first and
+    // the last visible column.
+    const QString soffice = QStandardPaths::findExecutable(u"soffice"_s);
+    if (soffice.isEmpty())
+        return;
+    QTemporaryDir out;
+    QProcess p;
+    p.start(soffice, {u"-env:UserInstallation=file://"_s + out.filePath(u"profile"_s),
+                      u"--headless"_s, u"--convert-to"_s, u"pdf"_s, u"--outdir"_s, out.path(), path});
+    QVERIFY(p.waitForFinished(180000));
+    const QString pdf = out.filePath(u"打印.pdf"_s);
+    QVERIFY2(QFile::exists(pdf), p.readAllStandardError().constData());
+    QProcess info;
+    info.start(u"pdfinfo"_s, {pdf});
+    QVERIFY(info.waitForFinished(60000));
+    const QString infoText = QString::fromUtf8(info.readAllStandardOutput());
+    const int pages = QRegularExpression(u"Pages:\\s+(\\d+)"_s).match(infoText).captured(1).toInt();
+    QVERIFY2(pages >= 2 && pages <= 8, qPrintable(infoText));
+    for (int page = 1; page <= pages; ++page) {
+        QProcess text;
+        text.start(u"pdftotext"_s, {u"-f"_s, QString::number(page), u"-l"_s, QString::number(page),
+                                    u"-enc"_s, u"UTF-8"_s, pdf, u"-"_s});
+        QVERIFY(text.waitForFinished(60000));
+        const QString t = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(t.contains(u"砌体墙"_s) && t.contains(QRegularExpression(u"Q\\d+"_s)),
+                 qPrintable(t.left(400)));
+    }
 }
 
 void TestSheetExport::sheetLongerThanXlsHoldsIsOfferedAsXlsx()

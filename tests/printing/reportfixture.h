@@ -69,25 +69,45 @@ inline const report::ReportBox *boxOf(const report::ReportPage &page, const QStr
     return list.isEmpty() ? nullptr : list.first();
 }
 
-// The text of a PDF as pdftotext reads it, compatibility characters folded (the CJK fonts
-// share glyphs between some characters and their radical forms, which the reader then names
-// by the radical).
-inline QString pdfText(const QString &pdf)
+// The text of a PDF (or of one page of it) as pdftotext reads it, exactly: what a viewer's
+// search and copy see.
+inline QString pdfText(const QString &pdf, int page = 0)
 {
+    QStringList args{u"-enc"_s, u"UTF-8"_s};
+    if (page > 0)
+        args << u"-f"_s << QString::number(page) << u"-l"_s << QString::number(page);
     QProcess p;
-    p.start(u"pdftotext"_s, {u"-enc"_s, u"UTF-8"_s, pdf, u"-"_s});
+    p.start(u"pdftotext"_s, args << pdf << u"-"_s);
     if (!p.waitForFinished(60000))
         return {};
-    QString text =
-        QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-    // Radical forms without a compatibility mapping that the reader reports for common
-    // characters of these tests.
-    const std::pair<char16_t, char16_t> radicals[] = {
-        {u'\u2EDA', u'页'}, {u'\u2ED3', u'长'}, {u'\u2ED4', u'门'}, {u'\u2EC5', u'见'},
-        {u'\u2ED8', u'青'}, {u'\u2EE6', u'风'}};
-    for (const auto &[from, to] : radicals)
-        text.replace(QChar(from), QChar(to));
-    return text;
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// True when a text holds radical forms (CJK Radicals Supplement, Kangxi Radicals), which no
+// printed take-off means.
+inline bool hasRadicalForms(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x2E80 && c.unicode() <= 0x2FDF)
+            return true;
+    }
+    return false;
+}
+
+// pdfinfo's fields of a PDF (Title, Creator, Pages, Page size, ...).
+inline QHash<QString, QString> pdfInfo(const QString &pdf)
+{
+    QProcess p;
+    p.start(u"pdfinfo"_s, {pdf});
+    QHash<QString, QString> out;
+    if (!p.waitForFinished(60000))
+        return out;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n')) {
+        const qsizetype colon = line.indexOf(u':');
+        if (colon > 0)
+            out.insert(line.left(colon), line.mid(colon + 1).trimmed());
+    }
+    return out;
 }
 
 } // namespace qv::test

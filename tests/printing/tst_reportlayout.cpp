@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLocale>
+#include <QPageLayout>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace qv;
@@ -78,7 +81,9 @@ private Q_SLOTS:
     void quantityShowsThreeDecimalsAndEmptyStaysEmpty();
     void editingTheTemplateChangesTheLayout();
     void unreadableTemplatesAreRefused();
-    void pdfHasTheHeadingsAndChineseItems();
+    void pdfTextIsThePrintedText();
+    void landscapeWidensTheExpressionColumn();
+    void datesAreChineseOnEveryMachine();
     void workbookKeepsNumbersPagesAndColumns();
 };
 
@@ -93,8 +98,9 @@ void TestReportLayout::titleHeadingsAndFooterSitWhereTheTemplateSays()
     QCOMPARE(boxOf(p, u"TitleBtjsg"_s)->rect, QRectF(10, 18, 190, 6));
     QCOMPARE(boxOf(p, u"TitleJsdw"_s)->rect, QRectF(16, 26.3, 100.7, 4));
     QCOMPARE(boxOf(p, u"TitleXmmc"_s)->rect, QRectF(16, 32, 100.7, 4));
-    QCOMPARE(boxOf(p, u"TitlePage"_s)->rect, QRectF(169, 32, 26, 4));
-    QCOMPARE(boxOf(p, u"TitlePage"_s)->hAlign, Qt::AlignRight);
+    // The page number sits above the headings, right-aligned.
+    QCOMPARE(boxOf(p, u"HeadPage"_s)->rect, QRectF(150, 37, 50.5, 5));
+    QCOMPARE(boxOf(p, u"HeadPage"_s)->hAlign, Qt::AlignRight);
     QCOMPARE(boxOf(p, u"TitleSgdw"_s)->font.pixels, 20);
     QVERIFY(boxOf(p, u"TitleSgdw"_s)->font.bold);
 
@@ -112,7 +118,7 @@ void TestReportLayout::titleHeadingsAndFooterSitWhereTheTemplateSays()
         const ReportBox *b = boxOf(p, QString::fromUtf16(h.object));
         QVERIFY(b);
         QCOMPARE(b->text, QString::fromUtf16(h.text));
-        QCOMPARE(b->rect, QRectF(h.left, 37, h.width, 6));
+        QCOMPARE(b->rect, QRectF(h.left, 42, h.width, 6));
         QVERIFY(b->frame);
         QCOMPARE(b->hAlign, Qt::AlignHCenter);
         QCOMPARE(b->vAlign, Qt::AlignBottom);
@@ -122,7 +128,7 @@ void TestReportLayout::titleHeadingsAndFooterSitWhereTheTemplateSays()
     const auto row = dataBoxes(p, 0);
     QCOMPARE(row.size(), 7);
     for (const ReportBox *b : row) {
-        QCOMPARE(b->rect.top(), 43.0);
+        QCOMPARE(b->rect.top(), 48.0);
         QCOMPARE(b->rect.height(), 5.0);
         QVERIFY(b->frame);
         QCOMPARE(b->vAlign, Qt::AlignVCenter);
@@ -137,11 +143,11 @@ void TestReportLayout::pageCount_data()
 {
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("pages");
-    // 47 single-line rows fit under the title, 53 on every further page.
+    // 46 single-line rows fit under the title, 52 on every further page.
     QTest::newRow("no rows") << 0 << 1;
     QTest::newRow("one row") << 1 << 1;
-    QTest::newRow("first page full") << 47 << 1;
-    QTest::newRow("one more") << 48 << 2;
+    QTest::newRow("first page full") << 46 << 1;
+    QTest::newRow("one more") << 47 << 2;
     QTest::newRow("200 rows") << 200 << 4;
 }
 
@@ -157,10 +163,9 @@ void TestReportLayout::pageCount()
         // Title on page 1 only; headings, footer and the page number on every page.
         QCOMPARE(boxOf(p, u"TitleBtjsg"_s) != nullptr, k == 0);
         QCOMPARE(boxesOf(p, u"HeadIndex"_s).size(), 1);
-        QCOMPARE(boxOf(p, u"HeadIndex"_s)->rect.top(), k == 0 ? 37.0 : 10.0);
+        QCOMPARE(boxOf(p, u"HeadIndex"_s)->rect.top(), k == 0 ? 42.0 : 15.0);
         QCOMPARE(boxesOf(p, u"FootDate"_s).size(), 1);
-        if (k == 0)
-            QCOMPARE(boxOf(p, u"TitlePage"_s)->text, u"第1/%1页"_s.arg(pages));
+        QCOMPARE(boxOf(p, u"HeadPage"_s)->text, u"第%1/%2页"_s.arg(k + 1).arg(pages));
         // Every record once, in order, inside the page body.
         for (const ReportBox *b : boxesOf(p, u"DataIndex"_s)) {
             QCOMPARE(b->record, next);
@@ -192,9 +197,9 @@ void TestReportLayout::cellsGrowAndTheRowTakesTheTallest()
 
 void TestReportLayout::twelveLineExpressionSplitsAcrossThePageBreak()
 {
-    // 46 rows leave 8 mm above the footer on page 1: one line of the expression fits there.
+    // 45 rows leave 8 mm above the footer on page 1: one line of the expression fits there.
     QList<Row> rows;
-    for (int i = 0; i < 46; ++i)
+    for (int i = 0; i < 45; ++i)
         rows << Row{u"%1"_s.arg(i), u"抹灰"_s, u"1"_s, 1.0};
     QStringList lines;
     for (int i = 1; i <= 12; ++i)
@@ -204,12 +209,12 @@ void TestReportLayout::twelveLineExpressionSplitsAcrossThePageBreak()
     const PreparedReport r = shippedEngine(printRows(rows)).prepare();
     QCOMPARE(r.pageCount(), 2);
 
-    const auto first = dataBoxes(r.pages[0], 46);
-    const auto rest = dataBoxes(r.pages[1], 46);
+    const auto first = dataBoxes(r.pages[0], 45);
+    const auto rest = dataBoxes(r.pages[1], 45);
     QCOMPARE(first.size(), 7);
     QCOMPARE(rest.size(), 7);
     for (const ReportBox *b : first) {
-        QCOMPARE(b->rect.top(), 43.0 + 46 * 5);
+        QCOMPARE(b->rect.top(), 48.0 + 45 * 5);
         QCOMPARE(b->rect.bottom(), 281.0);
     }
     const ReportBox *exprA = boxOf(r.pages[0], u"DataJSBDS"_s);
@@ -219,7 +224,7 @@ void TestReportLayout::twelveLineExpressionSplitsAcrossThePageBreak()
     }
     const ReportBox *exprB = nullptr;
     for (const ReportBox *b : rest) {
-        QCOMPARE(b->rect.top(), 16.0); // right under the headings of page 2
+        QCOMPARE(b->rect.top(), 21.0); // right under the headings of page 2
         if (b->object == u"DataJSBDS"_s)
             exprB = b;
         if (b->object == u"DataXMMC"_s)
@@ -229,7 +234,7 @@ void TestReportLayout::twelveLineExpressionSplitsAcrossThePageBreak()
     QCOMPARE(exprB->lines.size(), 11);
     QCOMPARE(exprA->lines + exprB->lines, lines);
     // The next row follows the continuation.
-    QCOMPARE(dataBoxes(r.pages[1], 47).first()->rect.top(), exprB->rect.bottom());
+    QCOMPARE(dataBoxes(r.pages[1], 46).first()->rect.top(), exprB->rect.bottom());
 }
 
 void TestReportLayout::variablesPrintTheirValues_data()
@@ -238,7 +243,7 @@ void TestReportLayout::variablesPrintTheirValues_data()
     QTest::addColumn<QString>("object");
     QTest::addColumn<QString>("text");
     const QDate today(2026, 12, 14);
-    QLocale l;
+    const QLocale l(QLocale::Chinese, QLocale::China);
     QTest::newRow("sgdw") << QString() << u"TitleSgdw"_s << u"某某造价咨询有限公司"_s;
     QTest::newRow("btjsg") << QString() << u"TitleBtjsg"_s << u"工  程  量  计  算  稿"_s;
     QTest::newRow("jsdw") << QString() << u"TitleJsdw"_s << u"建设单位名称: 城南置业"_s;
@@ -391,24 +396,48 @@ void TestReportLayout::unreadableTemplatesAreRefused()
     QCOMPARE(boxOf(e.prepare().pages[0], u"DataGcl"_s)->text, u"8.64"_s);
 }
 
-void TestReportLayout::pdfHasTheHeadingsAndChineseItems()
+void TestReportLayout::pdfTextIsThePrintedText()
 {
+    // Characters whose glyphs the CJK fonts share with a radical form.
+    const QStringList items = {u"门窗洞"_s, u"抹面"_s, u"回填土"_s, u"长度"_s, u"洞口"_s,
+                               u"人工"_s, u"小计"_s, u"目录"_s, u"用量"_s, u"日期"_s,
+                               u"页岩砖"_s, u"混凝土柱"_s, u"钢筋HRB400"_s};
     QList<Row> rows;
     for (int i = 0; i < 120; ++i)
-        rows << Row{u"%1层"_s.arg(i / 10 + 1), i % 2 ? u"混凝土柱"_s : u"钢筋HRB400"_s,
-                    u"0.4*0.4*3.3*4=%1"_s.arg(2.112), 2.112};
-    const PreparedReport r = shippedEngine(printRows(rows)).prepare();
+        rows << Row{u"%1层"_s.arg(i / 10 + 1), items[i % items.size()],
+                    u"0.4*0.4*3.3*4[%1]=%2"_s.arg(items[(i + 3) % items.size()]).arg(2.112), 2.112};
+    const PreparedReport r = shippedEngine(printRows(rows), {{u"xmmc"_s, u"工程名称: 门窗洞口工程量"_s}})
+                                 .prepare();
+    QCOMPARE(r.pageCount(), 3);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(u"报表.pdf"_s);
     QString error;
-    QVERIFY2(writePdf(r, pdf, &error), qPrintable(error));
-    const QString text = pdfText(pdf);
-    for (const QString &needle : {u"序号"_s, u"计算部位"_s, u"项目名称"_s, u"工程量"_s,
-                                  u"混凝土柱"_s, u"钢筋HRB400"_s, u"2.112"_s, u"第1/3页"_s}) {
-        QVERIFY2(text.contains(needle), qPrintable(needle + u" not in "_s + text.left(300)));
+    QVERIFY2(writePdf(r, pdf, &error, u"3号楼 门窗"_s), qPrintable(error));
+    for (int page = 1; page <= 3; ++page) {
+        const QString text = pdfText(pdf, page);
+        const QString squeezed = QString(text).remove(QRegularExpression(u"\\s"_s));
+        // Character for character: no radical forms, and every printed line is there.
+        for (const QChar c : text)
+            QVERIFY2(c.unicode() < 0x2E80 || c.unicode() > 0x2FDF,
+                     qPrintable(u"radical U+%1 in %2"_s.arg(c.unicode(), 4, 16).arg(text.left(300))));
+        for (const ReportBox &b : r.pages[size_t(page - 1)].boxes) {
+            // (Spacing is the reader's guess from the glyph positions.)
+            for (const QString &line : b.lines)
+                QVERIFY2(squeezed.contains(QString(line).remove(u' ')),
+                         qPrintable(line + u" not on page "_s + QString::number(page)));
+        }
+        // The page number on every page.
+        QVERIFY2(text.contains(u"第%1/3页"_s.arg(page)), qPrintable(text.left(300)));
     }
-    QCOMPARE(text.count(u"混凝土柱"_s), 60);
-    // A4, every font embedded.
+    const QString all = pdfText(pdf);
+    for (const QString &needle : {u"工程量"_s, u"门窗洞"_s, u"门窗洞口工程量"_s, u"序号"_s, u"计算部位"_s})
+        QVERIFY2(all.contains(needle), qPrintable(needle));
+    // The title is the project's name; the program is the creator.
+    const QHash<QString, QString> info = pdfInfo(pdf);
+    QCOMPARE(info.value(u"Title"_s), u"3号楼 门窗"_s);
+    QCOMPARE(info.value(u"Creator"_s), pdfCreator());
+    QCOMPARE(info.value(u"Pages"_s), u"3"_s);
+    // Every font embedded and subset.
     QProcess fonts;
     fonts.start(u"pdffonts"_s, {pdf});
     QVERIFY(fonts.waitForFinished(60000));
@@ -416,11 +445,58 @@ void TestReportLayout::pdfHasTheHeadingsAndChineseItems()
     QVERIFY(lines.size() > 2);
     for (const QString &line : lines.mid(2)) {
         const QStringList cols = line.split(u' ', Qt::SkipEmptyParts);
-        QVERIFY2(cols.contains(u"yes"_s) && cols.at(cols.size() - 5) == u"yes"_s, qPrintable(line));
+        QVERIFY2(cols.size() > 5 && cols.at(cols.size() - 5) == u"yes"_s
+                     && cols.at(cols.size() - 4) == u"yes"_s,
+                 qPrintable(line));
     }
     // A target in a missing folder fails and says why.
     QVERIFY(!writePdf(r, dir.filePath(u"nope/x.pdf"_s), &error));
     QVERIFY(!error.isEmpty());
+}
+
+void TestReportLayout::landscapeWidensTheExpressionColumn()
+{
+    ReportEngine e = shippedEngine(simpleRows(3), {{u"sgdw"_s, u"某某公司"_s}});
+    const QPageLayout portrait = e.pageLayout();
+    e.setPageLayout(QPageLayout(portrait.pageSize(), QPageLayout::Landscape,
+                                portrait.margins(QPageLayout::Millimeter), QPageLayout::Millimeter));
+    const ReportPage p = e.prepare().pages[0];
+    QCOMPARE(p.size, QSizeF(297, 210));
+    // 87 mm more: the expression column takes it all, the columns right of it move over and
+    // the table still ends at the right margin.
+    const double extra = 87;
+    QCOMPARE(boxOf(p, u"HeadJSBDS"_s)->rect.width(), 76 + extra);
+    QCOMPARE(boxOf(p, u"DataJSBDS"_s)->rect.width(), 76 + extra);
+    QCOMPARE(boxOf(p, u"HeadIndex"_s)->rect.left(), 10.0);
+    QCOMPARE(boxOf(p, u"DataGcl"_s)->rect.left(), 154 + extra);
+    QCOMPARE(boxOf(p, u"HeadYinYong"_s)->rect.right(), 200.5 + extra);
+    // Title lines span the page; the footer's date and the page number keep the right edge.
+    QCOMPARE(boxOf(p, u"TitleSgdw"_s)->rect.width(), 190 + extra);
+    QCOMPARE(boxOf(p, u"FootDate"_s)->rect.right(), 200 + extra);
+    QCOMPARE(boxOf(p, u"HeadPage"_s)->rect.right(), 200.5 + extra);
+    QCOMPARE(boxOf(p, u"FootJshdr"_s)->rect.left(), 10.7);
+}
+
+void TestReportLayout::datesAreChineseOnEveryMachine()
+{
+    const QDate day(2026, 12, 14);
+    const QString expected = QLocale(QLocale::Chinese, QLocale::China).toString(day, QLocale::ShortFormat);
+    QVERIFY(expected.startsWith(u"2026"_s));
+    const QLocale before;
+    for (const QLocale &machine : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+                                   QLocale(QLocale::German, QLocale::Germany),
+                                   QLocale(QLocale::Chinese, QLocale::China)}) {
+        QLocale::setDefault(machine);
+        QCOMPARE(ReportEngine::dateText(day), expected);
+        SettingsRecord s = sampleSettings();
+        s.PrintDate = 2;
+        ProjectHeader h = sampleHeader();
+        h.CreateDate = QDateTime(day, QTime(8, 0));
+        const PreparedReport r =
+            shippedEngine(simpleRows(1), reportVariables(s, h, day)).prepare();
+        QCOMPARE(boxOf(r.pages[0], u"FootDate"_s)->text, u"日期:"_s + expected);
+    }
+    QLocale::setDefault(before);
 }
 
 void TestReportLayout::workbookKeepsNumbersPagesAndColumns()
@@ -462,15 +538,18 @@ void TestReportLayout::workbookKeepsNumbersPagesAndColumns()
     // Texts stay texts; one sheet column per report column.
     QCOMPARE(std::get<QString>(at(head->row + 1, head->col + 1)->value), u"1层"_s);
     QCOMPARE(gclHead->col, head->col + 4);
-    // One page break, before the first row of page 2 (its headings).
+    // One page break, before the first row of page 2 (its page number, then its headings).
     QCOMPARE(s.pageBreaksBefore.size(), size_t(1));
     const int breakRow = s.pageBreaksBefore[0];
+    bool pageNumberThere = false;
     bool headingThere = false;
     for (const xls::Cell &c : s.cells) {
-        if (c.row == breakRow && std::holds_alternative<QString>(c.value)
-            && std::get<QString>(c.value) == u"序号"_s)
-            headingThere = true;
+        if (!std::holds_alternative<QString>(c.value))
+            continue;
+        pageNumberThere |= c.row == breakRow && std::get<QString>(c.value) == u"第2/2页"_s;
+        headingThere |= c.row == breakRow + 1 && std::get<QString>(c.value) == u"序号"_s;
     }
+    QVERIFY(pageNumberThere);
     QVERIFY(headingThere);
     // Column of 序号 is 13 mm wide (49 px at 96 dpi); the row 5 mm high (14.17 pt).
     QCOMPARE(s.columnWidthPixels.at(head->col), 49);

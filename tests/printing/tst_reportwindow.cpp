@@ -6,6 +6,8 @@
 #include "printcontentunit.h"
 #include "printdata.h"
 #include "reportfixture.h"
+#include "reportpainter.h"
+#include "projectcommands.h"
 #include "reportpreview.h"
 #include "readback.h"
 #include "xlsworkbook.h"
@@ -57,7 +59,7 @@ struct Window
     ReportSource source(Progress *progress = nullptr)
     {
         return ReportSource{platform, form.ConnProj, form.settings(), form.projectHeader(),
-                            folder.programFolder(), progress};
+                            folder.programFolder(), progress, form.project().currentProject()};
     }
 
     TempProgramFolder folder;
@@ -142,7 +144,8 @@ void TestReportWindow::printOpensTheReportWindow()
         }
         QCOMPARE(texts, (QStringList{u"首页"_s, u"上一页"_s, u"下一页"_s, u"尾页"_s, u"共"_s,
                                      u"1"_s, u"页  第"_s, u"[1]"_s, u"页"_s, u"页面设置"_s,
-                                     u"导出到Excel"_s, u"导出PDF"_s, u"打印"_s, u"退出"_s}));
+                                     u"导出到Excel"_s, u"导出PDF"_s, u"打印"_s, u"退出"_s,
+                                     QString() /* where the last export went */}));
         QCOMPARE(printedItems(*report),
                  (QStringList{u"砌体墙"_s, u"混凝土柱"_s, u"砌体墙"_s}));
         report->btnExit->click();
@@ -177,8 +180,12 @@ void TestReportWindow::printContentDialogStoresOrPrintsTheChoice()
         QCOMPARE(d->ComboBox1->count(), 3);
         QCOMPARE(d->ComboBox1->itemText(0), u"砌体墙"_s);
         QCOMPARE(d->ComboBox1->currentIndex(), -1);
-        d->RadioButton3->setChecked(true);
-        d->ComboBox1->setCurrentIndex(1);
+        // Choosing from the list chooses its radio button.
+        d->ComboBox1->setFocus();
+        QTest::keyClick(d->ComboBox1, Qt::Key_End);
+        QVERIFY(d->RadioButton3->isChecked());
+        QTest::keyClick(d->ComboBox1, Qt::Key_Up);
+        QCOMPARE(d->ComboBox1->currentIndex(), 1);
         d->BitBtnOK->click();
     });
     w.form.actPrintD->trigger();
@@ -313,6 +320,10 @@ void TestReportWindow::printAndPageSetupPrepareAgain()
     const QString text = pdfText(pdf);
     QVERIFY(text.contains(u"计算部位"_s));
     QCOMPARE(text.count(u"序号"_s), 4);
+    // A PDF printed to a file has the printed text as its text layer, and a title.
+    QVERIFY2(!hasRadicalForms(text), qPrintable(text.left(300)));
+    QVERIFY(text.contains(u"工程量"_s) && text.contains(u"第4/4页"_s));
+    QVERIFY(!pdfInfo(pdf).value(u"Title"_s).isEmpty());
 
     // Cancelled: nothing printed, still back to page 1.
     report.btnNext->click();
@@ -343,14 +354,18 @@ void TestReportWindow::exportsWriteThePreparedPages()
     QVERIFY(report.FormShow());
     const QString base = w.folder.path(u"我的文件/计算稿"_s);
 
-    // PDF: the suffix is added; the file holds the headings and the item names.
+    // PDF: the dialog proposes the project's folder and name; the suffix is added; the file
+    // holds the headings and the item names; the strip says where it went.
     report.btnLast->click();
     w.platform.expectSaveFile(base);
     report.btnExportPdf->click();
+    QCOMPARE(w.platform.shownSaveDialogs.last().dir, w.folder.path(u"我的文件/新工程.pdf"_s));
+    QCOMPARE(report.lblStatus->text(), u"已导出到 %1.pdf"_s.arg(base));
     QCOMPARE(report.frxPreview1->currentPage(), 1);
     const QString text = pdfText(base + u".pdf"_s);
-    for (const QString &needle : {u"项目名称"_s, u"砌体墙"_s, u"混凝土柱"_s, u"8.640"_s})
+    for (const QString &needle : {u"项目名称"_s, u"砌体墙"_s, u"混凝土柱"_s, u"8.640"_s, u"工程量"_s})
         QVERIFY2(text.contains(needle), qPrintable(needle));
+    QVERIFY(!hasRadicalForms(text));
     // Cancelled: nothing written.
     w.platform.expectSaveFile(QString());
     report.btnExportPdf->click();
@@ -384,6 +399,13 @@ void TestReportWindow::exportsWriteThePreparedPages()
             quantityAsNumber = true;
     }
     QVERIFY(quantityAsNumber);
+    // Printed as the report is: its paper, its margins, its page breaks (no scaling to fit).
+    QCOMPARE(sheet[u"pageBreaks"_s].toArray().size(), report.prepared().pageCount() - 1);
+    const QJsonObject print = sheet[u"print"_s].toObject();
+    QCOMPARE(print[u"landscape"_s].toBool(), false);
+    QCOMPARE(print[u"fitToPage"_s].toBool(), false);
+    QCOMPARE(print[u"margins"_s].toDouble(), 10.0);
+    QCOMPARE(report.lblStatus->text(), u"已导出到 %1.xls"_s.arg(base));
     QCOMPARE(report.frxPreview1->currentPage(), 1);
     VERIFY_SCRIPT(w);
 }
@@ -437,6 +459,23 @@ void TestReportWindow::reportpdfPrintsASavedProject()
     const QString all = dir.filePath(u"all.pdf"_s);
     QCOMPARE(run({file, all}), 0);
     QString text = pdfText(all);
+    QVERIFY(!hasRadicalForms(text));
+    QCOMPARE(pdfInfo(all).value(u"Creator"_s), report::pdfCreator());
+    // The footer's date is Chinese whatever the machine's locale.
+    const QString today = u"日期:"_s + report::ReportEngine::dateText(QDate::currentDate());
+    for (const QString &lang : {u"C"_s, u"en_US.UTF-8"_s, u"zh_CN.UTF-8"_s}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(u"LC_ALL"_s);
+        env.remove(u"LC_TIME"_s);
+        env.insert(u"LANG"_s, lang);
+        p.setProcessEnvironment(env);
+        const QString dated = dir.filePath(u"dated.pdf"_s);
+        p.start(tool, {file, dated});
+        QVERIFY(p.waitForFinished(120000));
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY2(pdfText(dated).contains(today), qPrintable(lang + u": "_s + pdfText(dated).right(200)));
+    }
     QVERIFY(text.contains(u"钢筋HRB400"_s));
     QVERIFY(text.contains(u"12.500"_s));
     QVERIFY(text.contains(u"序号"_s));

@@ -127,9 +127,10 @@ QString ScriptedPlatform::openFileName(QWidget *, const QString &caption, const 
     return take(Kind::OpenFile, caption, step) ? step.text : QString();
 }
 
-QString ScriptedPlatform::saveFileName(QWidget *, const QString &caption, const QString &,
-                                       const QString &)
+QString ScriptedPlatform::saveFileName(QWidget *, const QString &caption, const QString &dir,
+                                       const QString &filter)
 {
+    shownSaveDialogs.append(Dialog{caption, dir, filter});
     Step step;
     return take(Kind::SaveFile, caption, step) ? step.text : QString();
 }

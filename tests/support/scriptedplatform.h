@@ -78,6 +78,8 @@ public:
         QString filters;
     };
     QList<Dialog> shownTypedDialogs;
+    // The same for the save dialogs without file types.
+    QList<Dialog> shownSaveDialogs;
 
     // --- Printing ---------------------------------------------------------------------------
     // Announces the next print or page-setup dialog: `setup` changes the printer as the user

@@ -116,7 +116,10 @@ int main(int argc, char *argv[])
         engine.setDataSet(QString::fromUtf16(report::PrintDataSetName), ReadPrintData(connProj));
         const report::PreparedReport prepared = engine.prepare();
         connProj.close();
-        if (!report::writePdf(prepared, out, &error))
+        // The document's title is the project's name.
+        const QString title = header.Name.trimmed().isEmpty() ? QFileInfo(source).completeBaseName()
+                                                              : header.Name.trimmed();
+        if (!report::writePdf(prepared, out, &error, title))
             return fail(3, u"%1: %2"_s.arg(out, error));
         std::printf("%d\n", prepared.pageCount());
     } catch (const db::Error &e) {

@@ -115,9 +115,7 @@ int run(const QString &projectPath, const QString &outPath, const QString &folde
 
     const bool xlsx = QFileInfo(outPath).suffix().compare(u"xlsx"_s, Qt::CaseInsensitive) == 0;
     const xls::Workbook book = sheetexport::sheetWorkbook(
-        model, defaultLook(model),
-        xlsx ? sheetexport::Quantities::AsNumbers : sheetexport::Quantities::AsText,
-        sheet.decimals());
+        model, defaultLook(model), sheetexport::Quantities::AsNumbers, sheet.decimals());
     QString error;
     if (!(xlsx ? xls::writeXlsx(book, outPath, &error) : xls::writeXls(book, outPath, &error))) {
         say(error);

@@ -1,6 +1,8 @@
 #include "dqreportfrm.h"
 
 #include "connection.h"
+#include "exportlocation.h"
+#include "pdftextlayer.h"
 #include "platform.h"
 #include "printdata.h"
 #include "progress.h"
@@ -64,6 +66,9 @@ TFrmdqReport::TFrmdqReport(const ReportSource &source, QWidget *parent)
     btnExportPdf = button(u"btnExportPdf"_s, u"导出PDF"_s);
     btnPrint = button(u"btnPrint"_s, u"打印"_s);
     btnExit = button(u"btnExit"_s, u"退出"_s);
+    lblStatus = new QLabel(Panel1);
+    lblStatus->setObjectName(u"lblStatus"_s);
+    lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto *strip = new QHBoxLayout(Panel1);
     strip->setContentsMargins(8, 4, 8, 4);
@@ -79,7 +84,8 @@ TFrmdqReport::TFrmdqReport(const ReportSource &source, QWidget *parent)
     strip->addSpacing(12);
     for (QWidget *w : {btnPageSetup, btnExportXls, btnExportPdf, btnPrint, btnExit})
         strip->addWidget(w);
-    strip->addStretch();
+    strip->addSpacing(12);
+    strip->addWidget(lblStatus, 1);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -197,11 +203,22 @@ void TFrmdqReport::btnPrintClick()
     m_printer->setPageLayout(frxReport1.pageLayout());
     m_printer->setPrintRange(QPrinter::AllPages);
     m_printer->setFromTo(0, 0);
+    m_printer->setDocName(documentTitle());
+    m_printer->setCreator(report::pdfCreator());
     if (m_source.platform.printDialog(this, *m_printer)) {
         const bool range = m_printer->printRange() == QPrinter::PageRange;
         if (!report::paintReport(*m_printer, m_prepared, range ? m_printer->fromPage() : 0,
-                                 range ? m_printer->toPage() : 0))
+                                 range ? m_printer->toPage() : 0)) {
             showError(u"打印失败！"_s);
+        } else if (m_printer->outputFormat() == QPrinter::PdfFormat
+                   && !m_printer->outputFileName().isEmpty()) {
+            // Printed to a PDF file: its text layer names the printed characters too.
+            QString error;
+            if (!report::correctPdfFileTextLayer(m_printer->outputFileName(),
+                                                 report::reportFonts(m_prepared),
+                                                 report::reportCharacters(m_prepared), &error))
+                showError(u"PDF 文件保存失败！"_s);
+        }
     }
     // Printed or not, the report is prepared again and shows page 1.
     prepareReport();
@@ -212,7 +229,10 @@ QString TFrmdqReport::askFileName(const QString &caption, const QString &filter,
 {
     for (;;) {
         QString path = m_source.platform.saveFileName(
-            this, caption, m_source.programFolder + u"我的文件/"_s, filter);
+            this, caption,
+            xls::proposedExportPath(m_source.projectPath,
+                                    m_source.programFolder + u"我的文件/"_s, suffix),
+            filter);
         if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
             return path;
         // The dialog asked about the name as typed; the name with its suffix may be another
@@ -242,7 +262,9 @@ void TFrmdqReport::btnExportXlsClick()
                 progress->setProgress(p);
         });
     }
-    if (!ok)
+    if (ok)
+        exported(path);
+    else
         showError(error);
     runEnded();
 }
@@ -253,9 +275,24 @@ void TFrmdqReport::btnExportPdfClick()
     if (path.isEmpty())
         return;
     QString error;
-    if (!report::writePdf(m_prepared, path, &error))
+    if (report::writePdf(m_prepared, path, &error, documentTitle()))
+        exported(path);
+    else
         showError(u"PDF 文件保存失败！"_s);
     runEnded();
+}
+
+void TFrmdqReport::exported(const QString &path)
+{
+    xls::rememberExportFolder(path);
+    lblStatus->setText(xls::exportedMessage(path));
+}
+
+QString TFrmdqReport::documentTitle() const
+{
+    if (!m_source.header.Name.trimmed().isEmpty())
+        return m_source.header.Name.trimmed();
+    return QFileInfo(m_source.projectPath).completeBaseName();
 }
 
 void TFrmdqReport::showError(const QString &text)

@@ -36,6 +36,9 @@ struct ReportSource
     const ProjectHeader &header;
     QString programFolder; // with trailing separator
     Progress *progress = nullptr;
+    // The project file (a bare name for a project never saved): the export dialogs propose
+    // its folder and name.
+    QString projectPath;
 };
 
 // The window "报表打印": the prepared report in a preview above a strip of page navigation,
@@ -76,6 +79,7 @@ public:
     QPushButton *btnExportPdf;
     QPushButton *btnPrint;
     QPushButton *btnExit;
+    QLabel *lblStatus; // where the last export went
 
     // The handlers of the strip.
     void btnPageSetupClick();
@@ -92,6 +96,9 @@ private:
     void edtPageChanged(const QString &text);
     QString askFileName(const QString &caption, const QString &filter, const QString &suffix);
     void showError(const QString &text);
+    void exported(const QString &path);
+    // The PDF's title: the project's name.
+    QString documentTitle() const;
 
     ReportSource m_source;
     report::ReportEngine frxReport1;

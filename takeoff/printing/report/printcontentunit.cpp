@@ -77,6 +77,8 @@ TFrmSelectPrintNR::TFrmSelectPrintNR(const SheetModel &sheet, const QString &sel
         }
     }
 
+    // Choosing an item name means printing that item.
+    connect(ComboBox1, &QComboBox::activated, RadioButton3, [this] { RadioButton3->setChecked(true); });
     connect(BitBtnOK, &QPushButton::clicked, this, &TFrmSelectPrintNR::BitBtnOKClick);
     connect(BitBtnPrint, &QPushButton::clicked, this, &TFrmSelectPrintNR::BitBtnPrintClick);
     connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);

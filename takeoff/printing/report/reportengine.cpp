@@ -84,15 +84,21 @@ QFont ReportEngine::fontFor(const BoxFont &boxFont)
     return f;
 }
 
+QString ReportEngine::dateText(const QDate &date)
+{
+    // The short date of a Chinese system, whatever the machine's locale.
+    return QLocale(QLocale::Chinese, QLocale::China).toString(date, QLocale::ShortFormat);
+}
+
 QString ReportEngine::displayText(const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::UnknownType:
         return {};
     case QMetaType::QDate:
-        return QLocale().toString(value.toDate(), QLocale::ShortFormat);
+        return dateText(value.toDate());
     case QMetaType::QDateTime:
-        return QLocale().toString(value.toDateTime().date(), QLocale::ShortFormat);
+        return dateText(value.toDateTime().date());
     default:
         return value.toString();
     }
@@ -554,6 +560,46 @@ private:
 
 } // namespace
 
+ReportTemplate widenedForPage(const ReportTemplate &t, const QPageLayout &layout)
+{
+    QSizeF paper = layout.pageSize().size(QPageSize::Millimeter);
+    if (layout.orientation() == QPageLayout::Landscape)
+        paper.transpose();
+    const QMarginsF m = layout.margins(QPageLayout::Millimeter);
+    const double designed = t.pageSize.width() - t.margins.left() - t.margins.right();
+    const double extra = paper.width() - m.left() - m.right() - designed;
+    if (extra < 1)
+        return t;
+    // The expression column is the one that takes the room.
+    const Band *data = t.band(BandKind::MasterData);
+    const TextObject *column = nullptr;
+    if (data) {
+        for (const TextObject &o : data->objects) {
+            if (o.text.contains(u".\"JSBDS\"]"_s, Qt::CaseInsensitive))
+                column = &o;
+        }
+    }
+    if (!column)
+        return t;
+    constexpr double Tolerance = 0.05;
+    const double colLeft = column->left;
+    const double colRight = column->left + column->width;
+    ReportTemplate out = t;
+    for (Band &band : out.bands) {
+        for (TextObject &o : band.objects) {
+            const double right = o.left + o.width;
+            const double centre = o.left + o.width / 2;
+            if (o.left <= colLeft + Tolerance && right >= colRight - Tolerance)
+                o.width += extra; // the column itself and what spans it (title lines)
+            else if (centre >= colRight)
+                o.left += extra; // columns and texts right of it
+            else if (centre > colLeft)
+                o.left += extra / 2; // texts over it keep their place in the middle
+        }
+    }
+    return out;
+}
+
 PreparedReport ReportEngine::prepare(Progress *progress) const
 {
     const Band *data = m_template.band(BandKind::MasterData);
@@ -563,7 +609,9 @@ PreparedReport ReportEngine::prepare(Progress *progress) const
         if (it != m_dataSets.constEnd())
             ds = &*it;
     }
-    Layouter layouter(m_template, pageLayout(), ds, m_variables);
+    const QPageLayout layout = pageLayout();
+    const ReportTemplate widened = widenedForPage(m_template, layout);
+    Layouter layouter(widened, layout, ds, m_variables);
     return layouter.run(progress);
 }
 

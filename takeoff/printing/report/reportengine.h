@@ -3,6 +3,7 @@
 #include "preparedreport.h"
 #include "reporttemplate.h"
 
+#include <QDate>
 #include <QFont>
 #include <QPageLayout>
 #include <QVariant>
@@ -36,7 +37,7 @@ class ReportEngine
 {
 public:
     // Asked for the value of a variable by name while the pages are prepared. An invalid
-    // QVariant prints as nothing; a QDate prints in the system's short date format.
+    // QVariant prints as nothing; a QDate prints as dateText does.
     using VariableFn = std::function<QVariant(const QString &name)>;
 
     ReportEngine();
@@ -64,6 +65,8 @@ public:
 
     // A variable's value as the report prints it.
     static QString displayText(const QVariant &value);
+    // A date as the report prints it: the Chinese short date on every machine.
+    static QString dateText(const QDate &date);
 
 private:
     ReportTemplate m_template;
@@ -71,5 +74,10 @@ private:
     VariableFn m_variables;
     std::optional<QPageLayout> m_layout;
 };
+
+// The template laid out on a page wider than it was designed for (landscape, wider paper or
+// narrower margins): the expression column takes the extra width, the columns and texts right
+// of it move right, and what spans it (the title lines) widens with it.
+ReportTemplate widenedForPage(const ReportTemplate &t, const QPageLayout &layout);
 
 } // namespace qv::report

@@ -1,6 +1,10 @@
 #include "reportpainter.h"
 
+#include "pdftextlayer.h"
 #include "reportengine.h"
+
+#include <QBuffer>
+#include <QSet>
 
 #include <QPageLayout>
 #include <QPagedPaintDevice>
@@ -96,19 +100,55 @@ bool paintReport(QPagedPaintDevice &device, const PreparedReport &report, int fi
     return painter.end();
 }
 
-bool writePdf(const PreparedReport &report, const QString &path, QString *error)
+QString pdfCreator()
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
+    return u"QelvoMarnis工程量计算稿"_s;
+}
+
+QList<QFont> reportFonts(const PreparedReport &report)
+{
+    QList<QFont> fonts;
+    QSet<QString> seen;
+    for (const ReportPage &page : report.pages) {
+        for (const ReportBox &b : page.boxes) {
+            const QString key = b.font.family + u'/' + (b.font.bold ? u"b"_s : QString());
+            if (!b.lines.isEmpty() && !seen.contains(key)) {
+                seen.insert(key);
+                fonts << ReportEngine::fontFor(b.font);
+            }
+        }
     }
+    return fonts;
+}
+
+QString reportCharacters(const PreparedReport &report)
+{
+    QSet<uint> chars;
+    for (const ReportPage &page : report.pages) {
+        for (const ReportBox &b : page.boxes) {
+            for (const QString &line : b.lines) {
+                for (char32_t c : line.toStdU32String())
+                    chars.insert(uint(c));
+            }
+        }
+    }
+    std::u32string all;
+    for (uint c : chars)
+        all.push_back(char32_t(c));
+    return QString::fromStdU32String(all);
+}
+
+bool writePdf(const PreparedReport &report, const QString &path, QString *error,
+              const QString &title)
+{
+    QByteArray bytes;
     {
-        QPdfWriter pdf(&file);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
         pdf.setResolution(1200);
-        pdf.setCreator(u"QelvoMarnis工程量计算稿"_s);
-        pdf.setTitle(u"工程量计算稿"_s);
+        pdf.setCreator(pdfCreator());
+        pdf.setTitle(title.isEmpty() ? u"工程量计算稿"_s : title);
         const QSizeF size = report.pages.empty() ? QSizeF(210, 297) : report.pages.front().size;
         const bool landscape = size.width() > size.height();
         pdf.setPageLayout(QPageLayout(
@@ -116,13 +156,14 @@ bool writePdf(const PreparedReport &report, const QString &path, QString *error)
             landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
             QPageLayout::Millimeter));
         if (!paintReport(pdf, report)) {
-            file.cancelWriting();
             if (error)
                 *error = u"PDF 无法生成"_s;
             return false;
         }
     }
-    if (!file.commit()) {
+    bytes = correctPdfTextLayer(bytes, reportFonts(report), reportCharacters(report));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
             *error = file.errorString();
         return false;

@@ -2,6 +2,8 @@
 
 #include "preparedreport.h"
 
+#include <QFont>
+#include <QList>
 #include <QString>
 
 class QPainter;
@@ -19,9 +21,19 @@ void paintPage(QPainter &painter, const ReportPage &page);
 bool paintReport(QPagedPaintDevice &device, const PreparedReport &report, int first = 0,
                  int last = 0);
 
-// Writes the report as a PDF (A4 or the report's paper, vector text, fonts embedded) through a
-// temporary file that replaces `path` only when complete. False: *error says why, and an
-// existing file is unchanged.
-bool writePdf(const PreparedReport &report, const QString &path, QString *error);
+// Writes the report as a PDF (A4 or the report's paper, vector text, fonts embedded and
+// subset, its text layer the printed characters) through a temporary file that replaces `path`
+// only when complete. `title` is the document title (the project's name). False: *error says
+// why, and an existing file is unchanged.
+bool writePdf(const PreparedReport &report, const QString &path, QString *error,
+              const QString &title = {});
+
+// The program's name as the creator of its PDF files.
+QString pdfCreator();
+
+// The fonts a report is drawn with and every character it draws: what the PDF's text layer
+// is corrected from (correctPdfTextLayer).
+QList<QFont> reportFonts(const PreparedReport &report);
+QString reportCharacters(const PreparedReport &report);
 
 } // namespace qv::report

@@ -1,8 +1,8 @@
 #include "reportvariables.h"
 
+#include "reportengine.h"
 #include "settingsrecord.h"
 
-#include <QLocale>
 
 using namespace Qt::StringLiterals;
 
@@ -12,7 +12,7 @@ namespace {
 
 QString shortDate(const QDateTime &dt)
 {
-    return dt.isValid() ? QLocale().toString(dt.date(), QLocale::ShortFormat) : QString();
+    return dt.isValid() ? ReportEngine::dateText(dt.date()) : QString();
 }
 
 } // namespace

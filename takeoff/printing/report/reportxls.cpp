@@ -187,6 +187,15 @@ xls::Workbook toWorkbook(const PreparedReport &report)
         }
         rowBase += std::max<int>(0, int(ys.size()) - 1);
     }
+    // Printed on the report's paper and margins, page by page at the breaks above (a scale
+    // to fit would drop those breaks).
+    if (!report.pages.empty() && !xs.empty()) {
+        xls::PageSetup setup;
+        const QSizeF paper = report.pages.front().size;
+        setup.landscape = paper.width() > paper.height();
+        setup.marginMm = std::max(0.0, double(xs.front()) * Snap);
+        sheet.pageSetup = setup;
+    }
     xls::Workbook book;
     book.sheets.append(std::move(sheet));
     return book;

@@ -1,5 +1,6 @@
 #include "sheetexportcommand.h"
 
+#include "exportlocation.h"
 #include "platform.h"
 #include "progress.h"
 
@@ -47,8 +48,11 @@ QString exportSheet(const ExportEnvironment &env, const SheetModel &model, const
     QString filter = xlsFilter;
     QString path;
     for (;;) {
-        path = env.platform.saveFileNameOfType(env.window, Caption, env.projectFolder,
-                                               xlsFilter + u";;"_s + xlsxFilter, &filter);
+        path = env.platform.saveFileNameOfType(
+            env.window, Caption,
+            xls::proposedExportPath(env.projectPath, env.projectFolder,
+                                    filter == xlsxFilter ? u"xlsx"_s : u"xls"_s),
+            xlsFilter + u";;"_s + xlsxFilter, &filter);
         if (path.isEmpty())
             return {};
         // The dialog's default extension, by the chosen file type.
@@ -83,8 +87,7 @@ QString exportSheet(const ExportEnvironment &env, const SheetModel &model, const
             if (progress)
                 progress->setProgress(percent);
         };
-        const xls::Workbook book = sheetWorkbook(
-            model, look, xlsx ? Quantities::AsNumbers : Quantities::AsText, decimals);
+        const xls::Workbook book = sheetWorkbook(model, look, Quantities::AsNumbers, decimals);
         ok = xlsx ? xls::writeXlsx(book, path, &error, report)
                   : xls::writeXls(book, path, &error, report);
     }
@@ -93,6 +96,7 @@ QString exportSheet(const ExportEnvironment &env, const SheetModel &model, const
                                 Platform::Buttons::Ok);
         return {};
     }
+    xls::rememberExportFolder(path);
     return path;
 }
 

@@ -9,6 +9,9 @@ namespace qv::sheetexport {
 namespace {
 
 constexpr int FirstCol = SheetCol::Position;
+// The width an A4 portrait page prints with a spreadsheet's default margins (0.7 inch on
+// either side), in pixels at 96 dots per inch.
+constexpr int PortraitPrintablePixels = int((210 / 25.4 - 1.4) * 96);
 constexpr int LastCol = SheetCol::IsError;
 
 // A cell carries a format of its own when the program set its background or its row is
@@ -91,13 +94,17 @@ xls::Workbook sheetWorkbook(const SheetModel &model, const SheetLook &look, Quan
         numberFormat += u'.' + QString(decimals, u'0');
 
     const int rows = writtenRowCount(model);
-    ws.cells.reserve(size_t(rows) * 6);
-    for (int r = 1; r <= rows; ++r) {
+    // The cells are made row by row while the file is written: a long sheet is never held a
+    // second time as cells.
+    ws.generatedRows = rows;
+    ws.generateRow = [&model, base, align, quantities, numberFormat](int row,
+                                                                     std::vector<xls::Cell> &out) {
+        const int r = row + 1;
         for (int c = FirstCol; c <= LastCol; ++c) {
             const QString &text = model.cell(c, r);
             if (text.isEmpty() && !hasOwnFormat(model, c, r))
                 continue;
-            xls::Cell cell{r - 1, c - 1, {}, base};
+            xls::Cell cell{row, c - 1, {}, base};
             cell.format.hAlign = align[size_t(c)];
             // White is the sheet's plain background: left unfilled so that the spreadsheet
             // still draws its grid lines there.
@@ -119,9 +126,9 @@ xls::Workbook sheetWorkbook(const SheetModel &model, const SheetLook &look, Quan
                 cell.format.wrap = value.contains(u'\n');
                 cell.value = std::move(value);
             }
-            ws.cells.push_back(std::move(cell));
+            out.push_back(std::move(cell));
         }
-    }
+    };
 
     for (int c = FirstCol; c <= LastCol; ++c) {
         ws.columnWidthPixels[c - 1] = look.columnWidths[size_t(c)];
@@ -137,6 +144,18 @@ xls::Workbook sheetWorkbook(const SheetModel &model, const SheetLook &look, Quan
         if (m.firstRow >= 1 && m.firstCol >= FirstCol && m.lastCol <= LastCol)
             ws.merges.push_back({m.firstRow - 1, m.firstCol - 1, m.lastRow - 1, m.lastCol - 1});
     }
+    // Printed as a take-off sheet is read: every visible column on one page wide, turned to
+    // landscape when the columns are wider than a portrait page, with the grid lines.
+    int visibleWidth = 0;
+    for (int c = FirstCol; c <= LastCol; ++c) {
+        if (!look.hidden[size_t(c)])
+            visibleWidth += look.columnWidths[size_t(c)];
+    }
+    xls::PageSetup setup;
+    setup.landscape = visibleWidth > PortraitPrintablePixels;
+    setup.fitToPageWidth = true;
+    setup.printGridlines = true;
+    ws.pageSetup = setup;
     xls::Workbook book;
     book.sheets.append(std::move(ws));
     return book;

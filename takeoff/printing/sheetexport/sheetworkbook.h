@@ -35,7 +35,9 @@ enum class Quantities { AsText, AsNumbers };
 // carries a format of its own (a background the program set, the colour of a summary row or
 // of a row in error);
 // each takes the grid's font, fill colour and alignment. Widths, hidden columns and row
-// heights follow the look.
+// heights follow the look. The sheet is set up to print one page wide, with grid lines, in
+// the orientation its columns fit. The cells are made from `model` while the workbook is
+// written, so the model must outlive the workbook and stay unchanged until then.
 xls::Workbook sheetWorkbook(const SheetModel &model, const SheetLook &look, Quantities quantities,
                             int decimals);
 

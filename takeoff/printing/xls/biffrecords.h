@@ -34,6 +34,15 @@ enum RecordType : quint16 {
     BLANK = 0x0201,
     WINDOW2 = 0x023E,
     MERGEDCELLS = 0x00E5,
+    PRINTHEADERS = 0x002A,
+    PRINTGRIDLINES = 0x002B,
+    GRIDSET = 0x0082,
+    WSBOOL = 0x0081,
+    LEFTMARGIN = 0x0026,
+    RIGHTMARGIN = 0x0027,
+    TOPMARGIN = 0x0028,
+    BOTTOMMARGIN = 0x0029,
+    SETUP = 0x00A1,
 };
 
 // Little-endian appenders for record bodies.

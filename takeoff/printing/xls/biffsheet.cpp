@@ -5,6 +5,7 @@
 #include "sharedstrings.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 namespace qv::xls::biff {
@@ -28,29 +29,38 @@ quint16 twips(double points)
 PreparedSheet::PreparedSheet(const Worksheet &sheet, Styles &styles, SharedStrings &strings)
     : m_sheet(sheet)
 {
-    std::vector<const Cell *> order;
-    order.reserve(sheet.cells.size());
-    for (const Cell &c : sheet.cells)
-        order.push_back(&c);
-    std::stable_sort(order.begin(), order.end(), [](const Cell *a, const Cell *b) {
-        return a->row != b->row ? a->row < b->row : a->col < b->col;
-    });
-    m_cells.reserve(order.size());
-    for (const Cell *c : order) {
-        PCell p{quint16(c->row), quint8(c->col), Kind::Blank, styles.xfOf(c->format), 0, 0};
-        if (const QString *text = std::get_if<QString>(&c->value)) {
+    auto add = [&](const Cell &c) {
+        PCell p{quint16(c.row), quint8(c.col), Kind::Blank, styles.xfOf(c.format), 0, 0};
+        if (const QString *text = std::get_if<QString>(&c.value)) {
             if (!text->isEmpty()) {
                 p.kind = Kind::Text;
                 p.sst = strings.add(*text);
             }
-        } else if (const double *number = std::get_if<double>(&c->value)) {
+        } else if (const double *number = std::get_if<double>(&c.value)) {
             if (std::isfinite(*number)) {
                 p.kind = Kind::Number;
                 p.number = *number;
             }
         }
         m_cells.push_back(p);
+    };
+    m_cells.reserve(sheet.cells.size());
+    for (const Cell &c : sheet.cells)
+        add(c);
+    if (sheet.generateRow) {
+        std::vector<Cell> row;
+        for (int r = 0; r < std::min(sheet.generatedRows, MaxRows); ++r) {
+            row.clear();
+            sheet.generateRow(r, row);
+            for (const Cell &c : row) {
+                if (c.row == r && c.col >= 0 && c.col < MaxCols)
+                    add(c);
+            }
+        }
     }
+    std::stable_sort(m_cells.begin(), m_cells.end(), [](const PCell &a, const PCell &b) {
+        return a.row != b.row ? a.row < b.row : a.col < b.col;
+    });
 }
 
 void PreparedSheet::write(RecordWriter &w, bool first, const ProgressFn &progress) const
@@ -58,10 +68,28 @@ void PreparedSheet::write(RecordWriter &w, bool first, const ProgressFn &progres
     w.write(BOF, bofBody(BofWorksheet));
 
     QByteArray b;
+    const std::optional<PageSetup> &setup = m_sheet.pageSetup;
     const bool customHeight = m_sheet.defaultRowHeightPoints > 0;
     put16(b, customHeight ? 0x0001 : 0x0000);
     put16(b, customHeight ? twips(m_sheet.defaultRowHeightPoints) : 255);
     w.write(DEFAULTROWHEIGHT, b);
+
+    if (setup) {
+        b.clear();
+        // Automatic page breaks shown, outline summaries below and right; fit to pages.
+        put16(b, quint16(0x04C1 | (setup->fitToPageWidth ? 0x0100 : 0)));
+        w.write(WSBOOL, b);
+        // (Spreadsheets read the grid-line choice only in this place, after WSBOOL.)
+        b.clear();
+        put16(b, 0);
+        w.write(PRINTHEADERS, b);
+        b.clear();
+        put16(b, setup->printGridlines ? 1 : 0);
+        w.write(PRINTGRIDLINES, b);
+        b.clear();
+        put16(b, 1);
+        w.write(GRIDSET, b);
+    }
 
     std::vector<int> breaks(m_sheet.pageBreaksBefore);
     std::sort(breaks.begin(), breaks.end());
@@ -78,6 +106,29 @@ void PreparedSheet::write(RecordWriter &w, bool first, const ProgressFn &progres
             put16(b, 0xFF);
         }
         w.write(HORIZONTALPAGEBREAKS, b);
+    }
+
+    if (setup) {
+        if (setup->marginMm >= 0) {
+            for (quint16 type : {LEFTMARGIN, RIGHTMARGIN, TOPMARGIN, BOTTOMMARGIN}) {
+                b.clear();
+                putDouble(b, setup->marginMm / 25.4);
+                w.write(type, b);
+            }
+        }
+        b.clear();
+        put16(b, 9);   // A4
+        put16(b, 100); // scale when not fitted
+        put16(b, 1);   // first page number
+        put16(b, setup->fitToPageWidth ? 1 : 0); // pages wide
+        put16(b, 0);   // pages tall: as many as needed
+        put16(b, setup->landscape ? 0x0000 : 0x0002); // portrait flag; the fields are valid
+        put16(b, 600); // resolution
+        put16(b, 600);
+        putDouble(b, 0.3); // header and footer margins, inches
+        putDouble(b, 0.3);
+        put16(b, 1); // copies
+        w.write(SETUP, b);
     }
 
     b.clear();

@@ -6,6 +6,8 @@
 
 #include "compounddocument.h"
 
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -64,7 +66,10 @@ bool compoundDocument(const QByteArray &workbookStream, QByteArray *file, QStrin
     return ok;
 }
 
-bool commitFile(const QString &path, const QByteArray &bytes, QString *error)
+namespace {
+
+bool commitWith(const QString &path, QString *error,
+                const std::function<bool(QSaveFile &out, QString &why)> &write)
 {
     const QFileInfo info(path);
     auto fail = [&](const QString &why) {
@@ -83,14 +88,49 @@ bool commitFile(const QString &path, const QByteArray &bytes, QString *error)
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return fail(out.errorString());
-    if (out.write(bytes) != bytes.size()) {
-        const QString why = out.errorString();
+    QString why;
+    if (!write(out, why)) {
         out.cancelWriting();
         return fail(why);
     }
     if (!out.commit())
         return fail(out.errorString());
     return true;
+}
+
+} // namespace
+
+bool commitFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    return commitWith(path, error, [&bytes](QSaveFile &out, QString &why) {
+        if (out.write(bytes) == bytes.size())
+            return true;
+        why = out.errorString();
+        return false;
+    });
+}
+
+bool commitFileFrom(const QString &path, const QString &source, QString *error)
+{
+    return commitWith(path, error, [&source](QSaveFile &out, QString &why) {
+        QFile in(source);
+        if (!in.open(QIODevice::ReadOnly)) {
+            why = in.errorString();
+            return false;
+        }
+        QByteArray chunk;
+        while (!(chunk = in.read(1 << 20)).isEmpty()) {
+            if (out.write(chunk) != chunk.size()) {
+                why = out.errorString();
+                return false;
+            }
+        }
+        if (in.error() != QFile::NoError) {
+            why = in.errorString();
+            return false;
+        }
+        return true;
+    });
 }
 
 } // namespace qv::xls

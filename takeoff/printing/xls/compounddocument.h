@@ -12,5 +12,7 @@ bool compoundDocument(const QByteArray &workbookStream, QByteArray *file, QStrin
 // Writes bytes to a temporary file beside `path` and renames it over `path`: the target is
 // either left as it was or replaced whole. A target without write permission is left alone.
 bool commitFile(const QString &path, const QByteArray &bytes, QString *error);
+// The same with the content of the file `source`, copied piece by piece.
+bool commitFileFrom(const QString &path, const QString &source, QString *error);
 
 } // namespace qv::xls

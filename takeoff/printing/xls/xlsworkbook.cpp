@@ -17,6 +17,8 @@ QString checkXlsLimits(const Workbook &book)
     if (book.sheets.isEmpty())
         return u"工作簿中没有工作表。"_s;
     for (const Worksheet &sheet : book.sheets) {
+        if (sheet.generateRow && sheet.generatedRows > biff::PreparedSheet::MaxRows)
+            return u"Excel 97-2003 工作簿（*.xls）最多只能容纳 65,536 行，请导出为 Excel 工作簿（*.xlsx）。"_s;
         for (const Cell &c : sheet.cells) {
             if (c.row < 0 || c.col < 0)
                 return u"单元格位置无效。"_s;

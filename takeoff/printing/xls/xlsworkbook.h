@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <variant>
 #include <vector>
@@ -58,6 +59,16 @@ struct MergedRange
     int lastCol = 0;
 };
 
+// How a worksheet prints: on A4, in an orientation, perhaps scaled to one page wide (as many
+// pages tall as it needs), with or without grid lines.
+struct PageSetup
+{
+    bool landscape = false;
+    bool fitToPageWidth = false;
+    bool printGridlines = false;
+    double marginMm = -1; // on every side; negative: the reader's default
+};
+
 struct Worksheet
 {
     QString name;
@@ -68,6 +79,12 @@ struct Worksheet
     double defaultRowHeightPoints = 0; // 0: the writer's default
     std::map<int, double> rowHeightPoints; // by row
     std::vector<int> pageBreaksBefore; // rows that start a new printed page
+    std::optional<PageSetup> pageSetup; // none: the reader's defaults
+    // Rows produced while the file is written, for sheets too large to hold as cells: called
+    // for rows 0 .. generatedRows - 1 in order, it appends that row's cells. Used together
+    // with `cells`, which must then hold no cell in those rows.
+    int generatedRows = 0;
+    std::function<void(int row, std::vector<Cell> &out)> generateRow;
 };
 
 struct Workbook

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -99,18 +100,54 @@ private:
     size_t m_last = 0;
 };
 
+bool validMerge(const MergedRange &m)
+{
+    return m.firstRow >= 0 && m.firstCol >= 0 && m.lastRow < MaxRows && m.lastCol < MaxCols
+           && m.firstRow <= m.lastRow && m.firstCol <= m.lastCol
+           && (m.firstRow != m.lastRow || m.firstCol != m.lastCol);
+}
+
+void applyPageSetup(lxw_worksheet *ws, const PageSetup &setup)
+{
+    worksheet_set_paper(ws, 9); // A4
+    if (setup.landscape)
+        worksheet_set_landscape(ws);
+    else
+        worksheet_set_portrait(ws);
+    if (setup.fitToPageWidth)
+        worksheet_fit_to_pages(ws, 1, 0);
+    if (setup.printGridlines)
+        worksheet_gridlines(ws, LXW_SHOW_ALL_GRIDLINES);
+    if (setup.marginMm >= 0) {
+        const double inches = setup.marginMm / 25.4;
+        worksheet_set_margins(ws, inches, inches, inches, inches);
+    }
+}
+
+lxw_error writeCell(lxw_worksheet *ws, FormatCache &formats, const Cell &c)
+{
+    if (c.row < 0 || c.col < 0 || c.row >= MaxRows || c.col >= MaxCols)
+        return LXW_NO_ERROR;
+    lxw_format *f = formats.of(c.format);
+    const lxw_row_t r = lxw_row_t(c.row);
+    const lxw_col_t col = lxw_col_t(c.col);
+    if (const QString *text = std::get_if<QString>(&c.value); text && !text->isEmpty())
+        return worksheet_write_string(ws, r, col, text->left(32767).toUtf8().constData(), f);
+    if (const double *n = std::get_if<double>(&c.value); n && std::isfinite(*n))
+        return worksheet_write_number(ws, r, col, *n, f);
+    return worksheet_write_blank(ws, r, col, f);
+}
+
+// Writes the rows in order (the library's constant-memory mode needs that): each row's
+// height, then its cells, from the cell list and from the sheet's row generator.
 lxw_error writeSheet(lxw_workbook *wb, FormatCache &formats, const Worksheet &sheet, int index,
-                     const std::function<void(size_t)> &cellsDone)
+                     const std::function<void(double)> &rowsDone)
 {
     lxw_worksheet *ws = workbook_add_worksheet(wb, fileSheetName(sheet.name, index).toUtf8().constData());
     if (!ws)
         return LXW_ERROR_MEMORY_MALLOC_FAILED;
     if (sheet.defaultRowHeightPoints > 0)
         worksheet_set_default_row(ws, sheet.defaultRowHeightPoints, LXW_FALSE);
-    for (const auto &[row, points] : sheet.rowHeightPoints) {
-        if (row >= 0 && row < MaxRows && points > 0)
-            worksheet_set_row(ws, lxw_row_t(row), points, nullptr);
-    }
     std::set<int> columns(sheet.hiddenColumns);
     for (const auto &[col, width] : sheet.columnWidthPixels)
         columns.insert(col);
@@ -125,12 +162,12 @@ lxw_error writeSheet(lxw_workbook *wb, FormatCache &formats, const Worksheet &sh
                                                                               : 64,
                                         nullptr, &options);
     }
+    if (sheet.pageSetup)
+        applyPageSetup(ws, *sheet.pageSetup);
     // Merged ranges first: the library blanks their cells, and the cells written after them
-    // put the values back.
+    // put the values back. (A workbook with merged ranges is not written in constant memory.)
     for (const MergedRange &m : sheet.merges) {
-        if (m.firstRow < 0 || m.firstCol < 0 || m.lastRow >= MaxRows || m.lastCol >= MaxCols
-            || m.firstRow > m.lastRow || m.firstCol > m.lastCol
-            || (m.firstRow == m.lastRow && m.firstCol == m.lastCol))
+        if (!validMerge(m))
             continue;
         const auto first = std::find_if(sheet.cells.begin(), sheet.cells.end(), [&m](const Cell &c) {
             return c.row == m.firstRow && c.col == m.firstCol;
@@ -139,24 +176,57 @@ lxw_error writeSheet(lxw_workbook *wb, FormatCache &formats, const Worksheet &sh
         worksheet_merge_range(ws, lxw_row_t(m.firstRow), lxw_col_t(m.firstCol),
                               lxw_row_t(m.lastRow), lxw_col_t(m.lastCol), "", f);
     }
-    size_t done = 0;
-    for (const Cell &c : sheet.cells) {
-        if (c.row < 0 || c.col < 0 || c.row >= MaxRows || c.col >= MaxCols)
-            continue;
-        lxw_format *f = formats.of(c.format);
-        const lxw_row_t r = lxw_row_t(c.row);
-        const lxw_col_t col = lxw_col_t(c.col);
-        lxw_error e = LXW_NO_ERROR;
-        if (const QString *text = std::get_if<QString>(&c.value); text && !text->isEmpty())
-            e = worksheet_write_string(ws, r, col, text->left(32767).toUtf8().constData(), f);
-        else if (const double *n = std::get_if<double>(&c.value); n && std::isfinite(*n))
-            e = worksheet_write_number(ws, r, col, *n, f);
-        else
-            e = worksheet_write_blank(ws, r, col, f);
-        if (e != LXW_NO_ERROR)
-            return e;
-        if ((++done & 0xfff) == 0)
-            cellsDone(done);
+
+    std::vector<const Cell *> fixed;
+    fixed.reserve(sheet.cells.size());
+    for (const Cell &c : sheet.cells)
+        fixed.push_back(&c);
+    std::stable_sort(fixed.begin(), fixed.end(), [](const Cell *a, const Cell *b) {
+        return a->row != b->row ? a->row < b->row : a->col < b->col;
+    });
+    int lastRow = std::max(sheet.generateRow ? sheet.generatedRows - 1 : -1,
+                           fixed.empty() ? -1 : fixed.back()->row);
+    if (!sheet.rowHeightPoints.empty())
+        lastRow = std::max(lastRow, sheet.rowHeightPoints.rbegin()->first);
+    lastRow = std::min(lastRow, MaxRows - 1);
+
+    size_t fi = 0;
+    auto height = sheet.rowHeightPoints.lower_bound(0);
+    std::vector<Cell> generated;
+    int nextGenerated = sheet.generateRow ? 0 : INT_MAX;
+    int shown = 0;
+    for (;;) {
+        int row = nextGenerated < sheet.generatedRows ? nextGenerated : INT_MAX;
+        if (fi < fixed.size())
+            row = std::min(row, fixed[fi]->row);
+        if (height != sheet.rowHeightPoints.end())
+            row = std::min(row, height->first);
+        if (row == INT_MAX || row > lastRow)
+            break;
+        if (height != sheet.rowHeightPoints.end() && height->first == row) {
+            if (height->second > 0)
+                worksheet_set_row(ws, lxw_row_t(row), height->second, nullptr);
+            ++height;
+        }
+        for (; fi < fixed.size() && fixed[fi]->row == row; ++fi) {
+            if (const lxw_error e = writeCell(ws, formats, *fixed[fi]); e != LXW_NO_ERROR)
+                return e;
+        }
+        if (row == nextGenerated) {
+            generated.clear();
+            sheet.generateRow(row, generated);
+            for (const Cell &c : generated) {
+                if (c.row != row)
+                    continue; // a generator keeps to its row
+                if (const lxw_error e = writeCell(ws, formats, c); e != LXW_NO_ERROR)
+                    return e;
+            }
+            ++nextGenerated;
+        }
+        if ((row & 0xfff) == 0 && row > shown && lastRow > 0) {
+            shown = row;
+            rowsDone(double(row) / double(lastRow + 1));
+        }
     }
     std::vector<lxw_row_t> breaks;
     for (int r : sheet.pageBreaksBefore) {
@@ -193,29 +263,28 @@ bool writeXlsx(const Workbook &book, const QString &path, QString *error, const 
     const QString tmpFile = scratch.filePath(u"book.xlsx"_s);
     lxw_workbook_options options{};
     options.tmpdir = const_cast<char *>(tmpDir.constData());
+    // Rows go to the file as they are written, so a long sheet adds little memory. Merged
+    // ranges need the cells kept until the end.
+    bool anyMerge = false;
+    for (const Worksheet &s : book.sheets)
+        anyMerge |= std::any_of(s.merges.begin(), s.merges.end(), validMerge);
+    options.constant_memory = anyMerge ? LXW_FALSE : LXW_TRUE;
     lxw_workbook *wb = workbook_new_opt(QFile::encodeName(tmpFile).constData(), &options);
     if (!wb)
         return fail(u"无法生成 Excel 文件的内容。"_s);
 
-    size_t total = 0;
-    for (const Worksheet &s : book.sheets)
-        total += s.cells.size();
-    size_t before = 0;
+    const int sheets = int(book.sheets.size());
     int shown = -1;
-    auto report = [&](size_t done) {
-        if (!progress || total == 0)
-            return;
-        const int percent = int((before + done) * 80 / total);
-        if (percent != shown)
-            progress(shown = percent);
-    };
     if (progress)
         progress(0);
     FormatCache formats(wb);
     lxw_error e = LXW_NO_ERROR;
-    for (int i = 0; i < book.sheets.size() && e == LXW_NO_ERROR; ++i) {
-        e = writeSheet(wb, formats, book.sheets[i], i, report);
-        before += book.sheets[i].cells.size();
+    for (int i = 0; i < sheets && e == LXW_NO_ERROR; ++i) {
+        e = writeSheet(wb, formats, book.sheets[i], i, [&](double part) {
+            const int percent = int((i + part) * 80 / sheets);
+            if (progress && percent != shown)
+                progress(shown = percent);
+        });
     }
     const lxw_error closed = workbook_close(wb); // frees the workbook in any case
     if (e == LXW_NO_ERROR)
@@ -224,10 +293,7 @@ bool writeXlsx(const Workbook &book, const QString &path, QString *error, const 
         return fail(u"无法生成 Excel 文件的内容：%1"_s.arg(QString::fromUtf8(lxw_strerror(e))));
     if (progress)
         progress(90);
-    QFile built(tmpFile);
-    if (!built.open(QIODevice::ReadOnly))
-        return fail(u"无法生成 Excel 文件的内容：%1"_s.arg(built.errorString()));
-    if (!commitFile(path, built.readAll(), error))
+    if (!commitFileFrom(path, tmpFile, error))
         return false;
     if (progress)
         progress(100);

@@ -1,10 +1,13 @@
 // Export of the sheet to a spreadsheet file.
+#include "exportlocation.h"
 #include "mainunit.h"
+#include "projectcommands.h"
 #include "sheetexportcommand.h"
 #include "sheetview.h"
 
 #include <QAction>
 #include <QHeaderView>
+#include <QStatusBar>
 
 namespace qv {
 
@@ -39,9 +42,11 @@ void TFCMainForm::createExportCommands()
             return;
         const sheetexport::ExportEnvironment env{m_platform, this,
                                                  m_project->workingCopy().projectFolder(),
-                                                 &m_progress};
-        sheetexport::exportSheet(env, *m_model, lookOf(*EjunDataGrid1, *m_model),
-                                 m_sheet->decimals());
+                                                 &m_progress, m_project->currentProject()};
+        const QString written = sheetexport::exportSheet(
+            env, *m_model, lookOf(*EjunDataGrid1, *m_model), m_sheet->decimals());
+        if (!written.isEmpty())
+            StatusBar1->showMessage(xls::exportedMessage(written), 15000);
     });
 }
 

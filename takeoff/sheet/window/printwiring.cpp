@@ -5,6 +5,7 @@
 #include "platform.h"
 #include "printcontentunit.h"
 #include "printdata.h"
+#include "projectcommands.h"
 
 #include <QAction>
 
@@ -34,7 +35,8 @@ void TFCMainForm::createPrintingCommands()
             return;
         }
         TFrmdqReport report(
-            ReportSource{m_platform, ConnProj, m_settings, m_header, m_programFolder, &m_progress},
+            ReportSource{m_platform, ConnProj, m_settings, m_header, m_programFolder, &m_progress,
+                         m_project->currentProject()},
             owner);
         report.showReport();
     };
