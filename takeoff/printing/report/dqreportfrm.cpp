@@ -212,7 +212,7 @@ QString TFrmdqReport::askFileName(const QString &caption, const QString &filter,
 {
     for (;;) {
         QString path = m_source.platform.saveFileName(
-            this, caption, m_source.programFolder + u"我的文件/"_s, filter);
+            this, caption, m_source.platform.projectFolder(), filter);
         if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
             return path;
         // The dialog asked about the name as typed; the name with its suffix may be another

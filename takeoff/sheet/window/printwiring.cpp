@@ -34,7 +34,8 @@ void TFCMainForm::createPrintingCommands()
             return;
         }
         TFrmdqReport report(
-            ReportSource{m_platform, ConnProj, m_settings, m_header, m_programFolder, &m_progress},
+            ReportSource{m_platform, ConnProj, m_settings, m_header, m_platform.installedDataFolder(),
+                         &m_progress},
             owner);
         report.showReport();
     };
