@@ -13,6 +13,9 @@ namespace qv::test {
 inline void typeRow(StorageFixture &f, int row)
 {
     using namespace Qt::StringLiterals;
+    // Enter on the last row appends one, as in the program.
+    if (row >= f.model.sheetRowCount())
+        f.model.setSheetRowCount(row + 1);
     f.type(1, row, u"%1层"_s.arg(row / 10 + 1));
     f.type(2, row, row % 3 == 0 ? u"砖墙"_s : u"混凝土"_s);
     QString expression = u"%1*2.5+1.25[墙%1]"_s.arg(row);

@@ -44,7 +44,7 @@ int main(int argc, char *argv[])
         ++row;
         qv::test::typeRow(f, row);
     });
-    typing.start(3);
+    typing.start(8);
     std::printf("typing\n");
     std::fflush(stdout);
     return app.exec();
