@@ -50,6 +50,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QV_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://${QV_WEB_ADDRESS}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
 # What the library scan cannot see: the Qt plugins the programs load at run time (the SVG
 # icon engine and image format, the input methods and platform themes of qt6-qpa-plugins),
 # the Chinese fonts and the icon theme folders; Qt's own Chinese texts, Wayland and the

@@ -8,6 +8,7 @@
 #include "mainunit.h"
 #include "platform.h"
 #include "projectcommands.h"
+#include "singleinstance.h"
 
 #include <QAction>
 #include <QDirIterator>
@@ -200,7 +201,11 @@ void TestLayout::installedProgramOpensHandedOverFile()
     first.setProcessEnvironment(env);
     first.start(program, {});
     QVERIFY(first.waitForStarted());
-    QTest::qWait(2000); // until it listens; a second start before would become the first
+    // Until it listens, a second start would become the first itself.
+    const QString socket =
+        QDir::tempPath() + u'/' + SingleInstance(u"takeoff"_s, layout.dataFolder()).serverName();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket) || first.state() != QProcess::Running,
+                             60000);
     QCOMPARE(first.state(), QProcess::Running);
     QProcess second;
     second.setProcessEnvironment(env);
