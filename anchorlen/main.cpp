@@ -10,6 +10,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(qv::anchor::applicationTitle());
+    QApplication::setDesktopFileName(u"com.qelvomarnis.anchorlen"_s);
     QApplication::setWindowIcon(qv::programIcon(u"qv-anchorlen"_s));
     qv::loadQtChineseTranslations(app);
     qv::anchor::TForm1 form;

@@ -9,6 +9,7 @@ using namespace Qt::StringLiterals;
 int main(int argc, char *argv[])
 {
     qv::GuardedApplication app(argc, argv);
+    qv::GuardedApplication::setDesktopFileName(u"com.qelvomarnis.metalbook"_s);
     qv::GuardedApplication::setWindowIcon(qv::programIcon(u"qv-metalbook"_s));
     qv::loadQtChineseTranslations(app);
     qv::QtPlatform platform;

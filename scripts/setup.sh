@@ -4,6 +4,8 @@
 #   run   start takeoff (default)
 #   test  run the whole test suite offscreen with CTest (under CI also the asan mode and the
 #         fuzzers briefly)
+#   deb   build the Debian package build/qelvomarnis_<version>_<arch>.deb (install it with
+#         apt install ./build/qelvomarnis_*.deb)
 #   asan  build in build-asan with AddressSanitizer + UndefinedBehaviorSanitizer and run the tests
 #   fuzz  build the fuzz targets with clang in build-fuzz and run each for FUZZ_SECONDS (60)
 set -euo pipefail
@@ -13,7 +15,8 @@ cd "$(dirname "$0")/.."
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libsqlite3-dev sqlite3
           libgsf-1-dev libxlsxwriter-dev fonts-noto-cjk libbenchmark-dev libmuparser-dev
           python3 python3-xlrd python3-openpyxl clang libclang-rt-14-dev libfuzzer-14-dev xvfb xauth
-          poppler-utils qt6-svg-dev breeze-icon-theme qt6-translations-l10n libchm-dev)
+          poppler-utils qt6-svg-dev breeze-icon-theme qt6-translations-l10n libchm-dev
+          dpkg-dev desktop-file-utils appstream shared-mime-info)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -57,6 +60,11 @@ case "$mode" in
     # The test summary again, as the last line, after the sanitizer run and the fuzzers.
     grep -E '^[0-9]+% tests passed' build/ctest.log
     ;;
+  deb)
+    build build
+    (cd build && cpack -G DEB)
+    ls build/*.deb
+    ;;
   asan)
     build build-asan -DQV_SANITIZE=ON -DQV_BENCH=OFF
     QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j "$jobs"
@@ -81,5 +89,5 @@ case "$mode" in
            "build-fuzz/corpus/$(basename "$f")" fuzz/corpus 2>&1 | tail -n 5
     done
     ;;
-  *) echo "usage: $0 [run|test|asan|fuzz]"; exit 2 ;;
+  *) echo "usage: $0 [run|test|deb|asan|fuzz]"; exit 2 ;;
 esac

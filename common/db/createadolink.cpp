@@ -1,4 +1,5 @@
 #include "createadolink.h"
+#include "userdata.h"
 
 #include "platform.h"
 
@@ -54,7 +55,10 @@ bool CreateAdoLink(const QString &databasePath, Connection &conn, const Platform
 
 bool connectSystemDatabase(Connection &conn, Platform &platform, QWidget *parent)
 {
-    bool ok = CreateAdoLink(platform.programFolder() + QString::fromUtf16(SystemDatabaseName), conn,
+    // Installed, the user works on an own copy of the system database, made (or brought up
+    // to a newer template) here; a failure shows as a missing system file below.
+    prepareUserData(platform);
+    bool ok = CreateAdoLink(platform.dataFolder() + QString::fromUtf16(SystemDatabaseName), conn,
                             platform);
     if (ok) {
         // A damaged database or workgroup file, or a wrong account, would otherwise surface

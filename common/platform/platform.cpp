@@ -13,6 +13,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QUrl>
@@ -37,13 +38,57 @@ static QString withTrailingSeparator(QString folder)
     return folder;
 }
 
+QString Platform::projectFolder() const { return dataFolder() + u"我的文件/"_s; }
+
+namespace {
+
+const QString SystemDatabaseFile = u"SysData.qvg"_s;
+
+bool isWritableFolder(const QString &folder)
+{
+    // Judged by trying, not by the permission bits: only a real write tells whether a
+    // read-only mount or an access-control list lets this user write here.
+    QFile probe(folder + u".qv-write-probe-"_s + QString::number(QCoreApplication::applicationPid()));
+    if (!probe.open(QIODevice::WriteOnly))
+        return false;
+    probe.close();
+    probe.remove();
+    return true;
+}
+
+} // namespace
+
 QtPlatform::QtPlatform(QString programFolder, QString systemDirectory)
     : m_programFolder(withTrailingSeparator(programFolder.isEmpty()
                                                 ? QCoreApplication::applicationDirPath()
-                                                : programFolder)),
-      m_systemDirectory(systemDirectory.isEmpty() ? m_programFolder + u"system"_s
-                                                  : systemDirectory)
+                                                : programFolder))
 {
+    const bool dataBeside = QFileInfo::exists(m_programFolder + SystemDatabaseFile);
+    if (dataBeside && isWritableFolder(m_programFolder)) {
+        m_installedDataFolder = m_programFolder;
+        m_dataFolder = m_programFolder;
+        m_projectFolder = m_programFolder + u"我的文件/"_s;
+    } else {
+        if (dataBeside) {
+            m_installedDataFolder = m_programFolder;
+        } else {
+            // <prefix>/lib/<name>/ holds the programs, <prefix>/share/<name>/ their data.
+            const QDir programs(m_programFolder);
+            m_installedDataFolder = withTrailingSeparator(QDir::cleanPath(
+                m_programFolder + u"../../share/"_s + programs.dirName()));
+        }
+        // The application data folder of the suite rather than of each program: takeoff and
+        // metalbook share the system database, so they share the folder its copy lives in.
+        m_dataFolder = withTrailingSeparator(
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+            + u"/qelvomarnis"_s);
+        QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (documents.isEmpty())
+            documents = QDir::homePath();
+        m_projectFolder = withTrailingSeparator(documents) + u"我的文件/"_s;
+    }
+    m_systemDirectory = systemDirectory.isEmpty() ? m_installedDataFolder + u"system"_s
+                                                  : systemDirectory;
 }
 
 Platform::Answer QtPlatform::messageBox(QWidget *parent, const QString &text,

@@ -43,6 +43,17 @@ public:
     // Stand-in for the Windows system directory (no trailing separator); empty when unknown.
     virtual QString systemDirectory() const = 0;
 
+    // Where the data the programs only read lives (the template SysData.qvg, the label list
+    // as shipped, the report template, the help file), with a trailing separator. The program
+    // folder itself unless the suite is installed with its data apart.
+    virtual QString installedDataFolder() const { return programFolder(); }
+    // Where everything the programs write goes (the working copy, the compaction target, the
+    // locks, the user's system database and label list, recovery files), with a trailing
+    // separator. The program folder when it is writable; the user's data folder otherwise.
+    virtual QString dataFolder() const { return programFolder(); }
+    // The default project folder "我的文件", with a trailing separator.
+    virtual QString projectFolder() const;
+
     // Starts a program by its full path without a shell and without waiting.
     virtual bool startProgram(const QString &path) = 0;
     // Opens an address or a document with the desktop's default handler.
@@ -69,7 +80,13 @@ class QtPlatform : public Platform
 {
 public:
     // programFolder: empty means the folder of the running executable.
-    // systemDirectory: empty means programFolder + "system".
+    // systemDirectory: empty means the installed data folder + "system".
+    //
+    // The layout follows the program folder: one that holds the system database and can be
+    // written to (a build's stage folder, a copied folder) keeps everything in it. Otherwise
+    // the suite is installed: read-only data in ../../share/<folder name>/ beside the
+    // program folder (for /usr/lib/qelvomarnis that is /usr/share/qelvomarnis), what the
+    // programs write in the user's data folder, projects under the user's documents.
     explicit QtPlatform(QString programFolder = {}, QString systemDirectory = {});
 
     Answer messageBox(QWidget *parent, const QString &text, const QString &caption, Icon icon,
@@ -84,6 +101,11 @@ public:
     bool chooseColor(QWidget *parent, QColor &color) override;
     QString programFolder() const override;
     QString systemDirectory() const override;
+    QString installedDataFolder() const override { return m_installedDataFolder; }
+    QString dataFolder() const override { return m_dataFolder; }
+    QString projectFolder() const override { return m_projectFolder; }
+    // True when the suite runs installed, with its data apart from the program.
+    bool isInstalledLayout() const { return m_dataFolder != m_programFolder; }
     bool startProgram(const QString &path) override;
     bool openUrl(const QString &address) override;
     QString saveFileNameOfType(QWidget *parent, const QString &caption, const QString &dir,
@@ -91,6 +113,9 @@ public:
 
 private:
     QString m_programFolder;
+    QString m_installedDataFolder;
+    QString m_dataFolder;
+    QString m_projectFolder;
     QString m_systemDirectory;
 };
 

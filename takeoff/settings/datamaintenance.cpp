@@ -100,7 +100,7 @@ void TDataMaintenanceFrm::FormShow()
 {
     QStringList labels;
     QString error;
-    if (!LoadLabels(m_platform.programFolder(), labels, &error))
+    if (!LoadLabels(m_platform.dataFolder(), labels, &error))
         m_platform.messageBox(this, error, u"错误"_s, Platform::Icon::Error, Platform::Buttons::Ok);
     grdLabelList->clearContents();
     grdLabelList->setRowCount(int(labels.size()));
@@ -181,7 +181,7 @@ void TDataMaintenanceFrm::btnOkClick()
     // A cell still being edited counts with what has been typed: leaving the editor commits it.
     btnOk->setFocus();
     QString error;
-    if (!WriteLabels(m_platform.programFolder(), rowTexts(), &error)) {
+    if (!WriteLabels(m_platform.dataFolder(), rowTexts(), &error)) {
         // The list stays in the dialog so that nothing typed is lost; "取消" leaves it.
         m_platform.messageBox(this, error, u"错误"_s, Platform::Icon::Error, Platform::Buttons::Ok);
         return;

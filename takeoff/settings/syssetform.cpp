@@ -230,7 +230,7 @@ QWidget *TSysSetForm::createTitleTab()
 
 QString TSysSetForm::defaultWorkPath() const
 {
-    return QDir::toNativeSeparators(m_platform.programFolder() + u"我的文件/"_s);
+    return QDir::toNativeSeparators(m_platform.projectFolder());
 }
 
 void TSysSetForm::FormCreate()
@@ -346,7 +346,7 @@ void TSysSetForm::Store()
 
 void TSysSetForm::sbSelectDirClick()
 {
-    const QString preselected = QFileInfo::exists(m_platform.programFolder() + u"我的文件"_s)
+    const QString preselected = QFileInfo::exists(m_platform.projectFolder())
                                     ? defaultWorkPath()
                                     : QString();
     const QString chosen = m_platform.existingDirectory(this, u"Directory:"_s, preselected);

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 
 #include <filesystem>
 
@@ -69,11 +70,13 @@ QStringList captionsOf(const RecentList &list)
 } // namespace
 
 ProjectCommands::ProjectCommands(const ProjectEnvironment &env, QObject *parent)
-    : QObject(parent), m_env(env), m_workingCopy(env.platform.programFolder())
+    : QObject(parent), m_env(env), m_workingCopy(env.platform.dataFolder())
 {
     m_timer1.setSingleShot(false);
     QObject::connect(&m_timer1, &QTimer::timeout, this, &ProjectCommands::Timer1Timer);
     QObject::connect(&m_env.sheet, &Sheet::modified, this, [this] { setModified(true); });
+    m_recovery = std::make_unique<RecoveryKeeper>(
+        env.platform.dataFolder(), [this] { return recoverySnapshot(); }, this);
 }
 
 ProjectCommands::~ProjectCommands() = default;
@@ -85,6 +88,12 @@ QString ProjectCommands::windowTitleFor(const QString &name)
 
 void ProjectCommands::setModified(bool on)
 {
+    // Every change makes a recovery write due; a project that equals its file (saved,
+    // opened, closed) needs no recovery file.
+    if (on)
+        m_recovery->projectChanged();
+    else
+        m_recovery->discard();
     if (m_modified == on)
         return;
     m_modified = on;
@@ -113,7 +122,7 @@ void ProjectCommands::startUp()
     m_env.sheet.setChangeSuppressed(false);
     m_env.sheet.setDecimals(m_env.settings.XSW);
     SetCurrentProject({});
-    QDir().mkpath(m_workingCopy.projectFolder());
+    QDir().mkpath(m_env.platform.projectFolder());
     try {
         LoadRecentList();
     } catch (const db::Error &error) {
@@ -407,7 +416,7 @@ bool ProjectCommands::FirstSave(const QString &chosenPath)
     QString path = chosenPath;
     if (path.isEmpty()) {
         path = askSaveName(u"保存工程"_s,
-                           m_workingCopy.projectFolder() + QString::fromUtf16(NewProjectName));
+                           m_env.platform.projectFolder() + QString::fromUtf16(NewProjectName));
         if (path.isEmpty()) {
             m_nameDialogCancelled = true;
             return false;
@@ -576,7 +585,7 @@ void ProjectCommands::actOpenPExecute()
         {
             BusyScope busy(m_busy);
             path = m_env.platform.openFileName(m_env.window, u"打开"_s,
-                                               m_workingCopy.projectFolder(), ProjectFilter);
+                                               m_env.platform.projectFolder(), ProjectFilter);
         }
         if (path.isEmpty())
             return;
@@ -644,7 +653,7 @@ void ProjectCommands::actSaveAsExecute()
     try {
         BusyScope busy(m_busy);
         const QString source = m_name;
-        QString proposal = m_isNew ? m_workingCopy.projectFolder() : source;
+        QString proposal = m_isNew ? m_env.platform.projectFolder() : source;
         if (!m_lastSaveName.isEmpty())
             proposal = QFileInfo(proposal).absolutePath() + u'/'
                        + QFileInfo(m_lastSaveName).fileName();
@@ -696,6 +705,136 @@ void ProjectCommands::Timer1Timer()
         // by the save prompt.
         if (saved)
             setModified(false);
+    } catch (const db::Error &error) {
+        showDatabaseError(error);
+    }
+}
+
+// --- Crash recovery and the command line ---------------------------------------------------
+
+RecoverySnapshot ProjectCommands::recoverySnapshot() const
+{
+    RecoverySnapshot snapshot;
+    if (!hasProject())
+        return snapshot;
+    snapshot.projectName = m_name;
+    snapshot.isNew = m_isNew;
+    snapshot.written = QDateTime::currentDateTime();
+    snapshot.clientName = m_env.header.JSDW;
+    snapshot.projectTitle = m_env.header.Name;
+    snapshot.rows = sheetRowsForRecovery(m_env.sheet.model());
+    return snapshot;
+}
+
+bool ProjectCommands::restoreRecovered(const RecoverySnapshot &snapshot)
+{
+    // The project file as it is on the disk, or a new project when it has none (or it is
+    // gone): the recovered rows go on top of it, unsaved.
+    bool opened = false;
+    if (!snapshot.isNew && QFileInfo(snapshot.projectName).isFile() && claimWorkingCopy())
+        opened = openProjectFile(snapshot.projectName);
+    if (!opened) {
+        actNewPExecute();
+        if (!hasProject())
+            return false;
+    }
+
+    Sheet &sheet = m_env.sheet;
+    SheetModel &model = sheet.model();
+    const bool suppressed = sheet.changeSuppressed();
+    sheet.setChangeSuppressed(true);
+    clearSheet();
+    model.setSheetRowCount(loadedRowCount(int(snapshot.rows.size())));
+    sheet.clearReferences();
+    tfomula *eval = sheet.evaluator();
+    int nextSlot = Sheet::FirstReferenceSlot;
+    {
+        BulkScope bulk(model);
+        for (size_t i = 0; i < snapshot.rows.size(); ++i) {
+            const SheetModel::RowTexts &row = snapshot.rows[i];
+            model.setRowTexts(int(i) + 1, row);
+            const QString &name = row[SheetCol::YinYong];
+            if (!name.isEmpty() && eval && nextSlot <= Sheet::LastReferenceSlot)
+                eval->setParam(nextSlot++, name, row[SheetCol::gcl].toDouble());
+        }
+    }
+    sheet.RecalcAll();
+    sheet.setChangeSuppressed(suppressed);
+    model.undoStack()->clear();
+
+    // The project header as it was; stored in the working copy, where a save takes it.
+    m_env.header.JSDW = snapshot.clientName;
+    m_env.header.Name = snapshot.projectTitle;
+    try {
+        db::DataSet table(m_env.connProj);
+        table.openTable(u"ProjectInfo"_s);
+        table.first();
+        table.edit();
+        table.setValue(u"JSDW"_s, snapshot.clientName);
+        table.setValue(u"Name"_s, snapshot.projectTitle);
+        table.post();
+        table.close();
+    } catch (const db::Error &) {
+        // The rows matter most; the header is typed again in the settings dialog.
+    }
+    Q_EMIT summaryTreeRebuildNeeded();
+    setModified(true);
+    return true;
+}
+
+QString ProjectCommands::recoveryQuestion(const RecoverySnapshot &snapshot)
+{
+    const QString name = snapshot.isNew ? QString::fromUtf16(NewProjectName)
+                                        : QDir::toNativeSeparators(snapshot.projectName);
+    const QString when = snapshot.written.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    return u"工程“%1”上次没有正常关闭。\n恢复文件保存了它在 %2 时未保存的修改。\n\n"
+           u"是否恢复这些修改？（选“否”时恢复文件移到数据文件夹的“恢复文件”中保留。）"_s
+        .arg(name, when);
+}
+
+void ProjectCommands::offerRecovery()
+{
+    std::vector<RecoveryClaim> claims = claimOrphanedRecoveryFiles(m_env.platform.dataFolder());
+    bool restored = false;
+    for (RecoveryClaim &claim : claims) {
+        if (restored)
+            break; // the others stay for the next start
+        const QString text = recoveryQuestion(claim.snapshot);
+        const Platform::Answer answer = m_env.platform.messageBox(
+            m_env.window, text, CaptionInfo, Platform::Icon::Question, Platform::Buttons::YesNo);
+        if (answer == Platform::Answer::Yes) {
+            try {
+                restored = restoreRecovered(claim.snapshot);
+            } catch (const db::Error &error) {
+                showDatabaseError(error);
+            }
+            if (restored) {
+                // This instance now keeps the file up to date and deletes it on save.
+                m_recovery->adopt(claim.path, claim.lock);
+                m_recovery->projectChanged();
+                continue;
+            }
+        }
+        claim.lock->unlock();
+        setRecoveryFileAside(claim.path);
+    }
+}
+
+void ProjectCommands::openFromCommandLine(const QString &path)
+{
+    try {
+        if (!QFileInfo(path).isFile()) {
+            showError(MsgFileMissing);
+            return;
+        }
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        if (hasProject() && !m_isNew && QFileInfo(m_name) == QFileInfo(absolute))
+            return; // already open here
+        if (!CloseProject(false))
+            return;
+        if (!claimWorkingCopy())
+            return;
+        openProjectFile(absolute);
     } catch (const db::Error &error) {
         showDatabaseError(error);
     }

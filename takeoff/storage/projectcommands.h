@@ -1,12 +1,15 @@
 #pragma once
 
 #include "recentfiles.h"
+#include "recovery.h"
 #include "workingcopy.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+
+#include <memory>
 
 class QWidget;
 
@@ -68,6 +71,8 @@ public:
     QTimer &timer1() { return m_timer1; }
     WorkingCopy &workingCopy() { return m_workingCopy; }
     RecentList recentList() const { return m_recent; }
+    // The recovery file of this instance, written a while after each change.
+    RecoveryKeeper &recovery() { return *m_recovery; }
 
     // --- Window creation and close -----------------------------------------------------------
     // Start-up: the no-project state, the default project folder created if missing, and the
@@ -106,6 +111,18 @@ public:
     void actSaveAsExecute();
     void Timer1Timer();
 
+    // --- Start-up extras -----------------------------------------------------------------------
+    // Recovery files left by an instance that did not end cleanly: for each (newest first)
+    // the user is asked whether to restore it, until one is restored. Declined ones are set
+    // aside, never deleted.
+    void offerRecovery();
+    // The question offerRecovery asks about one recovery file.
+    static QString recoveryQuestion(const RecoverySnapshot &snapshot);
+    // Opens a project named on the command line or handed over by a second start: the save
+    // prompt of an open project first. A missing file gets the message of a missing recent
+    // file.
+    void openFromCommandLine(const QString &path);
+
     // The window title for a project name.
     static QString windowTitleFor(const QString &name);
 
@@ -130,6 +147,8 @@ Q_SIGNALS:
 
 private:
     bool openProjectFile(const QString &path);
+    RecoverySnapshot recoverySnapshot() const;
+    bool restoreRecovered(const RecoverySnapshot &snapshot);
     bool claimWorkingCopy();
     bool saveRows(); // the save of the save prompt and of the timer
     bool writeBackReported();
@@ -160,6 +179,7 @@ private:
     RecentList m_recent;
     QString m_lastSaveName;
     QString m_saveFailure; // why the last write-out failed
+    std::unique_ptr<RecoveryKeeper> m_recovery;
 };
 
 } // namespace qv

@@ -80,7 +80,12 @@ int main(int argc, char *argv[])
 
     db::Connection connSys;
     db::Connection connProj;
-    if (!db::CreateAdoLink(folder + QString::fromUtf16(db::SystemDatabaseName), connSys,
+    // The user's own settings where the suite is installed and the user has started it, the
+    // installed ones otherwise.
+    QString systemDatabase = platform.dataFolder() + QString::fromUtf16(db::SystemDatabaseName);
+    if (!QFileInfo::exists(systemDatabase))
+        systemDatabase = platform.installedDataFolder() + QString::fromUtf16(db::SystemDatabaseName);
+    if (!db::CreateAdoLink(systemDatabase, connSys,
                            platform))
         return fail(2, u"%1 is not a program folder (SysData.qvg or the workgroup file is missing)"_s.arg(folder));
     try {
@@ -109,7 +114,7 @@ int main(int argc, char *argv[])
         FillPrintData(model, connProj, selection);
         report::ReportEngine engine;
         QString error;
-        if (!engine.loadFromFile(folder + u"qvReport.fr3"_s, &error))
+        if (!engine.loadFromFile(platform.installedDataFolder() + u"qvReport.fr3"_s, &error))
             return fail(2, u"报表模板未找到！ (%1)"_s.arg(error));
         const QHash<QString, QVariant> vars = report::reportVariables(settings, header);
         engine.setVariables([vars](const QString &name) { return vars.value(name); });

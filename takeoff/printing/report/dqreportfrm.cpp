@@ -230,8 +230,8 @@ QString TFrmdqReport::askFileName(const QString &caption, const QString &filter,
     for (;;) {
         QString path = m_source.platform.saveFileName(
             this, caption,
-            xls::proposedExportPath(m_source.projectPath,
-                                    m_source.programFolder + u"我的文件/"_s, suffix),
+            xls::proposedExportPath(m_source.projectPath, m_source.platform.projectFolder(),
+                                    suffix),
             filter);
         if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
             return path;

@@ -34,7 +34,7 @@ struct ReportSource
     db::Connection &connProj;
     const SettingsRecord &settings;
     const ProjectHeader &header;
-    QString programFolder; // with trailing separator
+    QString programFolder; // where the report template is read from, with trailing separator
     Progress *progress = nullptr;
     // The project file (a bare name for a project never saved): the export dialogs propose
     // its folder and name.

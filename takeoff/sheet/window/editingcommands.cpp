@@ -234,7 +234,7 @@ void EditingCommands::FillLabelPalette()
     bar->clear();
     QStringList labels;
     QString error;
-    if (!LoadLabels(m_window.platform().programFolder(), labels, &error))
+    if (!LoadLabels(m_window.platform().dataFolder(), labels, &error))
         m_window.platform().messageBox(&m_window, error, u"错误"_s, Platform::Icon::Error,
                                        Platform::Buttons::Ok);
     for (const QString &label : std::as_const(labels)) {

@@ -41,7 +41,7 @@ void TFCMainForm::createExportCommands()
         if (!m_project->hasProject())
             return;
         const sheetexport::ExportEnvironment env{m_platform, this,
-                                                 m_project->workingCopy().projectFolder(),
+                                                 m_platform.projectFolder(),
                                                  &m_progress, m_project->currentProject()};
         const QString written = sheetexport::exportSheet(
             env, *m_model, lookOf(*EjunDataGrid1, *m_model), m_sheet->decimals());

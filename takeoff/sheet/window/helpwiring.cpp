@@ -1,6 +1,7 @@
 // The help window: 帮助主题 and F1 (FormKeyDown passes F1 to actHelp).
 #include "helpwindow.h"
 #include "mainunit.h"
+#include "platform.h"
 
 #include <QAction>
 
@@ -11,7 +12,8 @@ namespace qv {
 void TFCMainForm::createHelpCommands()
 {
     connect(actHelp, &QAction::triggered, this, [this] {
-        HelpWindow::showFor(this, m_platform, m_programFolder + u"help.chm"_s);
+        HelpWindow::showFor(this, m_platform,
+                            m_platform.installedDataFolder() + u"help.chm"_s);
     });
 }
 

@@ -35,7 +35,8 @@ void TFCMainForm::createPrintingCommands()
             return;
         }
         TFrmdqReport report(
-            ReportSource{m_platform, ConnProj, m_settings, m_header, m_programFolder, &m_progress,
+            ReportSource{m_platform, ConnProj, m_settings, m_header,
+                         m_platform.installedDataFolder(), &m_progress,
                          m_project->currentProject()},
             owner);
         report.showReport();
