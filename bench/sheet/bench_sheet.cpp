@@ -1,6 +1,6 @@
 // Speed of the sheet: the whole-sheet recalculation against the evaluator alone, one cell
-// edit in a large sheet, a long block of cells pasted into a large sheet, and the memory a
-// large sheet takes.
+// edit in a large sheet, a long block of cells pasted into a large sheet, a replace of all
+// matching cells, and the memory a large sheet takes.
 //
 // Sheet: 100,000 data rows, every 100th a summary row (1,000 summary rows), expressions of
 // the kinds surveyors type, a reference name used by some rows.
@@ -11,6 +11,7 @@
 #include "rowcommands.h"
 #include "sheet.h"
 #include "sheetmodel.h"
+#include "sheetsearch.h"
 #include "sheetview.h"
 
 #include <QApplication>
@@ -233,6 +234,45 @@ void BM_PasteCells(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kPasted);
 }
 BENCHMARK(BM_PasteCells)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A replace of all matching cells in the large sheet behind the progress window, undone
+// outside the timing so that every run replaces the same cells. Positions: 「①轴」 → 「②轴」
+// in all 99,000 content rows, which changes no quantity (the cost of the replace itself).
+// Expressions: a wall height 「3.6」 → 「3.9」 in the 12,375 rows that use it, each one
+// re-evaluated with its summary, as a typed edit would be.
+void replaceAllCase(benchmark::State &state, int column, const QString &text,
+                    const QString &replacement)
+{
+    BigSheet &s = bigSheet();
+    GaugeProgress progress;
+    s.sheet.setProgress(&progress);
+    SheetSearch search(s.sheet);
+    search.setOptions({text, column, true, false});
+    QUndoStack *undo = s.model.undoStack();
+    int cells = 0;
+    for (auto _ : state) {
+        cells = search.replaceAll(replacement).cells;
+        state.PauseTiming();
+        undo->undo();
+        undo->clear();
+        state.ResumeTiming();
+    }
+    s.sheet.setProgress(nullptr);
+    state.counters["cells"] = cells;
+    state.SetItemsProcessed(state.iterations() * cells);
+}
+
+void BM_ReplaceAllPositions(benchmark::State &state)
+{
+    replaceAllCase(state, SheetCol::Position, u"①轴"_s, u"②轴"_s);
+}
+BENCHMARK(BM_ReplaceAllPositions)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ReplaceAllExpressions(benchmark::State &state)
+{
+    replaceAllCase(state, SheetCol::JSBDS, u"3.6"_s, u"3.9"_s);
+}
+BENCHMARK(BM_ReplaceAllExpressions)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Best of `runs` runs, as wall time and as this thread's processor time (the machines are
 // shared: the processor time and the best run are the least disturbed figures).

@@ -18,16 +18,24 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <utility>
+
 
 using namespace Qt::StringLiterals;
 
 namespace qv {
 
-TCSTXForm::TCSTXForm(db::Connection &connSys, Platform &platform, QWidget *parent)
+namespace {
+const QString kChooseFormula = u"请先在计算公式列表中选择要写入的公式！"_s;
+const QString kCannotWrite = u"该公式计算错误，不能写入计算稿！"_s;
+} // namespace
+
+TCSTXForm::TCSTXForm(db::Connection &connSys, Platform &platform, QWidget *parent,
+                     ShapeValueMemory *memory)
     : QDialog(parent), m_conn(connSys), m_platform(platform),
       m_shapes(std::make_unique<db::DataSet>(connSys)),
       m_params(std::make_unique<db::DataSet>(connSys)),
-      m_formulas(std::make_unique<db::DataSet>(connSys))
+      m_formulas(std::make_unique<db::DataSet>(connSys)), m_memory(memory)
 {
     setObjectName(u"CSTXForm"_s);
     setWindowTitle(u"选择参数化图形"_s);
@@ -89,6 +97,10 @@ TCSTXForm::TCSTXForm(db::Connection &connSys, Platform &platform, QWidget *paren
     btnCalc = new QPushButton(u"公式计算(&R)"_s, this);
     btnCalc->setObjectName(u"btnCalc"_s);
     btnCalc->setAutoDefault(false);
+    btnWrite = new QPushButton(u"写入计算稿(&W)"_s, this);
+    btnWrite->setObjectName(u"btnWrite"_s);
+    btnWrite->setAutoDefault(false);
+    btnWrite->setToolTip(u"把选中的公式代入参数值后写入计算稿当前行的计算表达式"_s);
     btnClose = new QPushButton(u"关闭"_s, this);
     btnClose->setObjectName(u"btnClose"_s);
     btnClose->setAutoDefault(false);
@@ -97,6 +109,7 @@ TCSTXForm::TCSTXForm(db::Connection &connSys, Platform &platform, QWidget *paren
     auto *bottom = new QHBoxLayout(strip);
     bottom->addStretch(1);
     bottom->addWidget(btnCalc);
+    bottom->addWidget(btnWrite);
     bottom->addWidget(btnClose);
 
     auto *layout = new QVBoxLayout(this);
@@ -108,9 +121,18 @@ TCSTXForm::TCSTXForm(db::Connection &connSys, Platform &platform, QWidget *paren
     setFixedSize(693, 512);
 
     connect(btnCalc, &QPushButton::clicked, this, &TCSTXForm::CalResult);
+    connect(btnWrite, &QPushButton::clicked, this, &TCSTXForm::writeToSheet);
     connect(btnClose, &QPushButton::clicked, this, &TCSTXForm::close);
     connect(pictures, &ShapePanelGrid::panelClicked, this, &TCSTXForm::moveToShape);
-    connect(pictures, &ShapePanelGrid::pictureClicked, this, [this] { fillParamGrid(); });
+    // Clicking the picture of the current shape brings its defaults back; the click that
+    // moved to the shape keeps the values last typed for it.
+    connect(pictures, &ShapePanelGrid::pictureClicked, this, [this] {
+        if (std::exchange(m_movedByClick, false))
+            return;
+        if (m_memory)
+            m_memory->remove(currentPolyID());
+        fillParamGrid(false);
+    });
     ValStringGrid1->onKeyDown = [this](int key) { return ValStringGridKeyDown(key); };
 }
 
@@ -120,6 +142,8 @@ TCSTXForm::~TCSTXForm()
     // the views: the list goes first.
     delete m_formulaModel;
     m_formulaModel = nullptr;
+    // Closing the project destroys the calculator without closing it first.
+    rememberValues();
 }
 
 qint64 TCSTXForm::currentPolyID() const
@@ -131,6 +155,7 @@ qint64 TCSTXForm::currentPolyID() const
 
 void TCSTXForm::Prepare()
 {
+    rememberValues();
     m_shapes->close();
     m_shapes->openQuery(u"Select * from CSPoly"_s);
     m_shapes->first();
@@ -152,31 +177,51 @@ void TCSTXForm::moveToShape(int index)
 {
     if (index < 0 || index >= m_shapes->recordCount() || index == m_shapes->position())
         return;
+    rememberValues();
     m_shapes->setPosition(index);
     pictures->setCurrent(index);
     shapeChanged();
+    m_movedByClick = true;
 }
 
 void TCSTXForm::shapeChanged()
 {
+    m_movedByClick = false;
     fillParamGrid();
-    DataSetModel::Reset reset(*m_formulaModel);
-    m_formulas->openQuery(u"select * from CSPolyRetVal where PolyID = :PolyID"_s,
-                          {{u"PolyID"_s, currentPolyID()}});
-    if (m_formulas->isEmpty())
-        return;
-    const int pos = m_formulas->position();
-    db::Transaction transaction(m_conn);
-    for (m_formulas->first(); !m_formulas->eof(); m_formulas->next()) {
-        m_formulas->edit();
-        m_formulas->setValue(u"CalcResult"_s, 0.0);
-        m_formulas->post();
+    {
+        DataSetModel::Reset reset(*m_formulaModel);
+        m_formulas->openQuery(u"select * from CSPolyRetVal where PolyID = :PolyID"_s,
+                              {{u"PolyID"_s, currentPolyID()}});
+        if (m_formulas->isEmpty())
+            return;
+        const int pos = m_formulas->position();
+        db::Transaction transaction(m_conn);
+        for (m_formulas->first(); !m_formulas->eof(); m_formulas->next()) {
+            m_formulas->edit();
+            m_formulas->setValue(u"CalcResult"_s, 0.0);
+            m_formulas->post();
+        }
+        transaction.commit();
+        m_formulas->setPosition(pos);
     }
-    transaction.commit();
-    m_formulas->setPosition(pos);
+    // A formula is always chosen for 「写入计算稿」: the first one to begin with.
+    formulaList->setCurrentIndex(m_formulaModel->index(0, 0));
 }
 
-void TCSTXForm::fillParamGrid()
+void TCSTXForm::rememberValues()
+{
+    if (!m_memory || !m_shapes->isOpen() || currentPolyID() == 0)
+        return;
+    ValStringGrid1->commitEditor();
+    QList<QPair<QString, QString>> values;
+    for (int row = 1; row < ValStringGrid1->rowCount(); ++row) {
+        if (!ValStringGrid1->cells(0, row).isEmpty())
+            values.append({ValStringGrid1->cells(0, row), ValStringGrid1->cells(1, row)});
+    }
+    m_memory->insert(currentPolyID(), values);
+}
+
+void TCSTXForm::fillParamGrid(bool remembered)
 {
     // An open cell editor would write its old text over the new shape's values.
     ValStringGrid1->commitEditor();
@@ -195,29 +240,79 @@ void TCSTXForm::fillParamGrid()
             ValStringGrid1->setRowCount(n + 1);
         QString value = formatGeneral(m_params->number(u"DefVal"_s));
         value.replace(u'.', QLocale().decimalPoint());
-        ValStringGrid1->setCells(0, n, m_params->text(u"ParamName"_s));
+        const QString name = m_params->text(u"ParamName"_s);
+        // The value typed last time for this parameter, while the shape still has it there.
+        const QList<QPair<QString, QString>> kept =
+            remembered && m_memory ? m_memory->value(currentPolyID()) : QList<QPair<QString, QString>>();
+        if (n <= kept.size() && kept.at(n - 1).first == name)
+            value = kept.at(n - 1).second;
+        ValStringGrid1->setCells(0, n, name);
         ValStringGrid1->setCells(1, n, value);
     }
     m_params->close();
 }
 
-void TCSTXForm::CalResult()
+bool TCSTXForm::readParameters(QList<ShapeParameter> &pairs)
 {
     // A value still being typed counts (the button's shortcut leaves the cell editor open).
     ValStringGrid1->commitEditor();
-    QList<ShapeParameter> pairs;
     for (int row = 1; row < ValStringGrid1->rowCount(); ++row) {
         double value = 0;
         if (!readLocaleNumber(ValStringGrid1->cells(1, row), value)) {
             ShowInfo(m_platform, this, u"请正确输入参数值！"_s);
             ValStringGrid1->setFocus();
             ValStringGrid1->selectCell(1, row);
-            return;
+            return false;
         }
         pairs.append({ValStringGrid1->cells(0, row), value});
     }
-    DataSetModel::Reset reset(*m_formulaModel);
-    CalcShapeFormulas(pairs, *m_formulas, m_platform, this);
+    return true;
+}
+
+void TCSTXForm::CalResult()
+{
+    QList<ShapeParameter> pairs;
+    if (!readParameters(pairs))
+        return;
+    rememberValues();
+    const int chosen = formulaList->currentIndex().row();
+    {
+        DataSetModel::Reset reset(*m_formulaModel);
+        CalcShapeFormulas(pairs, *m_formulas, m_platform, this);
+    }
+    formulaList->setCurrentIndex(m_formulaModel->index(std::max(chosen, 0), 0));
+}
+
+void TCSTXForm::writeToSheet()
+{
+    QList<ShapeParameter> pairs;
+    if (!readParameters(pairs))
+        return;
+    rememberValues();
+    const QModelIndex chosen = formulaList->currentIndex();
+    if (!chosen.isValid() || chosen.row() >= m_formulas->recordCount()) {
+        ShowInfo(m_platform, this, kChooseFormula);
+        return;
+    }
+    QString formula;
+    {
+        const int pos = m_formulas->position();
+        m_formulas->setPosition(chosen.row());
+        formula = m_formulas->text(u"RetValFunc"_s);
+        m_formulas->setPosition(pos);
+    }
+    const QString expression = shapeExpression(formula, pairs, m_shapes->text(u"PolyName"_s));
+    // The sheet must show the calculator's own result: the expression is checked against it.
+    double expected = 0;
+    double written = 0;
+    if (!evaluateShapeFormula(formula, pairs, &expected)
+        || !evaluateShapeFormula(expression, {}, &written)
+        || formatQuantity(expected, 7) != formatQuantity(written, 7)) {
+        m_platform.messageBox(this, kCannotWrite, u"提示"_s, Platform::Icon::Error,
+                              Platform::Buttons::Ok);
+        return;
+    }
+    Q_EMIT writeRequested(expression);
 }
 
 bool TCSTXForm::ValStringGridKeyDown(int key)
@@ -239,6 +334,7 @@ void TCSTXForm::reject()
 
 void TCSTXForm::closeEvent(QCloseEvent *event)
 {
+    rememberValues();
     m_shapes->close();
     m_params->close();
     {

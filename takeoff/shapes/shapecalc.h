@@ -33,6 +33,17 @@ bool readLocaleNumber(const QString &text, double &value);
 // 18-digit expansion (1.125 -> 1.13).
 double roundShapeResult(double value);
 
+// Evaluates one formula with `params` bound as CalcShapeFormulas binds them. False when it
+// fails or names anything but a parameter.
+bool evaluateShapeFormula(const QString &formula, const QList<ShapeParameter> &params,
+                          double *value);
+
+// The formula as a sheet expression: every name of a parameter replaced by its value
+// (negative values in parentheses), function names and notes left as they are, and the
+// shape's name appended as a note (「(2+0.3)*1.5[矩形基坑]」).
+QString shapeExpression(const QString &formula, const QList<ShapeParameter> &params,
+                        const QString &shapeName);
+
 // Evaluates every record of `formulas` (a data set over CSPolyRetVal of one shape, re-read
 // first) with `params` bound as variables in their order (the first 300; the rest are not
 // bound), and posts each rounded result into CalcResult. A formula that fails or names

@@ -119,6 +119,7 @@ private Q_SLOTS:
     void paletteButtonsInsertIntoTheEditedCell_data();
     void paletteButtonsInsertIntoTheEditedCell();
     void paletteWithoutEditorInsertsBeforeTheResult();
+    void functionFromThePaletteTakesItsArgumentBetweenItsParentheses();
     void expressionCommandsAndUndoModifyTheProject();
     void labelMaintenanceRebuildsThePalette();
     void labelPaletteWithoutOrWithBrokenFile();
@@ -403,6 +404,30 @@ void EditingWindowTest::paletteWithoutEditorInsertsBeforeTheResult()
     w.press(Qt::Key_Return);
     QCOMPARE(w.cell(SheetCol::JSBDS, 4), u"2*3[×]+1=7"_s);
     QCOMPARE(w.cell(SheetCol::gcl, 4), u"7"_s);
+}
+
+// 「jw()」 leaves the caret inside its parentheses: the argument typed next goes there.
+void EditingWindowTest::functionFromThePaletteTakesItsArgumentBetweenItsParentheses()
+{
+    Window w;
+    QVERIFY(w.start());
+    w.grid()->setCurrentCell(SheetCol::JSBDS, 4);
+    w.keys(u"2*"_s);
+    QVERIFY(w.editor());
+    QToolButton *b = button(w.form.TBXToolbarFunc, u"jw()[取整进一]"_s);
+    QVERIFY(b);
+    b->click();
+    QCOMPARE(w.editor()->cursorPosition(), 5);
+    w.keys(u"7.01"_s);
+    w.press(Qt::Key_Return);
+    QCOMPARE(w.cell(SheetCol::JSBDS, 4), u"2*jw(7.01)=16"_s);
+    // Without parentheses nothing moves back.
+    w.grid()->setCurrentCell(SheetCol::JSBDS, 5);
+    w.keys(u"3"_s);
+    button(w.form.TBXToolbarFunc, u"^[方]"_s)->click();
+    w.keys(u"2"_s);
+    w.press(Qt::Key_Return);
+    QVERIFY(w.cell(SheetCol::JSBDS, 5).startsWith(u"3^2="_s));
 }
 
 // Every change of the sheet's content marks the project modified, also after a save.

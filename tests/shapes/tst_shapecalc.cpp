@@ -105,6 +105,44 @@ private Q_SLOTS:
         fx->platform.expectBox(u"计算错误"_s);
         QCOMPARE(compute(id, params), (QList<double>{300, 0}));
     }
+
+    // 「写入计算稿」's expression: the formula with the values put in evaluates, without any
+    // parameter bound, to what the formula gives with them.
+    void shapeExpressionPutsTheValuesIn_data()
+    {
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<QString>("expression");
+        QTest::newRow("names, any case")
+            << u"(a+2*c+K*H)*(b+2*C+k*h)*H+K*K*H*H*H/3"_s
+            << u"(2.4+2*0.3+0.33*2.1)*(2.2+2*0.3+0.33*2.1)*2.1+0.33*0.33*2.1*2.1*2.1/3[矩形基坑土方]"_s;
+        QTest::newRow("functions and pi stay") << u"sqrt(a)*pi+sin(H)"_s
+                                               << u"sqrt(2.4)*pi+sin(2.1)[矩形基坑土方]"_s;
+        QTest::newRow("negative value in parentheses") << u"b*N"_s << u"2.2*(-1.5)[矩形基坑土方]"_s;
+        QTest::newRow("notes and numbers stay") << u"a*2.5[长a]"_s << u"2.4*2.5[长a][矩形基坑土方]"_s;
+        // 「ab」 is no parameter: left as it is (the formula fails, and so does the expression).
+        QTest::newRow("longer names are other names") << u"ab+a"_s << u"ab+2.4[矩形基坑土方]"_s;
+    }
+    void shapeExpressionPutsTheValuesIn()
+    {
+        QFETCH(QString, formula);
+        QFETCH(QString, expression);
+        const QList<ShapeParameter> params{{u"a"_s, 2.4}, {u"b"_s, 2.2}, {u"c"_s, 0.3},
+                                           {u"K"_s, 0.33}, {u"H"_s, 2.1}, {u"N"_s, -1.5},
+                                           {u"A"_s, 99}};
+        const QString written = shapeExpression(formula, params, u"矩形基坑土方"_s);
+        QCOMPARE(written, expression);
+        double expected = 0;
+        double value = 0;
+        const bool evaluates = evaluateShapeFormula(formula, params, &expected);
+        QCOMPARE(evaluateShapeFormula(written, {}, &value), evaluates);
+        if (evaluates)
+            QCOMPARE(value, expected);
+    }
+    void shapeNameCannotBreakTheNote()
+    {
+        QCOMPARE(shapeExpression(u"2"_s, {}, u" [坑]=1 "_s), u"2[坑1]"_s);
+        QCOMPARE(shapeExpression(u"2"_s, {}, QString()), u"2"_s);
+    }
 };
 
 QTEST_MAIN(TestShapeCalc)

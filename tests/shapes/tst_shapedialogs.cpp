@@ -7,6 +7,7 @@
 #include "mainunit.h"
 #include "shapefixture.h"
 #include "shapepanels.h"
+#include "sheetview.h"
 #include "valstringgrid.h"
 
 #include <QAction>
@@ -16,6 +17,8 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
@@ -248,6 +251,63 @@ private Q_SLOTS:
         QCOMPARE(gridColumn(form->ValStringGrid1, 1), (QStringList{u"参数值"_s, u"1.25"_s}));
         QCOMPARE(fx->results(m_pit), QList<double>{0});
         QCOMPARE(form->formulaList->model()->index(0, 0).data().toString(), u"R"_s);
+    }
+
+    void typedValuesAreKeptPerShapeUntilThePictureIsClickedAgain()
+    {
+        addLibrary();
+        ShapeValueMemory memory;
+        auto form = std::make_unique<TCSTXForm>(fx->conn, fx->platform, nullptr, &memory);
+        form->Prepare();
+        form->show();
+        form->ValStringGrid1->setCells(1, 1, u"9"_s);
+        QTest::mouseClick(form->pictures->picture(2), Qt::LeftButton);
+        form->ValStringGrid1->setCells(1, 1, u"3"_s);
+        QTest::mouseClick(form->pictures->picture(0), Qt::LeftButton);
+        QCOMPARE(gridColumn(form->ValStringGrid1, 1),
+                 (QStringList{u"参数值"_s, u"9"_s, u"1.5"_s, u"0.5"_s}));
+        QTest::mouseClick(form->pictures->picture(2), Qt::LeftButton);
+        QCOMPARE(form->ValStringGrid1->cells(1, 1), u"3"_s);
+
+        // Closed and opened again (as the main window does, which keeps the memory).
+        form->close();
+        form = std::make_unique<TCSTXForm>(fx->conn, fx->platform, nullptr, &memory);
+        form->Prepare();
+        QCOMPARE(form->ValStringGrid1->cells(1, 1), u"9"_s);
+        // The picture of the current shape brings the defaults back, for good.
+        QTest::mouseClick(form->pictures->picture(0), Qt::LeftButton);
+        QCOMPARE(form->ValStringGrid1->cells(1, 1), u"2"_s);
+        form->Prepare();
+        QCOMPARE(form->ValStringGrid1->cells(1, 1), u"2"_s);
+    }
+
+    void writingSendsTheChosenFormulaWithItsValues()
+    {
+        addLibrary();
+        auto form = openCalculator();
+        QStringList written;
+        connect(form.get(), &TCSTXForm::writeRequested, this,
+                [&written](const QString &e) { written << e; });
+        // The first formula is chosen when a shape is shown.
+        QCOMPARE(form->formulaList->currentIndex().row(), 0);
+        form->ValStringGrid1->setCells(1, 2, u"-1.25"_s);
+        form->btnWrite->click();
+        form->formulaList->setCurrentIndex(form->formulaList->model()->index(1, 0));
+        form->btnWrite->click();
+        QCOMPARE(written, (QStringList{u"2*(-1.25)*0.5[box]"_s, u"2*(-1.25)[box]"_s}));
+        // A value that is no number stops as the computation does.
+        form->ValStringGrid1->setCells(1, 3, u"x"_s);
+        fx->platform.expectBox(BadValue, Platform::Answer::Ok, u"提示"_s);
+        form->btnWrite->click();
+        QCOMPARE(written.size(), 2);
+        // A formula that cannot be computed is not written.
+        fx->conn.exec(u"update CSPolyRetVal set RetValFunc = 'Q*2' where PolyID = :id"_s,
+                      {{u"id"_s, m_none}});
+        QTest::mouseClick(form->pictures->picture(1), Qt::LeftButton);
+        fx->platform.expectBox(u"该公式计算错误，不能写入计算稿！"_s, Platform::Answer::Ok, u"提示"_s);
+        form->ValStringGrid1->setCells(1, 1, u"1"_s);
+        form->btnWrite->click();
+        QCOMPARE(written.size(), 2);
     }
 
     void aShapeWithoutParametersShowsAnEmptyValueRow()
@@ -550,6 +610,7 @@ private Q_SLOTS:
 
         form.actCloseP->trigger();
         QVERIFY(calc.isNull());
+        QCOMPARE(form.TBXMainMenu->actions().at(2)->menu()->actions().first(), form.actComponentCalc);
 
         // The editor is there without a project too.
         watchdog.expectModal([&shown](QWidget *w) {
@@ -560,6 +621,48 @@ private Q_SLOTS:
         form.tbxShapeEditor->trigger();
         QCOMPARE(shown, 2);
         QVERIFY(watchdog.failures().isEmpty());
+        VERIFY_SCRIPT(platform);
+    }
+
+    // 「写入计算稿」 with every formula of the shipped library: the row's quantity is the
+    // calculator's result, each write one undo step.
+    void everyShippedFormulaWritesTheCalculatorsResult()
+    {
+        TempProgramFolder folder;
+        ScriptedPlatform platform(folder.programFolder(), folder.systemDirectory());
+        TFCMainForm form(platform);
+        QVERIFY(form.FormCreate());
+        form.show();
+        form.actNewP->trigger();
+        form.sheet().setDecimals(2);
+        form.actComponentCalc->trigger();
+        TCSTXForm *calc = form.shapeDialog();
+        QVERIFY(calc);
+        int row = 1;
+        for (int shape = 0; shape < calc->pictures->count(); ++shape) {
+            Q_EMIT calc->pictures->panelClicked(shape);
+            calc->btnCalc->click();
+            QAbstractItemModel *list = calc->formulaList->model();
+            for (int k = 0; k < list->rowCount(); ++k) {
+                if (row >= form.sheetModel().lastRow())
+                    form.sheetModel().setSheetRowCount(row + 10);
+                form.grid()->setCurrentCell(SheetCol::Position, row);
+                calc->formulaList->setCurrentIndex(list->index(k, 0));
+                form.sheetModel().undoStack()->clear(); // it keeps only 50 steps
+                calc->btnWrite->click();
+                const QString where = u"shape %1 formula %2: "_s.arg(shape).arg(k)
+                                      + form.cellText(SheetCol::JSBDS, row);
+                QVERIFY2(form.cellText(SheetCol::JSBDS, row).contains(u'['), qPrintable(where));
+                QCOMPARE(form.cellText(SheetCol::IsError, row), u"0"_s);
+                QVERIFY2(form.cellText(SheetCol::gcl, row).toDouble()
+                             == list->index(k, 3).data().toDouble(),
+                         qPrintable(where));
+                QCOMPARE(form.sheetModel().undoStack()->count(), 1);
+                ++row;
+            }
+        }
+        QVERIFY(row > 20);
+        QVERIFY(form.isModified());
         VERIFY_SCRIPT(platform);
     }
 };

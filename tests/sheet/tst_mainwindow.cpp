@@ -182,7 +182,8 @@ void MainWindowTest::actionListOrderCaptionsHintsShortcuts()
         u"actTaLeft"_s, u"actTaCenter"_s, u"actTaRight"_s, u"actAddPoint"_s, u"actDecPoint"_s,
         u"actShowHZMLS"_s, u"actSysFont"_s, u"actHelp"_s, u"actTSZF"_s, u"actFunc"_s,
         u"actBiaoZhu"_s, u"actComponentCalc"_s, u"acDataMaintenance"_s, u"acWjShC"_s,
-        u"acGJanchorlen"_s, u"acSoilconv"_s, u"actAbout"_s};
+        u"acGJanchorlen"_s, u"acSoilconv"_s, u"actAbout"_s, u"actFind"_s, u"actFindNext"_s,
+        u"actFindPrevious"_s, u"actReplace"_s, u"actGoToRow"_s};
     QStringList actual;
     for (QAction *a : w.form.actionList())
         actual << a->objectName();
@@ -204,6 +205,16 @@ void MainWindowTest::actionListOrderCaptionsHintsShortcuts()
         {u"actAddCalcLine", u"增加/取消工程量汇总行", u"增加/取消工程量汇总行", u"F5"},
         {u"actShowMLS", u"汇总结构图(&D)", u"显隐汇总结构图", u""},
         {u"actAbout", u"关于...", u"", u""},
+        // The shape calculator and the companions say what they open.
+        {u"actComponentCalc", u"构件计算", u"用参数化图形计算构件工程量，并可写入计算稿", u""},
+        {u"acWjShC", u"五金手册", u"打开五金手册：材料密度、截面公式和型钢规格表", u""},
+        {u"acGJanchorlen", u"锚固计算", u"打开钢筋锚固计算：锚固长度、搭接长度和钢筋重量", u""},
+        {u"acSoilconv", u"soilconv", u"启动soilconv", u""},
+        {u"actFind", u"查找(&F)...", u"在计算稿中查找", u"Ctrl+F"},
+        {u"actFindNext", u"查找下一个", u"查找下一个匹配的单元格", u"F3"},
+        {u"actFindPrevious", u"查找上一个", u"查找上一个匹配的单元格", u"Shift+F3"},
+        {u"actReplace", u"替换(&H)...", u"在计算稿中查找并替换", u"Ctrl+H"},
+        {u"actGoToRow", u"定位(&G)...", u"转到指定行号", u"Ctrl+G"},
     };
     for (const Row &r : rows) {
         QAction *a = w.form.action(QString::fromUtf16(r.name));
@@ -229,15 +240,17 @@ void MainWindowTest::menusToolbarAndContextMenuInOrder()
              "actPrint | actFilePath1 actFilePath2 actFilePath3 actFilePath4 | actExit"_s);
     QCOMPARE(entries(menus[1]->menu()->actions()).join(u' '),
              u"actUndo actReDo | actCut actCopy actPaste | actInsertLine actDelLiine actDelete | "
+             "actFind actFindNext actFindPrevious actReplace actGoToRow | "
              "actAddCalcLine | actAddSign actAddFomula actDecFomula | actSysSet"_s);
-    QCOMPARE(entries(menus[2]->menu()->actions()).join(u' '), u"acDataMaintenance 参数图形编辑"_s);
+    QCOMPARE(entries(menus[2]->menu()->actions()).join(u' '),
+             u"actComponentCalc | acDataMaintenance 参数图形编辑"_s);
     QCOMPARE(entries(menus[3]->menu()->actions()).join(u' '),
              u"tbxtmActiveMachine | 工具栏(&T) 状态栏(&B)"_s);
     QVERIFY(w.form.tbxViewToolbar->isChecked() && w.form.tbxViewStatusBar->isChecked());
     QCOMPARE(entries(menus[4]->menu()->actions()).join(u' '), u"actHelp actAbout"_s);
     QCOMPARE(entries(w.form.TBPopupMenu1->actions()).join(u' '),
              u"actUndo actReDo | actCut actCopy actPaste | actInsertLine actDelLiine actDelete | "
-             "actAddCalcLine | actAddSign actAddFomula actDecFomula | actSysSet"_s);
+             "actFind actReplace actGoToRow | actAddCalcLine | actAddSign actAddFomula actDecFomula | actSysSet"_s);
     QCOMPARE(entries(w.form.tbxtlbrShortCut->actions()).join(u' '),
              u"actNewP actOpenP actSaveP actCloseP | actPrintD actPrint actSaveToExcel actSysSet "
              "actAddCalcLine | actComponentCalc acWjShC acGJanchorlen acSoilconv actTSZF actFunc "

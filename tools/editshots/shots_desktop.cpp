@@ -2,6 +2,7 @@
 // take-off, the toolbar and its icons at 1x and 2x, Qt's own dialogs in Chinese, the handbook
 // on its I-beam page and the anchorage calculator.
 
+#include "findreplacedialog.h"
 #include "icons.h"
 #include "mainunit.h"
 #include "mgjs.h"
@@ -124,6 +125,9 @@ void shotsDesktop(TFCMainForm &form, test::ScriptedPlatform &platform, const QSt
     form.TBPopupMenu1->popup(form.mapToGlobal(QPoint(400, 300)));
     save(form.TBPopupMenu1, out, u"desktop-context-menu"_s);
     form.TBPopupMenu1->hide();
+    form.actReplace->trigger();
+    save(form.findDialog(), out, u"desktop-find-replace"_s);
+    form.findDialog()->hide();
     saveIconSheet(form, out);
 
     QMessageBox box(QMessageBox::Question, u"提示"_s, u"是否保存当前工程？"_s,

@@ -56,6 +56,7 @@ public:
     void setEvaluator(tfomula *evaluator) { m_eval = evaluator; }
     tfomula *evaluator() const { return m_eval; }
     void setPrompts(SheetPrompts *prompts) { m_prompts = prompts; }
+    SheetPrompts *prompts() const { return m_prompts; }
     void setProgress(Progress *progress) { m_progress = progress; }
     Progress *progress() const { return m_progress; }
 

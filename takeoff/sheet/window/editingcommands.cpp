@@ -223,8 +223,11 @@ void EditingCommands::FillFunctionPalette()
     const QStringList entries = functionEntries();
     for (const QString &e : entries) {
         QToolButton *b = bar->addButton(e);
-        connect(b, &QToolButton::clicked, this,
-                [this, e] { insertText(exprtext::functionInsertion(e)); });
+        // 「jw()」 leaves the caret between its parentheses, where the argument goes.
+        connect(b, &QToolButton::clicked, this, [this, e] {
+            const QString text = exprtext::functionInsertion(e);
+            insertText(text, text.endsWith(u"()"_s) ? 1 : 0);
+        });
     }
 }
 
@@ -279,7 +282,7 @@ void EditingCommands::showPalette(int page)
     }
 }
 
-void EditingCommands::insertText(const QString &text)
+void EditingCommands::insertText(const QString &text, int caretBack)
 {
     QApplication::clipboard()->setText(text);
     SheetView *grid = m_window.EjunDataGrid1;
@@ -307,10 +310,12 @@ void EditingCommands::insertText(const QString &text)
     }
     if (!target)
         return;
-    if (auto *edit = qobject_cast<QLineEdit *>(target))
+    if (auto *edit = qobject_cast<QLineEdit *>(target)) {
         edit->paste();
-    else if (!QMetaObject::invokeMethod(target, "paste"))
+        edit->cursorBackward(false, caretBack);
+    } else if (!QMetaObject::invokeMethod(target, "paste")) {
         return;
+    }
     m_window.setModified(true);
 }
 

@@ -50,8 +50,9 @@ public:
     RowCommands &rowCommands() { return *m_rows; }
     ExprCommands &exprCommands() { return *m_expr; }
 
-    // Inserts a palette text into the control that has the keyboard focus.
-    void insertText(const QString &text);
+    // Inserts a palette text into the control that has the keyboard focus, then moves its
+    // caret `caretBack` characters back.
+    void insertText(const QString &text, int caretBack = 0);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

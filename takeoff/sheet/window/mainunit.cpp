@@ -1,7 +1,9 @@
 #include "mainunit.h"
 
 #include "buildinfo.h"
+#include "cstxform.h"
 #include "editingcommands.h"
+#include "findreplacedialog.h"
 #include "fomula.h"
 #include "icons.h"
 #include "palette.h"
@@ -102,6 +104,11 @@ constexpr ActionIcon kActionIcons[] = {
     {u"acWjShC", u"qv-metalbook"},
     {u"acGJanchorlen", u"qv-anchorlen"},
     {u"acSoilconv", u"qv-soilconv"},
+    {u"actFind", u"edit-find"},
+    {u"actFindNext", u"go-down-search"},
+    {u"actFindPrevious", u"go-up-search"},
+    {u"actReplace", u"edit-find-replace"},
+    {u"actGoToRow", u"go-jump"},
 };
 
 void setActionIcons(const TFCMainForm &form)
@@ -187,6 +194,7 @@ TFCMainForm::TFCMainForm(Platform &platform, QWidget *parent)
     createShellCommands();
     createHelpCommands();
     createShapeCommands();
+    createFindCommands();
 
     // Keys reach the window before its controls.
     qApp->installEventFilter(this);
@@ -198,6 +206,10 @@ TFCMainForm::~TFCMainForm()
     // The editing commands watch the window's events; they go before its parts do.
     delete m_editing;
     m_editing = nullptr;
+    // The calculator keeps its typed values in the window's memory when it goes, and the find
+    // window works on the sheet: both go while those are still there.
+    delete m_shapeDialog.data();
+    delete m_findDialog.data();
     // The sheet logic refers to the model; both go before the evaluator they use.
     m_sheet.reset();
     m_model.reset();
@@ -245,12 +257,17 @@ void TFCMainForm::createActions()
         {&TFCMainForm::actTSZF, u"actTSZF", u"特殊字符", u"特殊字符", none},
         {&TFCMainForm::actFunc, u"actFunc", u"函数", u"函数", none},
         {&TFCMainForm::actBiaoZhu, u"actBiaoZhu", u"标注", u"标注", none},
-        {&TFCMainForm::actComponentCalc, u"actComponentCalc", u"构件计算", nullptr, none},
+        {&TFCMainForm::actComponentCalc, u"actComponentCalc", u"构件计算", u"用参数化图形计算构件工程量，并可写入计算稿", none},
         {&TFCMainForm::acDataMaintenance, u"acDataMaintenance", u"数据维护", nullptr, none, u"数据"},
-        {&TFCMainForm::acWjShC, u"acWjShC", u"五金手册", nullptr, none, u"工具"},
-        {&TFCMainForm::acGJanchorlen, u"acGJanchorlen", u"锚固计算", nullptr, none, u"工具"},
-        {&TFCMainForm::acSoilconv, u"acSoilconv", u"soilconv", nullptr, none, u"工具"},
+        {&TFCMainForm::acWjShC, u"acWjShC", u"五金手册", u"打开五金手册：材料密度、截面公式和型钢规格表", none, u"工具"},
+        {&TFCMainForm::acGJanchorlen, u"acGJanchorlen", u"锚固计算", u"打开钢筋锚固计算：锚固长度、搭接长度和钢筋重量", none, u"工具"},
+        {&TFCMainForm::acSoilconv, u"acSoilconv", u"soilconv", u"启动soilconv", none, u"工具"},
         {&TFCMainForm::actAbout, u"actAbout", u"关于...", nullptr, none},
+        {&TFCMainForm::actFind, u"actFind", u"查找(&F)...", u"在计算稿中查找", QKeySequence(u"Ctrl+F"_s)},
+        {&TFCMainForm::actFindNext, u"actFindNext", u"查找下一个", u"查找下一个匹配的单元格", QKeySequence(Qt::Key_F3)},
+        {&TFCMainForm::actFindPrevious, u"actFindPrevious", u"查找上一个", u"查找上一个匹配的单元格", QKeySequence(u"Shift+F3"_s)},
+        {&TFCMainForm::actReplace, u"actReplace", u"替换(&H)...", u"在计算稿中查找并替换", QKeySequence(u"Ctrl+H"_s)},
+        {&TFCMainForm::actGoToRow, u"actGoToRow", u"定位(&G)...", u"转到指定行号", QKeySequence(u"Ctrl+G"_s)},
     };
     for (const ActionDef &d : defs) {
         auto *a = new QAction(QString::fromUtf16(d.caption), this);
@@ -312,6 +329,8 @@ void TFCMainForm::createMenus()
     edit->addSeparator();
     edit->addActions({actInsertLine, actDelLiine, actDelete});
     edit->addSeparator();
+    edit->addActions({actFind, actFindNext, actFindPrevious, actReplace, actGoToRow});
+    edit->addSeparator();
     edit->addAction(actAddCalcLine);
     edit->addSeparator();
     edit->addActions({actAddSign, actAddFomula, actDecFomula});
@@ -319,6 +338,8 @@ void TFCMainForm::createMenus()
     edit->addAction(actSysSet);
 
     QMenu *data = TBXMainMenu->addMenu(u"数据(&D)"_s);
+    data->addAction(actComponentCalc);
+    data->addSeparator();
     data->addActions({acDataMaintenance, tbxShapeEditor});
 
     QMenu *view = TBXMainMenu->addMenu(u"查看(&V)"_s);
@@ -372,6 +393,8 @@ void TFCMainForm::createContextMenu()
     TBPopupMenu1->addActions({actCut, actCopy, actPaste});
     TBPopupMenu1->addSeparator();
     TBPopupMenu1->addActions({actInsertLine, actDelLiine, actDelete});
+    TBPopupMenu1->addSeparator();
+    TBPopupMenu1->addActions({actFind, actReplace, actGoToRow});
     TBPopupMenu1->addSeparator();
     TBPopupMenu1->addAction(actAddCalcLine);
     TBPopupMenu1->addSeparator();

@@ -27,6 +27,7 @@ class QTreeWidgetItem;
 namespace qv {
 
 class EditingCommands;
+class FindReplaceDialog;
 class PaletteToolbar;
 class Platform;
 class SheetView;
@@ -88,6 +89,12 @@ public:
     // Opens the shape calculator, or re-prepares the open one and brings it to the front.
     void actComponentCalcExecute();
     TCSTXForm *shapeDialog() const;
+    // The calculator's 「写入计算稿」: the expression into the current row's expression cell.
+    void writeShapeExpression(const QString &expression);
+    // The find and replace window, made on first use and kept with the window.
+    FindReplaceDialog *findDialog();
+    // Asks for a row number and makes that row current.
+    void actGoToRowExecute();
 
     // The project's modified flag (held by the project commands); its setter enables Save
     // exactly while it is set.
@@ -135,7 +142,8 @@ public:
         *actAddFomula, *actDecFomula, *actFilePath1, *actFilePath2, *actFilePath3,
         *actFilePath4, *actTaLeft, *actTaCenter, *actTaRight, *actAddPoint, *actDecPoint,
         *actShowHZMLS, *actSysFont, *actHelp, *actTSZF, *actFunc, *actBiaoZhu,
-        *actComponentCalc, *acDataMaintenance, *acWjShC, *acGJanchorlen, *acSoilconv, *actAbout;
+        *actComponentCalc, *acDataMaintenance, *acWjShC, *acGJanchorlen, *acSoilconv, *actAbout,
+        *actFind, *actFindNext, *actFindPrevious, *actReplace, *actGoToRow;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -168,6 +176,7 @@ private:
     void createShellCommands();    // shellwiring.cpp: actSysSet, companions, actAbout
     void createHelpCommands();     // helpwiring.cpp: actHelp, F1
     void createShapeCommands();    // shapewiring.cpp: actComponentCalc, tbxShapeEditor
+    void createFindCommands();     // findwiring.cpp: find, replace, go to row
 
     Platform &m_platform;
     QString m_programFolder;
@@ -184,6 +193,9 @@ private:
     ProjectHeader m_header;
     std::unique_ptr<ProjectCommands> m_project;
     QPointer<TCSTXForm> m_shapeDialog;
+    // Parameter values typed in the calculator, per shape, while the program runs.
+    QHash<qint64, QList<QPair<QString, QString>>> m_shapeValues;
+    QPointer<FindReplaceDialog> m_findDialog;
 };
 
 } // namespace qv
