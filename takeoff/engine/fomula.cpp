@@ -15,8 +15,6 @@ namespace {
 constexpr double fullPi = 3.14159265358979323846;
 // the literal "pi" of an expression
 constexpr double shortPi = 3.1415926;
-// An exponent of more digits reads as this one: 10^400 overflows, 10^-400 reads as 0.
-constexpr int maxExponent = 400;
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
@@ -216,21 +214,6 @@ bool readNumber(const char *s, std::size_t n, double &value)
     if (r.ec != std::errc() || r.ptr != s + n)
         return false;
     return std::isfinite(value);
-}
-
-// 10^n, correctly rounded (infinite beyond the range of a double).
-double powerOfTen(int n)
-{
-    static constexpr double exact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    if (n <= 22)
-        return exact[n];
-    char buf[16];
-    const int len = std::snprintf(buf, sizeof buf, "1e%d", n);
-    double v = std::numeric_limits<double>::infinity();
-    const auto r = std::from_chars(buf, buf + len, v);
-    return r.ec == std::errc() ? v : std::numeric_limits<double>::infinity();
 }
 
 // Round half to even: round() in expressions takes an exact half to the even neighbour.
@@ -556,29 +539,34 @@ bool tfomula::readNameToken(int start, int end, int tokenEnd, double &v, bool &i
         const bool signedExponent = tokenEnd > end; // sign and digits after "e"
         const bool hasDigits = ePos + 1 < n || signedExponent;
         if (mantissaOk && digitsOnly && (ePos > 0 || hasDigits)) {
+            // the decimal value the text names, correctly rounded ("10.2e2" is 1020)
             double mantissa = 1;
             if (ePos > 0 && !readNumber(s, std::size_t(ePos), mantissa))
                 return fail(Failure::BadNumber, start, tokenEnd - start);
-            int exponent = 0;
             bool negative = false;
-            const QChar *t = m_expression.constData();
-            auto addDigit = [&exponent](char16_t d) {
-                if (exponent <= maxExponent)
-                    exponent = exponent * 10 + (d - u'0');
-            };
+            std::string &t = m_token;
+            if (ePos == 0)
+                t.insert(t.begin(), '1');
             if (signedExponent) {
-                negative = plainCharacter(t[end].unicode()) == u'-';
-                for (int i = end + 1; i < tokenEnd; ++i)
-                    addDigit(plainCharacter(t[i].unicode()));
-            } else {
-                for (int i = ePos + 1; i < n; ++i)
-                    addDigit(char16_t(s[i]));
+                const QChar *text = m_expression.constData();
+                for (int i = end; i < tokenEnd; ++i)
+                    t.push_back(char(plainCharacter(text[i].unicode())));
+                negative = t[std::size_t(ePos == 0 ? 1 : ePos) + 1] == '-';
             }
-            exponent = std::min(exponent, maxExponent);
-            const double scale = powerOfTen(exponent);
-            v = negative ? mantissa / scale : mantissa * scale;
-            if (!std::isfinite(v))
-                return fail(Failure::Overflow, start, tokenEnd - start);
+            if (t.back() == 'e') { // no exponent digits: the number itself
+                v = mantissa;
+                return true;
+            }
+            const char *first = t.data();
+            const auto r = std::from_chars(first, first + t.size(), v, std::chars_format::general);
+            if (r.ec == std::errc::result_out_of_range) {
+                if (!negative)
+                    return fail(Failure::Overflow, start, tokenEnd - start);
+                v = 0; // too small for a double
+                return true;
+            }
+            if (r.ec != std::errc() || r.ptr != first + t.size() || !std::isfinite(v))
+                return fail(Failure::BadNumber, start, tokenEnd - start);
             return true;
         }
     }
