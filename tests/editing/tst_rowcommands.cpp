@@ -22,6 +22,7 @@ private Q_SLOTS:
     void cleanup();
 
     void copiedRowsArePastedAboveTheCurrentRowWithAllColumns();
+    void pastedRowsShowTheirPlainValueOrAreMarked();
     void copyAndCutRefuseTheCurrentSummaryRow_data();
     void copyAndCutRefuseTheCurrentSummaryRow();
     void deleteRowAsksAndRecomputesItsSection();
@@ -116,6 +117,32 @@ void RowCommandsTest::copiedRowsArePastedAboveTheCurrentRowWithAllColumns()
     QCOMPARE(tree.count(), 1);
     QVERIFY(f->sheet.summaryRepaint());
     QVERIFY(clean());
+}
+
+// Rows that carry a result of another reading (an older row clipboard): pasted rows are
+// evaluated again, so none shows a value its expression does not plainly give.
+void RowCommandsTest::pastedRowsShowTheirPlainValueOrAreMarked()
+{
+    f->model.setCell(SheetCol::JSBDS, 3, u"2*3^2=36"_s);
+    f->model.setCell(SheetCol::gcl, 3, u"36"_s);
+    f->model.setCell(SheetCol::JSBDS, 4, u"2 3=23"_s);
+    f->model.setCell(SheetCol::gcl, 4, u"23"_s);
+    cmd->actCopy(rows({3, 4}, 3));
+    QSignalSpy notices(&f->sheet, &Sheet::notice);
+    cmd->actPaste(rows({7}));
+    QCOMPARE(f->cell(SheetCol::JSBDS, 7), u"2*3^2=18"_s);
+    QCOMPARE(f->cell(SheetCol::gcl, 7), u"18"_s);
+    QCOMPARE(f->cell(SheetCol::IsError, 7), u"0"_s);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 8), u"2 3=0"_s);
+    QCOMPARE(f->cell(SheetCol::gcl, 8), u"0"_s);
+    QCOMPARE(f->cell(SheetCol::IsError, 8), u"1"_s);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 5), u"板=10\r\n墙=18\r\n梁=0"_s);
+    QCOMPARE(notices.count(), 1);
+    QVERIFY(notices.first().first().toString().startsWith(u"第8行："_s));
+    // One undo step takes the paste back.
+    f->model.undoStack()->undo();
+    QCOMPARE(f->cell(SheetCol::JSBDS, 7), QString());
+    QCOMPARE(f->cell(SheetCol::JSBDS, 5), u"板=10"_s);
 }
 
 void RowCommandsTest::copyAndCutRefuseTheCurrentSummaryRow_data()

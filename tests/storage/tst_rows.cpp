@@ -123,7 +123,8 @@ void TestRows::openingRecomputesOldResultsPlainly()
     StorageFixture f;
     f.commands->actNewPExecute();
     const QList<HandExpression> &cases = handExpressions();
-    f.model.setCell(SheetCol::Kind, 1, u"2"_s); // a summary row above them all
+    f.model.setCell(SheetCol::Position, 1, u"一层"_s); // a summary row above them all
+    f.model.setCell(SheetCol::Kind, 1, u"2"_s);
     for (int i = 0; i < cases.size(); ++i) {
         const HandExpression &c = cases.at(i);
         const int row = i + 2;
