@@ -1,7 +1,11 @@
 #include "fomula.h"
 
+#include "texthelpers.h"
+
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 
 namespace qv {
 
@@ -11,18 +15,14 @@ namespace {
 constexpr double fullPi = 3.14159265358979323846;
 // the literal "pi" of an expression
 constexpr double shortPi = 3.1415926;
-// 10^n of the "e" rewrite is written out for n up to this; larger n give the same reading
-// (10^330 overflows when read, 10^-330 reads as 0), so longer texts are not needed.
-constexpr int maxExponentDigits = 330;
+
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 const QString formulaError = QStringLiteral("公式不正确.请检查参数值或公式");
 const QString undeclaredSuffix = QStringLiteral("  变量没有声明.计算机将它视为零");
 
-// Character classes of the evaluator (by UTF-16 code unit; everything outside ASCII is "other").
-enum : std::uint8_t {
-    ClsOther = 0, ClsLetter = 1, ClsNumber = 2, ClsOp = 4, ClsS = 8, ClsDigit = 16,
-    ClsSpecial = 32 // ( ) [ ] e: looked at by the pre-pass
-};
+// Character classes (of the character after plainCharacter()).
+enum : std::uint8_t { ClsOther = 0, ClsLetter = 1, ClsNumber = 2, ClsDigit = 4, ClsOp = 8 };
 
 constexpr int u8(char c) { return static_cast<unsigned char>(c); }
 
@@ -46,26 +46,34 @@ struct CharTable
                                    toperator::Div,  toperator::Lt,     toperator::Eq,
                                    toperator::Gt,   toperator::Pow};
         for (int i = 0; ops[i]; ++i) {
-            cls[int(ops[i])] |= ClsOp;
+            cls[int(ops[i])] = ClsOp;
             op[int(ops[i])] = codes[i];
         }
-        for (char c : {'(', ')', '[', ']', 'e'})
-            cls[int(c)] |= ClsSpecial;
-        // the set S of the pre-pass: + , - * /
-        cls[u8('+')] |= ClsS;
-        cls[u8(',')] |= ClsS;
-        cls[u8('-')] |= ClsS;
-        cls[u8('*')] |= ClsS;
-        cls[u8('/')] |= ClsS;
     }
 };
 constexpr CharTable chars;
 
-inline std::uint8_t cls(char16_t c) { return c < 128 ? chars.cls[c] : std::uint8_t(ClsOther); }
-inline bool inS(char16_t c) { return cls(c) & ClsS; }
-inline bool isOpChar(char16_t c) { return cls(c) & ClsOp; }
+// What a character means here: ASCII as it is; full-width forms, ×, ÷ and the minus sign as
+// their ASCII counterparts; everything else unchanged (and so a separator).
+inline char16_t plainCharacter(char16_t c)
+{
+    if (c < 128)
+        return c;
+    switch (c) {
+    case 0x00D7: return u'*'; // ×
+    case 0x00F7: return u'/'; // ÷
+    case 0x2212: return u'-'; // − (minus sign)
+    case 0xFF0A: return u'*'; // ＊
+    case 0xFF0E: return u'.'; // ．
+    default: break;
+    }
+    const char16_t h = halfWidthOf(c);
+    return h ? h : c;
+}
 
-// priorities by operator code (the operator table; "^", None and Tilde are not in it)
+inline std::uint8_t cls(char16_t c) { return c < 128 ? chars.cls[c] : std::uint8_t(ClsOther); }
+
+// Binary priorities by operator code; the sign operators stand between "*" and "^".
 constexpr int priorities[] = {
     0,  // None
     -1, // #
@@ -73,12 +81,30 @@ constexpr int priorities[] = {
     0,  // )
     20, 20, 10, 10, // * / + -
     5, 5, 5,        // = < >
-    0,              // ^ (no entry)
-    30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, // the 16 functions
+    30,             // ^
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // the 16 functions
     3, 2,           // and or
+    25, 25,         // sign operators
     0               // ~
 };
 static_assert(sizeof priorities / sizeof priorities[0] == int(toperator::Tilde) + 1);
+
+inline bool isBinary(toperator op)
+{
+    switch (op) {
+    case toperator::Mul: case toperator::Div: case toperator::Add: case toperator::Sub:
+    case toperator::Eq: case toperator::Lt: case toperator::Gt: case toperator::Pow:
+    case toperator::And: case toperator::Or:
+        return true;
+    default:
+        return false;
+    }
+}
+
+inline bool isFunction(toperator op)
+{
+    return op >= toperator::Sin && op <= toperator::Not;
+}
 
 inline char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 
@@ -202,49 +228,31 @@ double roundHalfEven(double x)
     return std::fmod(f, 2) == 0 ? f : f + 1;
 }
 
-// l to the power k (k = r truncated toward zero) by k successive multiplications of 1 by l;
-// 1 when k <= 0. The loop is exact for up to 2^16 steps and stops early once the product is
-// 0, infinite or no longer changes in magnitude; beyond that the remaining steps are taken
-// as one multiplication by pow(l, remaining steps) (which can differ from the step-by-step
-// product in the last bits only).
+// l to the power r. Whole exponents up to 1024 are taken by repeated multiplication (the
+// value a surveyor checks by hand: 0.4^2 is 0.4*0.4); the rest by pow(). A negative whole
+// exponent is one division of 1 by the positive power.
 double power(double l, double r)
 {
-    const double k = std::trunc(r);
-    if (!(k >= 1))
-        return 1;
-    double x = 1;
-    double steps = 0;
-    constexpr double exactSteps = 65536;
-    while (steps < k) {
-        const double next = x * l;
-        steps += 1;
-        if (next == 0 || !std::isfinite(next))
-            return next;
-        if (std::fabs(next) == std::fabs(x)) {
-            // fixed magnitude: the remaining steps only flip the sign when l < 0
-            // (parity of k - steps, taken exactly also when k is beyond 2^53)
-            x = next;
-            const bool remainingOdd = (std::fmod(k, 2) != 0) != (std::fmod(steps, 2) != 0);
-            if (l < 0 && remainingOdd)
-                x = -x;
-            return x;
+    if (r == std::trunc(r) && std::fabs(r) <= 1024) {
+        const int k = int(std::fabs(r));
+        double x = 1;
+        for (int i = 0; i < k; ++i) {
+            x *= l;
+            if (x == 0 || !std::isfinite(x))
+                break;
         }
-        x = next;
-        if (steps >= exactSteps && steps < k)
-            return x * std::pow(l, k - steps);
+        if (r < 0)
+            return x == 0 ? std::numeric_limits<double>::infinity() : 1 / x;
+        return x;
     }
-    return x;
+    return std::pow(l, r);
 }
 
 } // namespace
 
 const toperaterorder tfomula::operatorTable[] = {
-    {"(", 40},     {"sin", 30},   {"cos", 30},    {"tan", 30},    {"jw", 30},
-    {"sqrt", 30},  {"sqr", 30},   {"ln", 30},     {"round", 30},  {"arctan", 30},
-    {"arcsin", 30}, {"arccos", 30}, {"abs", 30},  {"not", 30},    {"trunc", 30},
-    {"ymj", 30},   {"yzc", 30},   {"*", 20},      {"/", 20},      {"+", 10},
-    {"-", 10},     {"=", 5},      {"<", 5},       {">", 5},       {"and", 3},
-    {"or", 2},     {")", 0},      {"#", -1},
+    {"(", 40}, {"^", 30}, {"*", 20}, {"/", 20}, {"+", 10}, {"-", 10},
+    {"=", 5},  {"<", 5},  {">", 5},  {"and", 3}, {"or", 2}, {"#", -1},
 };
 const int tfomula::operatorTableSize = int(sizeof operatorTable / sizeof operatorTable[0]);
 
@@ -259,7 +267,7 @@ QString tfomula::operatorText(toperator op)
         "",       "#",      "(",      ")",    "*",     "/",     "+",     "-",   "=",   "<",
         ">",      "^",      "sin",    "cos",  "tan",   "arcsin", "arccos", "arctan", "sqrt",
         "sqr",    "abs",    "ln",     "round", "trunc", "jw",   "ymj",   "yzc", "not", "and",
-        "or",     "~"};
+        "or",     "-",      "+",      "~"};
     static_assert(sizeof texts / sizeof texts[0] == int(toperator::Tilde) + 1);
     return QString::fromLatin1(texts[int(op)]);
 }
@@ -268,8 +276,6 @@ tfomula::tfomula(QObject *owner) : QObject(owner)
 {
     m_params[1].paramname = QStringLiteral("eof");
     m_params[1].value = 0;
-    m_work.reserve(256);
-    m_tmp.reserve(256);
     m_token.reserve(64);
     m_numstack.reset();
     m_strstack.reset();
@@ -279,15 +285,12 @@ tfomula::~tfomula() = default;
 
 QString tfomula::expression() const
 {
-    if (m_workIsExpression)
-        return QString::fromUtf16(m_work.data(), qsizetype(m_work.size()));
     return m_expression;
 }
 
 void tfomula::setExpression(const QString &text)
 {
     m_expression = text;
-    m_workIsExpression = false;
 }
 
 tfomulaparam &tfomula::param(int index)
@@ -342,7 +345,7 @@ void tfomula::message(const QString &text)
 }
 
 // ---------------------------------------------------------------------------------------
-// Evaluation (algorithm 1)
+// Evaluation
 
 double tfomula::resultnum()
 {
@@ -351,253 +354,516 @@ double tfomula::resultnum()
     m_busy = true;
     m_failed = false;
     m_undeclared = false;
+    m_failure = Failure::None;
+    m_failurePos = 0;
+    m_failureLength = 0;
     double value = 0;
-    Status st = prepass();
-    m_workIsExpression = true;
-    if (st == Status::Ok)
-        st = scan(value);
-    if (st != Status::Ok) {
-        if (st == Status::ArcsinRange)
+    if (!evaluate(value)) {
+        if (m_failure == Failure::ArcsinRange)
             message(QStringLiteral("函数自变量越界\rarcsin的自变量应在-1和1之间\r请检查公式是否正确"));
-        else if (st == Status::ArccosRange)
+        else if (m_failure == Failure::ArccosRange)
             message(QStringLiteral("函数自变量越界\rarccos的自变量应在-1和1之间\r请检查公式是否正确"));
         message(formulaError);
         m_failed = true;
         value = 0;
+    } else if (m_undeclared) {
+        value = 0; // an unknown name leaves no value
     }
     m_result = value;
     m_busy = false;
     return value;
 }
 
-// ---------------------------------------------------------------------------------------
-// Pre-pass (algorithm 2): rewrites m_work, a copy of the expression.
-
-tfomula::Status tfomula::prepass()
+bool tfomula::fail(Failure kind, int pos, int length)
 {
-    // The current expression: the caller's text after setExpression(), otherwise the text
-    // as the previous evaluation left it (the evaluator rewrites `expression` in place).
-    if (!m_workIsExpression)
-        m_work.assign(reinterpret_cast<const char16_t *>(m_expression.utf16()),
-                      std::size_t(m_expression.size()));
-    std::u16string &w = m_work;
-    // 1. empty: no pre-pass
-    if (w.empty())
-        return Status::Ok;
-    // 2. trailing characters of S
-    while (!w.empty() && inS(w.back()))
-        w.pop_back();
-    // 3. "/0", 4. two adjacent characters of S, 5. balanced counts
-    int lp = 0, rp = 0, lb = 0, rb = 0;
-    bool hasE = false;
-    bool parenMinus = false; // "(-" somewhere (step 10 has work to do)
-    const std::size_t n = w.size();
-    w.push_back(0); // sentinel: w[i + 1] below is always readable
-    const char16_t *t = w.data();
-    for (std::size_t i = 0; i < n; ++i) {
-        const char16_t c = t[i];
-        if (c >= 128)
-            continue;
-        const std::uint8_t k = chars.cls[c];
-        if (!(k & (ClsS | ClsSpecial)))
-            continue;
-        const char16_t next = t[i + 1];
-        if (k & ClsS) {
-            if (inS(next) || (c == u'/' && next == u'0')) {
-                w.pop_back();
-                return Status::Error;
-            }
-            continue;
-        }
-        switch (c) {
-        case u'(':
-            ++lp;
-            parenMinus |= next == u'-';
-            break;
-        case u')': ++rp; break;
-        case u'[': ++lb; break;
-        case u']': ++rb; break;
-        default: hasE = true; break; // 'e'
-        }
+    // The first problem met is the one reported (an unknown name before a later fault too).
+    if (m_failure == Failure::None) {
+        m_failure = kind;
+        m_failurePos = pos;
+        m_failureLength = length;
     }
-    w.pop_back();
-    if (lp != rp || lb != rb)
-        return Status::Error;
-
-    // 6. annotations: repeatedly delete from the first "[" through the first "]"
-    if (lb) {
-        std::size_t out = 0, i = 0;
-        const std::size_t len = w.size();
-        const std::size_t lastOpen = w.rfind(u'[');
-        for (;;) {
-            std::size_t k = i;
-            while (k < len && w[k] != u'[') {
-                // a "]" met before the next "[" is the first "]" of the current text; while
-                // a "[" is left after it, it stands before the first "["
-                if (w[k] == u']' && k < lastOpen)
-                    return Status::Error;
-                w[out++] = w[k++];
-            }
-            if (k == len)
-                break;
-            std::size_t j = k + 1;
-            while (j < len && w[j] != u']')
-                ++j;
-            if (j == len)
-                return Status::Error; // cannot happen with balanced counts
-            i = j + 1;
-        }
-        w.resize(out);
-        if (hasE)
-            hasE = w.find(u'e') != std::u16string::npos;
-        parenMinus = lp > 0 && w.find(u"(-") != std::u16string::npos;
-    }
-
-    // 7. empty now: stop
-    if (w.empty())
-        return Status::Ok;
-
-    // 8. the exponent letter "e" (lower case only)
-    if (hasE) {
-        std::u16string &t = m_tmp;
-        t.clear();
-        const std::size_t len = w.size();
-        std::size_t i = 0;
-        while (i < len) {
-            const char16_t c = w[i];
-            if (c != u'e') {
-                t.push_back(c);
-                ++i;
-                continue;
-            }
-            std::size_t j = i + 1;
-            const bool minus = j < len && w[j] == u'-';
-            if (minus)
-                ++j;
-            long digits = 0; // value of the digit run, saturated
-            while (j < len && w[j] >= u'0' && w[j] <= u'9') {
-                if (digits <= maxExponentDigits)
-                    digits = digits * 10 + (w[j] - u'0');
-                ++j;
-            }
-            const int e = int(digits > maxExponentDigits ? maxExponentDigits : digits);
-            const bool afterS = !t.empty() && inS(t.back());
-            if (afterS && minus) {
-                // 10^-n as a plain decimal
-                if (e == 0) {
-                    t.push_back(u'1');
-                } else {
-                    t.append(u"0.");
-                    t.append(std::size_t(e - 1), u'0');
-                    t.push_back(u'1');
-                }
-            } else {
-                if (!afterS)
-                    t.push_back(minus ? u'/' : u'*');
-                t.push_back(u'1');
-                t.append(std::size_t(e), u'0');
-            }
-            i = j;
-        }
-        w.swap(t);
-    }
-
-    // 9. leading minus
-    if (w[0] == u'-')
-        w.insert(w.begin(), u'0');
-
-    // 10. minus directly after "("
-    for (std::size_t i = 1; parenMinus && i < w.size();) {
-        if (w[i] == u'-' && w[i - 1] == u'(') {
-            std::size_t k = i + 1;
-            while (k < w.size() && !isOpChar(w[k]))
-                ++k;
-            w.insert(k, 1, u')');
-            w.insert(i, u"(0");
-            i = k + 3; // after the inserted ")"
-        } else {
-            ++i;
-        }
-    }
-    return Status::Ok;
+    return false;
 }
 
-// ---------------------------------------------------------------------------------------
-// Scan (algorithm 3)
-
-tfomula::Status tfomula::scan(double &value)
+bool tfomula::pushOperand(double v, int pos)
 {
-    m_numstack.reset();
-    m_strstack.reset();
-    m_strstack.push(toperator::Hash);
-    m_work.push_back(u'#');
-    m_token.clear();
-    m_tokenHasLetter = false;
-
-    const char16_t *w = m_work.data();
-    const std::size_t n = m_work.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const char16_t c = w[i];
-        const std::uint8_t k = cls(c);
-        if (k & (ClsLetter | ClsNumber)) {
-            m_token.push_back(char(c));
-            if (k & ClsLetter)
-                m_tokenHasLetter = true;
-            continue;
-        }
-        if (c == u'-') {
-            const std::uint8_t p = i > 0 ? cls(w[i - 1]) : std::uint8_t(ClsOther);
-            if (!(i > 0 && w[i - 1] == u')') && !(p & (ClsDigit | ClsLetter)))
-                continue; // neither an operator nor part of the token
-        }
-        if (!(k & ClsOp))
-            continue; // skipped
-        if (!m_token.empty()) {
-            const Status st = pushToken();
-            if (st != Status::Ok)
-                return st;
-        }
-        toperator op = chars.op[c];
-        const Status st = reduce(op);
-        if (st != Status::Ok)
-            return st;
-        if (op != toperator::RParen && op != toperator::Tilde && !m_strstack.push(op))
-            return Status::Error;
-        if (c == u'#')
-            break;
-    }
-    value = m_numstack.pop();
-    if (!std::isfinite(value))
-        return Status::Error;
-    return Status::Ok;
+    return m_numstack.push(v) || fail(Failure::TooDeep, pos);
 }
 
-tfomula::Status tfomula::pushToken()
+bool tfomula::pushOperator(toperator op, int pos)
+{
+    if (!m_strstack.push(op))
+        return fail(Failure::TooDeep, pos);
+    m_opPos[m_strstack.count()] = pos;
+    return true;
+}
+
+// Applies the binary or sign operator on top of the operator stack.
+bool tfomula::reduceTop()
+{
+    const int pos = m_opPos[m_strstack.count()];
+    const toperator op = m_strstack.pop();
+    if (op == toperator::Neg || op == toperator::Pos) {
+        const double x = m_numstack.pop();
+        return pushOperand(op == toperator::Neg ? -x : x, pos);
+    }
+    const double r = m_numstack.pop();
+    const double l = m_numstack.pop();
+    double v = 0;
+    switch (op) {
+    case toperator::Add: v = l + r; break;
+    case toperator::Sub: v = l - r; break;
+    case toperator::Mul: v = l * r; break;
+    case toperator::Div:
+        if (r == 0)
+            return fail(Failure::DivisionByZero, pos);
+        v = l / r;
+        break;
+    case toperator::Pow:
+        v = power(l, r);
+        if (std::isinf(v) && l == 0)
+            return fail(Failure::DivisionByZero, pos);
+        if (std::isnan(v) && !std::isnan(l) && !std::isnan(r))
+            return fail(Failure::NoRealPower, pos);
+        break;
+    case toperator::Gt: v = l > r ? 1 : 0; break;
+    case toperator::Lt: v = l < r ? 1 : 0; break;
+    case toperator::Eq: v = l == r ? 1 : 0; break;
+    case toperator::And: v = (l != 0 && r != 0) ? 1 : 0; break;
+    case toperator::Or: v = (l != 0 || r != 0) ? 1 : 0; break;
+    default: return fail(Failure::MissingOperand, pos); // not reached
+    }
+    // NaN stands for an unknown name and passes through quietly; anything else that is not
+    // finite is an overflow.
+    if (!std::isfinite(v) && std::isfinite(l) && std::isfinite(r))
+        return fail(Failure::Overflow, pos);
+    return pushOperand(v, pos);
+}
+
+// Applies the pending operators that bind at least as tightly as an operator of the given
+// priority (more tightly, for the right-associative "^").
+bool tfomula::reduceFor(int priority, bool rightAssoc)
+{
+    for (;;) {
+        const toperator top = m_strstack.top();
+        if (!isBinary(top) && top != toperator::Neg && top != toperator::Pos)
+            return true;
+        const int p = priorities[int(top)];
+        if (p < priority || (p == priority && rightAssoc))
+            return true;
+        if (!reduceTop())
+            return false;
+    }
+}
+
+bool tfomula::applyFunction(toperator op, int pos)
+{
+    const double x = m_numstack.pop();
+    double v = 0;
+    switch (op) {
+    case toperator::Sin: v = std::sin(x * fullPi / 180); break;
+    case toperator::Cos: v = std::cos(x * fullPi / 180); break;
+    case toperator::Tan: v = std::tan(x * fullPi / 180); break;
+    case toperator::Arcsin:
+        if (x < -1 || x > 1)
+            return fail(Failure::ArcsinRange, pos, 6);
+        v = std::asin(x) * 180 / fullPi;
+        break;
+    case toperator::Arccos:
+        if (x < -1 || x > 1)
+            return fail(Failure::ArccosRange, pos, 6);
+        v = std::acos(x) * 180 / fullPi;
+        break;
+    case toperator::Arctan: v = std::atan(x) * 180 / fullPi; break;
+    case toperator::Sqrt:
+        if (x < 0)
+            return fail(Failure::SqrtNegative, pos, 4);
+        v = std::sqrt(x);
+        break;
+    case toperator::Sqr: v = x * x; break;
+    case toperator::Abs: v = std::fabs(x); break;
+    case toperator::Ln:
+        if (x <= 0)
+            return fail(Failure::LnNonPositive, pos, 2);
+        v = std::log(x);
+        break;
+    case toperator::Round: v = roundHalfEven(x); break;
+    case toperator::Trunc: v = std::trunc(x); break;
+    case toperator::Jw: {
+        const double t = std::trunc(x);
+        v = t != x ? t + 1 : t;
+        break;
+    }
+    case toperator::Ymj: v = fullPi * x * x; break;
+    case toperator::Yzc: v = 2 * fullPi * x; break;
+    default: v = x == 0 ? 1 : 0; break; // Not
+    }
+    if (!std::isfinite(v) && std::isfinite(x))
+        return fail(Failure::Overflow, pos);
+    return pushOperand(v, pos);
+}
+
+// Reads the run of letters, digits and points text[start, end) (already in m_token): a
+// number, a number with an exponent (which may take a sign and digits up to tokenEnd),
+// pi, a word operator (word != None) or a name.
+bool tfomula::readNameToken(int start, int end, int tokenEnd, double &v, bool &isValue,
+                            toperator &word)
 {
     const char *s = m_token.data();
-    const std::size_t n = m_token.size();
-    double v;
-    if (!m_tokenHasLetter) {
-        if (!readNumber(s, n, v))
-            return Status::Error;
-    } else if (n == 2 && lower(s[0]) == 'p' && lower(s[1]) == 'i') {
-        v = shortPi;
-    } else if (const toperator op = wordOperator(s, n); op != toperator::None) {
-        m_token.clear();
-        m_tokenHasLetter = false;
-        return m_strstack.push(op) ? Status::Ok : Status::Error;
-    } else {
-        v = lookup();
+    const int n = int(m_token.size());
+    word = toperator::None;
+    isValue = true;
+    bool letter = false;
+    int ePos = -1;
+    int eCount = 0;
+    for (int i = 0; i < n; ++i) {
+        if (cls(char16_t(u8(s[i]))) & ClsLetter) {
+            letter = true;
+            if (s[i] == 'e') {
+                ++eCount;
+                ePos = i;
+            }
+        }
     }
-    m_token.clear();
-    m_tokenHasLetter = false;
-    return m_numstack.push(v) ? Status::Ok : Status::Error;
+    if (!letter)
+        return readNumber(s, std::size_t(n), v) || fail(Failure::BadNumber, start, end - start);
+
+    // a number with an exponent: [number] "e" [sign] digits
+    if (eCount == 1) {
+        bool mantissaOk = true;
+        for (int i = 0; i < ePos; ++i)
+            mantissaOk &= (cls(char16_t(u8(s[i]))) & ClsNumber) != 0;
+        bool digitsOnly = true;
+        for (int i = ePos + 1; i < n; ++i)
+            digitsOnly &= (cls(char16_t(u8(s[i]))) & ClsDigit) != 0;
+        const bool signedExponent = tokenEnd > end; // sign and digits after "e"
+        const bool hasDigits = ePos + 1 < n || signedExponent;
+        if (mantissaOk && digitsOnly && (ePos > 0 || hasDigits)) {
+            // the decimal value the text names, correctly rounded ("10.2e2" is 1020)
+            double mantissa = 1;
+            if (ePos > 0 && !readNumber(s, std::size_t(ePos), mantissa))
+                return fail(Failure::BadNumber, start, tokenEnd - start);
+            bool negative = false;
+            std::string &t = m_token;
+            if (ePos == 0)
+                t.insert(t.begin(), '1');
+            if (signedExponent) {
+                const QChar *text = m_expression.constData();
+                for (int i = end; i < tokenEnd; ++i)
+                    t.push_back(char(plainCharacter(text[i].unicode())));
+                negative = t[std::size_t(ePos == 0 ? 1 : ePos) + 1] == '-';
+            }
+            if (t.back() == 'e') { // no exponent digits: the number itself
+                v = mantissa;
+                return true;
+            }
+            const char *first = t.data();
+            const auto r = std::from_chars(first, first + t.size(), v, std::chars_format::general);
+            if (r.ec == std::errc::result_out_of_range) {
+                if (!negative)
+                    return fail(Failure::Overflow, start, tokenEnd - start);
+                v = 0; // too small for a double
+                return true;
+            }
+            if (r.ec != std::errc() || r.ptr != first + t.size() || !std::isfinite(v))
+                return fail(Failure::BadNumber, start, tokenEnd - start);
+            return true;
+        }
+    }
+    if (n == 2 && lower(s[0]) == 'p' && lower(s[1]) == 'i') {
+        v = shortPi;
+        return true;
+    }
+    word = wordOperator(s, std::size_t(n));
+    if (word != toperator::None) {
+        isValue = false;
+        return true;
+    }
+    if (eCount > 0) {
+        // a name with a lower-case "e" is never looked up
+        m_undeclared = true;
+        fail(Failure::Undeclared, start, end - start);
+        if (m_showmessages && onMessage)
+            onMessage(QString::fromLatin1(s, n) + undeclaredSuffix);
+        v = notANumber;
+        return true;
+    }
+    v = lookup(start, end - start);
+    return true;
+}
+
+bool tfomula::evaluate(double &value)
+{
+    const QChar *text = m_expression.constData();
+    const int n = int(m_expression.size());
+
+    // Notes: the counts of "[" and "]" must agree; a "]" outside a note is only allowed
+    // after the last "[" (what is left of a nested note).
+    int open = 0, close = 0, lastOpen = -1;
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = plainCharacter(text[i].unicode());
+        if (c == u'[') {
+            ++open;
+            lastOpen = i;
+        } else if (c == u']') {
+            ++close;
+        }
+    }
+    if (open != close) {
+        for (int i = 0, depth = 0; i < n; ++i) {
+            const char16_t c = plainCharacter(text[i].unicode());
+            if (c == u'[' && depth == 0)
+                depth = 1;
+            else if (c == u']') {
+                if (depth == 0)
+                    return fail(Failure::StrayNoteEnd, i);
+                depth = 0;
+            }
+        }
+        return fail(Failure::UnbalancedNotes, lastOpen >= 0 ? lastOpen : 0);
+    }
+
+    m_numstack.reset();
+    m_strstack.reset();
+    pushOperator(toperator::Hash, 0);
+    bool expectOperand = true;
+    int functionAt = -1;   // a function name waits for its "("
+    int separatedAt = -1;  // a separator since the last token
+    int commaAt = -1;      // a comma since the last token
+    int lastOperatorAt = -1;
+    int lastOpenAt = -1;   // the last token was this "("
+
+    auto missingOperator = [&](int at) {
+        if (commaAt >= 0)
+            return fail(Failure::CommaBetween, commaAt);
+        return fail(separatedAt >= 0 ? Failure::SeparatedOperands : Failure::MissingOperator, at);
+    };
+
+    int i = 0;
+    while (i < n) {
+        const char16_t c = plainCharacter(text[i].unicode());
+        if (c == u'[') {
+            int j = i + 1;
+            while (j < n && plainCharacter(text[j].unicode()) != u']')
+                ++j;
+            if (j == n)
+                return fail(Failure::UnbalancedNotes, i);
+            separatedAt = i;
+            i = j + 1;
+            continue;
+        }
+        if (c == u']') {
+            if (i < lastOpen)
+                return fail(Failure::StrayNoteEnd, i);
+            separatedAt = i;
+            ++i;
+            continue;
+        }
+        const std::uint8_t k = cls(c);
+        if (k & (ClsLetter | ClsNumber)) {
+            const int start = i;
+            m_token.clear();
+            while (i < n) {
+                const char16_t d = plainCharacter(text[i].unicode());
+                if (!(cls(d) & (ClsLetter | ClsNumber)))
+                    break;
+                m_token.push_back(char(d));
+                ++i;
+            }
+            const int end = i;
+            // an exponent's sign and digits: "1.5e-2", "2*e-3"
+            int tokenEnd = end;
+            if (m_token.back() == 'e' && end + 1 < n) {
+                const char16_t sign = plainCharacter(text[end].unicode());
+                if ((sign == u'-' || sign == u'+')
+                    && (cls(plainCharacter(text[end + 1].unicode())) & ClsDigit)) {
+                    int j = end + 1;
+                    while (j < n && (cls(plainCharacter(text[j].unicode())) & ClsDigit))
+                        ++j;
+                    // only when the digits end the run ("1e-2x" is 1e minus a name)
+                    if (j == n || !(cls(plainCharacter(text[j].unicode())) & (ClsLetter | ClsNumber)))
+                        tokenEnd = j;
+                }
+            }
+            if (functionAt >= 0)
+                return fail(Failure::FunctionWithoutParen, functionAt, 1);
+            if (!expectOperand) {
+                // only "and" and "or" may follow an operand
+                const toperator word = tokenEnd == end
+                    ? wordOperator(m_token.data(), m_token.size()) : toperator::None;
+                if (word != toperator::And && word != toperator::Or)
+                    return missingOperator(start);
+                if (!reduceFor(priorities[int(word)], false) || !pushOperator(word, start))
+                    return false;
+                expectOperand = true;
+                lastOperatorAt = start;
+                i = end;
+                separatedAt = commaAt = lastOpenAt = -1;
+                continue;
+            }
+            double v = 0;
+            bool isValue = true;
+            toperator word = toperator::None;
+            if (!readNameToken(start, end, tokenEnd, v, isValue, word))
+                return false;
+            i = tokenEnd;
+            separatedAt = commaAt = lastOpenAt = -1;
+            if (isValue) {
+                if (!pushOperand(v, start))
+                    return false;
+                expectOperand = false;
+            } else if (word == toperator::And || word == toperator::Or) {
+                return fail(Failure::MissingOperand, start, end - start);
+            } else {
+                if (!pushOperator(word, start))
+                    return false;
+                functionAt = start;
+            }
+            continue;
+        }
+        if (!(k & ClsOp)) {
+            // a separator: blanks, line breaks, text, commas
+            if (c == u',')
+                commaAt = i;
+            separatedAt = i;
+            ++i;
+            continue;
+        }
+        if (functionAt >= 0 && c != u'(')
+            return fail(Failure::FunctionWithoutParen, functionAt, 1);
+        const toperator op = chars.op[c];
+        switch (op) {
+        case toperator::Hash:
+            return fail(Failure::StrayCharacter, i);
+        case toperator::LParen:
+            if (!expectOperand)
+                return missingOperator(i);
+            if (!pushOperator(toperator::LParen, i))
+                return false;
+            functionAt = -1;
+            lastOpenAt = i;
+            ++i;
+            separatedAt = commaAt = -1;
+            continue;
+        case toperator::RParen: {
+            if (expectOperand)
+                return fail(lastOpenAt >= 0 ? Failure::EmptyParens : Failure::MissingOperand,
+                            lastOpenAt >= 0 ? lastOpenAt : i);
+            if (!reduceFor(priorities[int(toperator::Or)], false))
+                return false;
+            if (m_strstack.top() != toperator::LParen)
+                return fail(Failure::UnopenedParen, i);
+            m_strstack.pop();
+            if (isFunction(m_strstack.top())) {
+                const int at = m_opPos[m_strstack.count()];
+                if (!applyFunction(m_strstack.pop(), at))
+                    return false;
+            }
+            ++i;
+            separatedAt = commaAt = lastOpenAt = -1;
+            continue;
+        }
+        default:
+            break;
+        }
+        if (expectOperand) {
+            if (op != toperator::Add && op != toperator::Sub)
+                return fail(Failure::MissingOperand, i);
+            if (!pushOperator(op == toperator::Sub ? toperator::Neg : toperator::Pos, i))
+                return false;
+        } else {
+            if (!reduceFor(priorities[int(op)], op == toperator::Pow))
+                return false;
+            if (!pushOperator(op, i))
+                return false;
+            expectOperand = true;
+        }
+        lastOperatorAt = i;
+        ++i;
+        separatedAt = commaAt = lastOpenAt = -1;
+    }
+    if (functionAt >= 0)
+        return fail(Failure::FunctionWithoutParen, functionAt, 1);
+    if (expectOperand) {
+        if (m_strstack.count() == 1 && m_numstack.count() == 0) {
+            value = 0; // nothing but notes and separators
+            return true;
+        }
+        return fail(Failure::EndsWithOperator, lastOperatorAt >= 0 ? lastOperatorAt : 0);
+    }
+    if (!reduceFor(priorities[int(toperator::Or)], false))
+        return false;
+    if (m_strstack.top() == toperator::LParen)
+        return fail(Failure::UnclosedParen, m_opPos[m_strstack.count()]);
+    value = m_numstack.pop();
+    if (!std::isfinite(value) && !m_undeclared)
+        return fail(Failure::Overflow, 0);
+    return true;
+}
+
+QString tfomula::failureReason() const
+{
+    if (m_failure == Failure::None)
+        return {};
+    const QString at = QStringLiteral("第%1个字符处").arg(m_failurePos + 1);
+    const QString quoted = m_expression.mid(m_failurePos, std::max(m_failureLength, 1));
+    switch (m_failure) {
+    case Failure::MissingOperator:
+        return at + QStringLiteral("缺少运算符");
+    case Failure::SeparatedOperands:
+        return at + QStringLiteral("缺少运算符（两个数之间的空白、文字或注释不是运算符）");
+    case Failure::CommaBetween:
+        return at + QStringLiteral("的逗号不是运算符，两个数之间缺少运算符");
+    case Failure::MissingOperand:
+        return at + QStringLiteral("的“%1”前面缺少数值").arg(quoted);
+    case Failure::EndsWithOperator:
+        return at + QStringLiteral("的运算符“%1”后面缺少数值").arg(quoted);
+    case Failure::StrayCharacter:
+        return at + QStringLiteral("的“%1”不能用在表达式中").arg(quoted);
+    case Failure::UnclosedParen:
+        return at + QStringLiteral("的左括号没有对应的右括号");
+    case Failure::UnopenedParen:
+        return at + QStringLiteral("的右括号没有对应的左括号");
+    case Failure::EmptyParens:
+        return at + QStringLiteral("的括号里没有数值");
+    case Failure::UnbalancedNotes:
+        return at + QStringLiteral("的注释方括号没有配对");
+    case Failure::StrayNoteEnd:
+        return at + QStringLiteral("的“]”没有对应的“[”");
+    case Failure::BadNumber:
+        return at + QStringLiteral("的数“%1”写法不对").arg(quoted);
+    case Failure::FunctionWithoutParen:
+        return at + QStringLiteral("的函数后面缺少括号，函数要写成“名称(数值)”");
+    case Failure::DivisionByZero:
+        return at + QStringLiteral("除数为零");
+    case Failure::NoRealPower:
+        return at + QStringLiteral("的乘方没有实数结果");
+    case Failure::SqrtNegative:
+        return at + QStringLiteral("：sqrt的自变量不能是负数");
+    case Failure::LnNonPositive:
+        return at + QStringLiteral("：ln的自变量必须大于零");
+    case Failure::ArcsinRange:
+        return at + QStringLiteral("：arcsin的自变量应在-1和1之间");
+    case Failure::ArccosRange:
+        return at + QStringLiteral("：arccos的自变量应在-1和1之间");
+    case Failure::Overflow:
+        return at + QStringLiteral("的计算结果超出数值范围");
+    case Failure::TooDeep:
+        return at + QStringLiteral("的括号或运算符嵌套太深");
+    case Failure::Undeclared:
+        if (quoted.contains(u'e'))
+            return at + QStringLiteral("的名称“%1”无法引用（引用名称中不能有小写字母e）").arg(quoted);
+        return at + QStringLiteral("的名称“%1”没有定义").arg(quoted);
+    case Failure::None:
+        break;
+    }
+    return {};
 }
 
 // ---------------------------------------------------------------------------------------
-// Variable lookup (algorithm 4)
+// Variable lookup
 
-double tfomula::lookup()
+double tfomula::lookup(int pos, int length)
 {
     const int slot = findName(m_token.data(), int(m_token.size()));
     if (slot)
@@ -611,9 +877,10 @@ double tfomula::lookup()
             return v;
     }
     m_undeclared = true;
+    fail(Failure::Undeclared, pos, length);
     if (m_showmessages && onMessage)
         onMessage(name + undeclaredSuffix);
-    return 0;
+    return notANumber;
 }
 
 namespace {
@@ -690,117 +957,6 @@ int tfomula::findName(const char *name, int length)
             return m_hash[p];
     }
     return 0;
-}
-
-// ---------------------------------------------------------------------------------------
-// Reduce (algorithm 5) and apply (algorithm 6)
-
-tfomula::Status tfomula::reduce(toperator &c)
-{
-    for (;;) {
-        const toperator top = m_strstack.top();
-        if (top == toperator::Hash || m_strstack.count() == 0)
-            return Status::Ok;
-        if (c == toperator::LParen)
-            return Status::Ok; // push
-        if (top == toperator::LParen) {
-            if (c != toperator::RParen)
-                return Status::Ok; // push
-        } else if (priorities[int(c)] > priorities[int(top)]) {
-            return Status::Ok; // push
-        }
-        const Status st = apply(c);
-        if (st != Status::Ok)
-            return st;
-        if (c == toperator::Tilde)
-            return Status::Ok;
-    }
-}
-
-tfomula::Status tfomula::apply(toperator &c)
-{
-    const toperator op = m_strstack.pop();
-    double v;
-    switch (op) {
-    case toperator::LParen:
-        if (c == toperator::RParen)
-            c = toperator::Tilde;
-        return Status::Ok;
-    case toperator::Add: case toperator::Sub: case toperator::Mul: case toperator::Div:
-    case toperator::Pow: case toperator::Gt: case toperator::Lt: case toperator::Eq:
-    case toperator::And: case toperator::Or: {
-        const double r = m_numstack.pop();
-        const double l = m_numstack.pop();
-        if (!std::isfinite(l) || !std::isfinite(r))
-            return Status::Error;
-        switch (op) {
-        case toperator::Add: v = l + r; break;
-        case toperator::Sub: v = l - r; break;
-        case toperator::Mul: v = l * r; break;
-        case toperator::Div: v = r == 0 ? 0.0 : l / r; break;
-        case toperator::Pow: v = power(l, r); break;
-        case toperator::Gt: v = l > r ? 1 : 0; break;
-        case toperator::Lt: v = l < r ? 1 : 0; break;
-        case toperator::Eq: v = l == r ? 1 : 0; break;
-        case toperator::And: v = (l != 0 && r != 0) ? 1 : 0; break;
-        default: v = (l != 0 || r != 0) ? 1 : 0; break; // Or
-        }
-        break;
-    }
-    case toperator::Sin: case toperator::Cos: case toperator::Tan: case toperator::Arcsin:
-    case toperator::Arccos: case toperator::Arctan: case toperator::Sqrt: case toperator::Sqr:
-    case toperator::Abs: case toperator::Ln: case toperator::Round: case toperator::Trunc:
-    case toperator::Jw: case toperator::Ymj: case toperator::Yzc: case toperator::Not: {
-        const double x = m_numstack.pop();
-        if (!std::isfinite(x))
-            return Status::Error;
-        switch (op) {
-        case toperator::Sin: v = std::sin(x * fullPi / 180); break;
-        case toperator::Cos: v = std::cos(x * fullPi / 180); break;
-        case toperator::Tan: v = std::tan(x * fullPi / 180); break;
-        case toperator::Arcsin:
-            if (x < -1 || x > 1)
-                return Status::ArcsinRange;
-            v = std::asin(x) * 180 / fullPi;
-            break;
-        case toperator::Arccos:
-            if (x < -1 || x > 1)
-                return Status::ArccosRange;
-            v = std::acos(x) * 180 / fullPi;
-            break;
-        case toperator::Arctan: v = std::atan(x) * 180 / fullPi; break;
-        case toperator::Sqrt:
-            if (x < 0)
-                return Status::Error;
-            v = std::sqrt(x);
-            break;
-        case toperator::Sqr: v = x * x; break;
-        case toperator::Abs: v = std::fabs(x); break;
-        case toperator::Ln:
-            if (x <= 0)
-                return Status::Error;
-            v = std::log(x);
-            break;
-        case toperator::Round: v = roundHalfEven(x); break;
-        case toperator::Trunc: v = std::trunc(x); break;
-        case toperator::Jw: {
-            const double t = std::trunc(x);
-            v = t != x ? t + 1 : t;
-            break;
-        }
-        case toperator::Ymj: v = fullPi * x * x; break;
-        case toperator::Yzc: v = 2 * fullPi * x; break;
-        default: v = x == 0 ? 1 : 0; break; // Not
-        }
-        break;
-    }
-    default:
-        // "#", None: nothing to apply (not reached: reduce stops at "#")
-        return Status::Ok;
-    }
-    if (!std::isfinite(v))
-        return Status::Error; // overflow
-    return m_numstack.push(v) ? Status::Ok : Status::Error;
 }
 
 } // namespace qv

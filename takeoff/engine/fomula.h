@@ -2,11 +2,34 @@
 
 // The expression evaluator `tfomula`.
 //
-// A two-stack operator-precedence machine with a textual pre-pass. Every rule is
-// kept as it is, odd ones included: the priority table with its gaps ("^" has no entry and so
-// the lowest priority: 「2+3^2」 = 25, 「2^3*2」 = 64), the pre-pass rewrites of "e" and "-",
-// degrees for the trigonometric functions, the short literal `pi` (3.1415926), the rejection
-// of any text containing "/0", 「2 3」 reading as 23, 「2^-3」 as 2^3, "#" ending the scan.
+// It reads one line of sheet arithmetic the way a surveyor reads it (the plain reading):
+//
+//  - notes in square brackets are removed first (「3.6*2.4-1.8[门窗洞]」 = 6.84); a note, a
+//    blank, a line break and every other character the evaluator does not know only separate
+//    what stands around them: they never join two numbers and never swallow a sign;
+//  - "^" binds tighter than "*" and "/", which bind tighter than "+" and "-"; then come
+//    "=", "<", ">", then `and`, then `or`. Equal priorities go left to right, except "^",
+//    which goes right to left: 「2^3^2」 = 2^9 = 512;
+//  - a minus (or plus) sign may stand at the start, after "(" and after any operator:
+//    「2*-3」 = -6, 「2^-1」 = 0.5. The sign applies to the power that follows it:
+//    「-2^2」 = -4, 「(-2)^2」 = 4;
+//  - powers take any real exponent (「2^0.5」 = 1.414…); a power without a real result
+//    (「(-8)^(1/3)」) fails;
+//  - × and ÷ mean * and /; full-width forms (＊ ． （ ） ＋ －, full-width digits and letters)
+//    mean their ASCII counterparts; 【】 are note brackets;
+//  - functions are written 「name(argument)」 and bind tighter than "^" (「sin(30)^2」 =
+//    0.25); trigonometry works in degrees; `pi` is 3.1415926 and the functions use the full
+//    constant; 「1.5e3」 is 1500, 「1.5e-2」 is 0.015, 「2*e-2」 is 0.02;
+//  - names (letters, digits, "{", "}"; not starting a number) are looked up in slots 1..300
+//    without regard to ASCII case; a name containing a lower-case "e" never resolves.
+//
+// A text without a plain value fails: division by zero, two operands with only separators
+// between them (「2 3」, 「3米4」, 「3,5」), an operator without operand (「(*2)」,
+// 「12/」), a character that means nothing here (「2#5」), unbalanced brackets, an argument
+// outside a function's domain, overflow. An unresolved name sets undeclared(). Either way
+// resultnum() gives 0, and failureReason() says why in plain Chinese, naming the spot
+// (failurePosition(), 1-based character index in expression()). An empty text, or one that
+// is only notes and blanks, gives 0 without failing.
 //
 // Qt Core only: no GUI, no database. Messages go through the optional `onMessage` callback
 // (the sheet and the shape dialogs connect it to qv::ShowInfo of the platform layer, caption
@@ -19,26 +42,23 @@
 //     f.setParam(2, u"L1"_s, 3.5);           // reference slots 2..300 (slot 1 is "eof")
 //     f.setExpression(u"L1*2[梁]"_s);
 //     double v = f.resultnum();              // one complete evaluation per call: 7
-//     if (f.failed() || f.undeclared()) ...  // treat v as invalid
+//     if (f.failed() || f.undeclared())      // treat v as invalid:
+//         report(f.failureReason());         // 「第1个字符处的名称“L1”没有定义」
 //
 // Public API (member as the other modules name it -> C++ member):
 //   Create(owner) / Destroy     tfomula(QObject *owner = nullptr) / destructor (a QObject:
 //                               the owner's destruction frees it)
-//   expression (read/write)     expression() / setExpression(text). After an evaluation
-//                               expression() returns the text as the evaluator rewrote it in
-//                               place (pre-pass rewrites, "#" appended).
+//   expression (read/write)     expression() / setExpression(text); the text is not changed
+//                               by an evaluation.
 //   resultnum (read)            resultnum(): runs one evaluation of the current expression
-//                               and returns its value (0 when failed). It evaluates the
-//                               text as the previous evaluation rewrote it when
-//                               setExpression() was not called in between (「2/e-3」 gives
-//                               2000, read again it is 「2/0.001#」 and fails): set the
-//                               expression before every read. result() returns the last value
-//                               without evaluating.
+//                               and returns its value (0 when failed or undeclared).
+//                               result() returns the last value without evaluating.
 //   params[1..300]              param(i) -> tfomulaparam& (paramname, value), setParam(i,
 //                               name, value), setParamValue(i, value), clearParams(from, to).
 //   ask                         the public member `ask` (a taskevent; empty = unassigned).
 //   showmessages                showmessages() / setShowmessages(bool); true after creation.
 //   failed, undeclared          failed() / undeclared(): set by the last resultnum().
+//   (why and where)             failureReason() / failurePosition().
 //   (message boxes)             the public member `onMessage`, called with the message text.
 //
 // Name lookup keeps the first-match semantics (slots 1..300 in order, ASCII case
@@ -48,9 +68,10 @@
 // setParamValue() and writes to param(i).value never need a rebuild). Do not keep a reference
 // from param(i) to rename a slot later; call param(i) again or setParam().
 //
-// Performance: evaluation works in buffers kept by the object; once they have grown to the
-// longest expression seen, an evaluation performs no heap allocation (only the optional
-// callbacks, and expression() after an evaluation, build strings).
+// Performance: evaluation reads the text in place and works on two fixed stacks (at most
+// 200 pending operands and 200 pending operators); once the name buffer has grown to the
+// longest name seen, an evaluation performs no heap allocation (only the optional
+// callbacks and failureReason() build strings).
 //
 // Not reentrant: the callbacks must not evaluate with the same instance (a nested
 // resultnum() is refused: it returns 0 and changes nothing).
@@ -124,7 +145,8 @@ enum class toperator : std::uint8_t {
     Hash, LParen, RParen, Mul, Div, Add, Sub, Eq, Lt, Gt, Pow,
     Sin, Cos, Tan, Arcsin, Arccos, Arctan, Sqrt, Sqr, Abs, Ln, Round, Trunc, Jw, Ymj, Yzc, Not,
     And, Or,
-    Tilde // the closed-parenthesis marker the reducer puts in place of ")"
+    Neg, Pos, // sign operators (a "-" or "+" where an operand is expected)
+    Tilde     // unused by the evaluator; kept so that operator codes stay stable
 };
 
 // Operator stack: 201 cells numbered 0..200 and a count, the same discipline as tnumstack;
@@ -176,7 +198,7 @@ public:
     void setExpression(const QString &text);
 
     // Runs one complete evaluation of expression() and returns its value; clears and then
-    // sets failed() and undeclared(). 0 when the evaluation failed.
+    // sets failed() and undeclared(). 0 when the evaluation failed or met an unknown name.
     double resultnum();
     // The value left by the last evaluation (0 after a failure or before any evaluation).
     double result() const { return m_result; }
@@ -194,6 +216,11 @@ public:
     void setShowmessages(bool on) { m_showmessages = on; }
     bool failed() const { return m_failed; }
     bool undeclared() const { return m_undeclared; }
+    // Why the last evaluation failed or which name it could not resolve, in plain Chinese
+    // with the spot (「第5个字符处缺少运算符」); empty after a successful evaluation.
+    QString failureReason() const;
+    // The 1-based character position in expression() the reason names; 0 when none.
+    int failurePosition() const { return m_failure == Failure::None ? 0 : m_failurePos + 1; }
 
     // Optional callback for unknown names (lookup step 2). No part of the system
     // assigns it.
@@ -201,10 +228,10 @@ public:
     // Receives the text of every message the evaluator shows when showmessages() is true.
     std::function<void(const QString &text)> onMessage;
 
-    // The operator table ("^" is not in it and so has priority 0).
+    // The operator table (the priorities of the binary operators and of "(").
     static const toperaterorder operatorTable[];
     static const int operatorTableSize;
-    // Priority of an operator as the table gives it (0 for operators not in the table).
+    // Priority of an operator (0 for operators that are not binary).
     static int priority(toperator op);
     // The lower-case text of an operator ("" for None, "~" for Tilde).
     static QString operatorText(toperator op);
@@ -214,33 +241,42 @@ public:
     const tstrstack &strstack() const { return m_strstack; }
 
 private:
-    enum class Status { Ok, Error, ArcsinRange, ArccosRange };
+    enum class Failure : std::uint8_t {
+        None, MissingOperator, SeparatedOperands, CommaBetween, MissingOperand, EndsWithOperator, StrayCharacter,
+        UnclosedParen, UnopenedParen, EmptyParens, UnbalancedNotes, StrayNoteEnd, BadNumber,
+        FunctionWithoutParen, DivisionByZero, NoRealPower, SqrtNegative, LnNonPositive,
+        ArcsinRange, ArccosRange, Overflow, TooDeep, Undeclared
+    };
 
-    Status prepass();
-    Status scan(double &value);
-    Status reduce(toperator &c);
-    Status apply(toperator &c);
-    Status pushToken();
-    double lookup();
+    bool evaluate(double &value);
+    bool fail(Failure kind, int pos, int length = 1);
+    bool pushOperand(double v, int pos);
+    bool pushOperator(toperator op, int pos);
+    bool reduceTop();
+    bool reduceFor(int priority, bool rightAssoc);
+    bool applyFunction(toperator op, int pos);
+    bool readNameToken(int start, int end, int tokenEnd, double &v, bool &isValue,
+                       toperator &word);
+    double lookup(int pos, int length);
     int findName(const char *name, int length);
     void rebuildIndex();
     void message(const QString &text);
 
     tnumstack m_numstack;
     tstrstack m_strstack;
+    int m_opPos[tstrstack::capacity + 1] = {}; // where each pending operator stands
     std::string m_token;
-    bool m_tokenHasLetter = false;
     double m_result = 0;
 
-    QString m_expression;         // as set by the caller
-    mutable std::u16string m_work; // the expression as rewritten by the last evaluation
-    std::u16string m_tmp;
-    bool m_workIsExpression = false; // true after an evaluation until setExpression()
+    QString m_expression;
     bool m_busy = false;
 
     bool m_showmessages = true;
     bool m_failed = false;
     bool m_undeclared = false;
+    Failure m_failure = Failure::None;
+    int m_failurePos = 0;    // 0-based
+    int m_failureLength = 0; // characters of the text the reason quotes
 
     tfomulaparam m_params[paramCount + 1]; // index 0 is the scratch slot
     static constexpr int hashSize = 1024;  // power of two, more than 3 x 300

@@ -157,8 +157,10 @@ void CalcShapeFormulas(const QList<ShapeParameter> &params, db::DataSet &formula
         evaluator.setExpression(formulas.text(u"RetValFunc"_s));
         double result = evaluator.resultnum();
         if (evaluator.failed() || evaluator.undeclared()) {
-            platform.messageBox(owner, u"计算错误"_s, u"提示"_s, Platform::Icon::Error,
-                                Platform::Buttons::Ok);
+            platform.messageBox(owner,
+                                u"计算错误"_s + u'\n' + formulas.text(u"RetValName"_s) + u"："_s
+                                    + evaluator.failureReason(),
+                                u"提示"_s, Platform::Icon::Error, Platform::Buttons::Ok);
             result = 0;
         }
         formulas.edit();

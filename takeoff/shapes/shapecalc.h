@@ -47,7 +47,8 @@ QString shapeExpression(const QString &formula, const QList<ShapeParameter> &par
 // Evaluates every record of `formulas` (a data set over CSPolyRetVal of one shape, re-read
 // first) with `params` bound as variables in their order (the first 300; the rest are not
 // bound), and posts each rounded result into CalcResult. A formula that fails or names
-// anything but a parameter shows "计算错误" (caption "提示", error icon, owned by `owner`) and
+// anything but a parameter shows "计算错误" with the formula's name and the reason on a second
+// line (caption "提示", error icon, owned by `owner`) and
 // stores 0; the others are still computed. The data set's current record is kept. A database
 // error ends the computation and propagates (db::Error).
 void CalcShapeFormulas(const QList<ShapeParameter> &params, db::DataSet &formulas,

@@ -356,7 +356,9 @@ void EditingWindowTest::paletteButtonsInsertIntoTheEditedCell_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<int>("col");
     QTest::addColumn<QString>("text");
-    QTest::newRow("× in the expression") << 0 << u"×"_s << 3 << u"2[×]"_s;
+    QTest::newRow("× in the expression") << 0 << u"×"_s << 3 << u"2*"_s;
+    QTest::newRow("÷ in the expression") << 0 << u"÷"_s << 3 << u"2/"_s;
+    QTest::newRow("other symbol in the expression") << 0 << u"π"_s << 3 << u"2[π]"_s;
     QTest::newRow("× in the item name") << 0 << u"×"_s << 2 << u"2×"_s;
     QTest::newRow("function in the expression") << 1 << u"sqrt()[开方]"_s << 3 << u"2sqrt()"_s;
     QTest::newRow("power") << 1 << u"^[方]"_s << 3 << u"2^"_s;
@@ -399,11 +401,11 @@ void EditingWindowTest::paletteWithoutEditorInsertsBeforeTheResult()
     QVERIFY(b);
     b->click();
     QVERIFY(w.editor());
-    QCOMPARE(w.editor()->text(), u"2*3[×]=6"_s);
-    w.keys(u"+1"_s);
+    QCOMPARE(w.editor()->text(), u"2*3*=6"_s);
+    w.keys(u"4"_s);
     w.press(Qt::Key_Return);
-    QCOMPARE(w.cell(SheetCol::JSBDS, 4), u"2*3[×]+1=7"_s);
-    QCOMPARE(w.cell(SheetCol::gcl, 4), u"7"_s);
+    QCOMPARE(w.cell(SheetCol::JSBDS, 4), u"2*3*4=24"_s);
+    QCOMPARE(w.cell(SheetCol::gcl, 4), u"24"_s);
 }
 
 // 「jw()」 leaves the caret inside its parentheses: the argument typed next goes there.

@@ -75,7 +75,9 @@ void ExprTextTest::paletteInsertions_data()
     QTest::addColumn<bool>("function");
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("inserted");
-    QTest::newRow("symbol in expression") << u"×"_s << false << 3 << u"[×]"_s;
+    QTest::newRow("× in expression") << u"×"_s << false << 3 << u"*"_s;
+    QTest::newRow("÷ in expression") << u"÷"_s << false << 3 << u"/"_s;
+    QTest::newRow("symbol in expression") << u"π"_s << false << 3 << u"[π]"_s;
     QTest::newRow("symbol in item name") << u"×"_s << false << 2 << u"×"_s;
     QTest::newRow("label in expression") << u"门窗洞"_s << false << 3 << u"[门窗洞]"_s;
     QTest::newRow("label in position") << u"门窗洞"_s << false << 1 << u"门窗洞"_s;

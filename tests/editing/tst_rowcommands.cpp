@@ -22,6 +22,7 @@ private Q_SLOTS:
     void cleanup();
 
     void copiedRowsArePastedAboveTheCurrentRowWithAllColumns();
+    void pastedRowsShowTheirPlainValueOrAreMarked();
     void copyAndCutRefuseTheCurrentSummaryRow_data();
     void copyAndCutRefuseTheCurrentSummaryRow();
     void deleteRowAsksAndRecomputesItsSection();
@@ -116,6 +117,32 @@ void RowCommandsTest::copiedRowsArePastedAboveTheCurrentRowWithAllColumns()
     QCOMPARE(tree.count(), 1);
     QVERIFY(f->sheet.summaryRepaint());
     QVERIFY(clean());
+}
+
+// Rows that carry a result of another reading (an older row clipboard): pasted rows are
+// evaluated again, so none shows a value its expression does not plainly give.
+void RowCommandsTest::pastedRowsShowTheirPlainValueOrAreMarked()
+{
+    f->model.setCell(SheetCol::JSBDS, 3, u"2*3^2=36"_s);
+    f->model.setCell(SheetCol::gcl, 3, u"36"_s);
+    f->model.setCell(SheetCol::JSBDS, 4, u"2 3=23"_s);
+    f->model.setCell(SheetCol::gcl, 4, u"23"_s);
+    cmd->actCopy(rows({3, 4}, 3));
+    QSignalSpy notices(&f->sheet, &Sheet::notice);
+    cmd->actPaste(rows({7}));
+    QCOMPARE(f->cell(SheetCol::JSBDS, 7), u"2*3^2=18"_s);
+    QCOMPARE(f->cell(SheetCol::gcl, 7), u"18"_s);
+    QCOMPARE(f->cell(SheetCol::IsError, 7), u"0"_s);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 8), u"2 3=0"_s);
+    QCOMPARE(f->cell(SheetCol::gcl, 8), u"0"_s);
+    QCOMPARE(f->cell(SheetCol::IsError, 8), u"1"_s);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 5), u"板=10\r\n墙=18\r\n梁=0"_s);
+    QCOMPARE(notices.count(), 1);
+    QVERIFY(notices.first().first().toString().startsWith(u"第8行："_s));
+    // One undo step takes the paste back.
+    f->model.undoStack()->undo();
+    QCOMPARE(f->cell(SheetCol::JSBDS, 7), QString());
+    QCOMPARE(f->cell(SheetCol::JSBDS, 5), u"板=10"_s);
 }
 
 void RowCommandsTest::copyAndCutRefuseTheCurrentSummaryRow_data()
@@ -456,13 +483,13 @@ void RowCommandsTest::expressionCommands()
     QCOMPARE(asked, (QStringList{u"表达式录入|    |-1"_s, u"表达式录入|    |-1.8[门窗洞]"_s,
                                  u"表达式录入|    |-1.8[门窗洞]"_s}));
 
-    // Three decimals whatever the setting; the error flag is left alone.
+    // Three decimals whatever the setting; a row that evaluates loses its error mark.
     f->model.setCell(SheetCol::JSBDS, 4, u"1/3"_s);
     f->model.setCell(SheetCol::IsError, 4, u"1"_s);
     expr.actAddSign(4);
     QCOMPARE(f->cell(SheetCol::JSBDS, 4), u"-(1/3)=-0.333"_s);
     QCOMPARE(f->cell(SheetCol::gcl, 4), u"-0.333"_s);
-    QCOMPARE(f->cell(SheetCol::IsError, 4), u"1"_s);
+    QCOMPARE(f->cell(SheetCol::IsError, 4), u"0"_s);
 
     // Each command is one undo step.
     const int steps = f->model.undoStack()->count();
@@ -470,30 +497,41 @@ void RowCommandsTest::expressionCommands()
     QCOMPARE(f->cell(SheetCol::JSBDS, 4), u"1/3"_s);
     QCOMPARE(steps, 5); // the cancelled append changed nothing
 
-    // An unknown name fails the evaluation: 0, never the value of the rest of it.
+    // An unknown name fails the evaluation: 0, never the value of the rest of it, and the
+    // row is marked with the reason in a notice.
+    QSignalSpy notices(&f->sheet, &Sheet::notice);
     f->model.setCell(SheetCol::JSBDS, 6, u"Q*2+1=1"_s);
     expr.actAddSign(6);
     QCOMPARE(f->cell(SheetCol::JSBDS, 6), u"-(Q*2+1)=0"_s);
     QCOMPARE(f->cell(SheetCol::gcl, 6), u"0"_s);
+    QCOMPARE(f->cell(SheetCol::IsError, 6), u"1"_s);
     QCOMPARE(f->cell(SheetCol::JSBDS, 5), u"板=0"_s);
+    QCOMPARE(notices.count(), 1);
+    QCOMPARE(notices.last().first().toString(),
+             u"第6行：第3个字符处的名称“Q”没有定义，本行按计算错误处理。"_s);
 
-    // A term typed in full-width mode glues digits the evaluator reads as one number
-    // (「1．5」 is 15): the row becomes an error row with quantity 0, counted as 0, and a
-    // notice says why. The whole-sheet pass then leaves it alone.
-    QSignalSpy notices(&f->sheet, &Sheet::notice);
+    // A term that joins two numbers by a blank has no plain value: an error row with
+    // quantity 0, counted as 0, and a notice says why. The whole-sheet pass keeps it so.
     f->model.setCell(SheetCol::JSBDS, 3, u"3.6*2.4=8.64"_s);
-    answers << u"-1．5*2"_s;
+    answers << u"-1 5*2"_s;
     expr.actAddFomula(3);
     QCOMPARE(f->cell(SheetCol::gcl, 3), u"0"_s);
     QCOMPARE(f->cell(SheetCol::IsError, 3), u"1"_s);
     QCOMPARE(f->cell(SheetCol::JSBDS, 2), u"墙=0\r\n梁=1.5"_s);
-    QCOMPARE(notices.count(), 1);
+    QCOMPARE(notices.count(), 2);
     f->sheet.RecalcAll();
     QCOMPARE(f->cell(SheetCol::gcl, 3), u"0"_s);
+    QCOMPARE(f->cell(SheetCol::IsError, 3), u"1"_s);
     // Toggling the sign of such a row keeps it an error row with quantity 0.
     expr.actAddSign(3);
     QCOMPARE(f->cell(SheetCol::gcl, 3), u"0"_s);
     QCOMPARE(f->cell(SheetCol::IsError, 3), u"1"_s);
+    // Mended by the next term: the mark goes.
+    answers << u"*1"_s;
+    f->model.setCell(SheetCol::JSBDS, 3, u"3.6*2.4=0"_s);
+    expr.actAddFomula(3);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 3), u"(3.6*2.4)*1=8.64"_s);
+    QCOMPARE(f->cell(SheetCol::IsError, 3), u"0"_s);
 }
 
 void RowCommandsTest::expressionCommandsLeaveSummaryAndEmptyRowsAlone()

@@ -38,8 +38,8 @@ class TestFomula : public QObject
 private Q_SLOTS:
     void evaluate_data();
     void evaluate();
-    void rewrite_data();
-    void rewrite();
+    void reasons_data();
+    void reasons();
     void creation();
     void operatorTable();
     void stacks();
@@ -71,13 +71,75 @@ void TestFomula::evaluate_data()
     };
     auto fail = [&](const char *name, const QString &e) { row(name, e, 0, true); };
 
-    // --- edge cases
+    // --- the plain reading: what a surveyor reads is what the sheet computes
     row("annotation 6.84", u"3.6*2.4-1.8[门窗洞]"_s, 3.6 * 2.4 - 1.8);
+    row("notes and line breaks", u"(3.6+2.4)*2*3.0 [外墙周长]\n+1.2*0.9*4 [门窗洞口]\n-0.5*0.5*8"_s,
+        (3.6 + 2.4) * 2 * 3.0 + 1.2 * 0.9 * 4 - 0.5 * 0.5 * 8);
+    row("minus after a note", u"6 [a]+1 [b]-2"_s, 5);
+    row("minus after a blank", u"5 -2"_s, 3);
+    row("minus after a note and *", u"2*[x]-3"_s, -6);
+    row("blank before minus", u"3.6*2.4 [墙] -1.8*0.9 [门]"_s, 3.6 * 2.4 - 1.8 * 0.9);
     row("leading and paren minus", u"-2*(-3)"_s, 6);
-    fail("2*-3", u"2*-3"_s);
-    row("2^-3 skips minus", u"2^-3"_s, 8);
-    fail("12/0.5 has /0", u"12/0.5"_s);
-    row("12/(1-1) division by zero is 0", u"12/(1-1)"_s, 0);
+    row("minus after *", u"2*-3"_s, -6);
+    row("minus after -", u"2--3"_s, 5);
+    row("power above *", u"2*3^2"_s, 18);
+    row("bored pile", u"3.14*0.4^2*12"_s, 3.14 * (0.4 * 0.4) * 12);
+    row("2+3^2", u"2+3^2"_s, 11);
+    row("2^3*2", u"2^3*2"_s, 16);
+    row("powers from the right", u"2^3^2"_s, 512);
+    row("minus before a power", u"-2^2"_s, -4);
+    row("0-1^3", u"0-1^3"_s, -1);
+    row("negative exponent", u"2^-1"_s, 0.5);
+    row("2^-3", u"2^-3"_s, 0.125);
+    row("2^(0-2)", u"2^(0-2)"_s, 0.25);
+    row("real exponent", u"2^0.5"_s, std::pow(2.0, 0.5));
+    row("2^3.9", u"2^3.9"_s, std::pow(2.0, 3.9));
+    row("(-2)^2", u"(-2)^2"_s, 4);
+    row("(0-2)^3", u"(0-2)^3"_s, -8);
+    row("0^0", u"0^0"_s, 1);
+    row("1.5^3", u"1.5^3"_s, 1.5 * 1.5 * 1.5);
+    row("(-1)^1e300 even", u"(-1)^1e300"_s, 1);
+    row("0.5^5000 underflows to 0", u"0.5^5000"_s, 0);
+    row("12/0.5 divides", u"12/0.5"_s, 24);
+    row("1/05", u"1/05"_s, 0.2);
+    row("note with /0", u"2[x/0]"_s, 2);
+    row("(+2)", u"(+2)"_s, 2);
+    row("2 -3", u"2 -3"_s, -1);
+    row("2.-3", u"2.-3"_s, -1);
+    row("(-3+2)", u"(-3+2)"_s, -1);
+    row("(-(2))", u"(-(2))"_s, -2);
+    row("-(2+3)", u"-(2+3)"_s, -5);
+    row("two notes", u"5[x]*[y]2"_s, 10);
+    row("nested note leaves ]", u"[a[b]]2"_s, 2);
+    row("blanks around operators", u" 2 *\t3 + 1 "_s, 7);
+    row("text before an operator", u"3米*4"_s, 12);
+    row("full-width forms", u"（3+2）×4"_s, 20);
+    row("full-width point and star", u"3．5＊2"_s, 7);
+    row("division sign", u"10÷4"_s, 2.5);
+    row("full-width digits", u"３+２"_s, 5);
+    fail("12/(1-1)", u"12/(1-1)"_s);
+    fail("10/ 0", u"10/ 0"_s);
+    fail("2#5", u"2#5"_s);
+    fail("only #", u"#"_s);
+    fail("(*2)", u"(*2)"_s);
+    fail("2 3", u"2 3"_s);
+    fail("3米4", u"3米4"_s);
+    fail("note between numbers", u"3[×]4"_s);
+    fail("comma between numbers", u"3,5+1"_s);
+    fail("1_000", u"1_000"_s);
+    fail("2(3) no implied product", u"2(3)"_s);
+    fail("only +", u"+"_s);
+    fail("only --", u"--"_s);
+    fail("trailing +", u"2+"_s);
+    fail("trailing *,", u"2*,"_s);
+    fail("sin+30", u"sin+30"_s);
+    fail("function without parentheses", u"sin 30"_s);
+    fail("empty parentheses", u"()"_s);
+    row("name split by a blank", u"L 1"_s, 0, true, true);
+    fail("(-8)^(1/3) has no real value", u"(-8)^(1/3)"_s);
+    fail("0^-1", u"0^-1"_s);
+
+    // --- functions, degrees, pi, exponents stay as they are
     trig("sin(30)", u"sin(30)"_s, 0.5);
     trig("arctan(1)", u"arctan(1)"_s, 45);
     fail("arcsin(2)", u"arcsin(2)"_s);
@@ -86,56 +148,28 @@ void TestFomula::evaluate_data()
     row("trunc(-2.7)", u"trunc(-2.7)"_s, -2);
     row("ymj(1) full pi", u"ymj(1)"_s, pi);
     row("pi short", u"pi"_s, 3.1415926);
-    row("2+3^2", u"2+3^2"_s, 25);
     row("1.5e3", u"1.5e3"_s, 1500);
     row("2*e-2", u"2*e-2"_s, 2 * 0.01);
-    row("e3 gives 0", u"e3"_s, 0);
+    row("e3", u"e3"_s, 1000);
     row("1.5E3 undeclared", u"1.5E3"_s, 0, false, true);
     row("other case resolves", u"l1"_s, 4, false, false, u"L1=4"_s);
     row("name with e never resolves", u"area"_s, 0, false, true, u"area=3"_s);
-    row("2 3 reads 23", u"2 3"_s, 23);
-    row("2#5", u"2#5"_s, 2);
-    row("only +", u"+"_s, 0);
-    row("only --", u"--"_s, 0);
 
     // --- empty and skipped text
     row("empty", QString(), 0);
-    row("only #", u"#"_s, 0);
     row("spaces", u"   "_s, 0);
     row("only annotation", u"[注释]"_s, 0);
-    row("chinese skipped", u"门窗"_s, 0);
-    row("full-width digits skipped", u"３+２"_s, 0);
-    row("underscore skipped", u"1_000"_s, 1000);
-    row("comma skipped", u"2,3"_s, 23);
+    row("chinese only", u"门窗"_s, 0);
 
-    // --- arithmetic and priorities
+    // --- arithmetic
     row("14", u"2*(3+4)"_s, 14);
     row("15", u"(2+3)*(4-1)"_s, 15);
     row("left to right -", u"10-2-3"_s, 5);
     row("left to right */", u"2*3/4"_s, 1.5);
     row("100/3", u"100/3"_s, 100.0 / 3);
     row("7-3*2", u"7-3*2"_s, 1);
-    row("10/ 0 is 0", u"10/ 0"_s, 0);
-    row("2/ 05 passes", u"2/ 05"_s, 0.4);
-    row("2*3^2", u"2*3^2"_s, 36);
-    row("2^3*2", u"2^3*2"_s, 64);
-    row("2^3^2", u"2^3^2"_s, 64);
-    row("0-1^3", u"0-1^3"_s, -1);
-    row("-2^2", u"-2^2"_s, 4);
-    row("2^0.5", u"2^0.5"_s, 1);
-    row("2^3.9", u"2^3.9"_s, 8);
-    row("2^0", u"2^0"_s, 1);
-    row("2^(0-2)", u"2^(0-2)"_s, 1);
-    row("(0-2)^3", u"(0-2)^3"_s, -8);
-    row("0^0", u"0^0"_s, 1);
+    row("2/ 05", u"2/ 05"_s, 0.4);
     row("0^3", u"0^3"_s, 0);
-    row("1.5^3", u"1.5^3"_s, 1.5 * 1.5 * 1.5);
-    row("(-1)^1e300 even", u"(-1)^1e300"_s, 1);
-    row("0.5^5000 underflows to 0", u"0.5^5000"_s, 0);
-    row("2(3) no implied product", u"2(3)"_s, 3);
-    row("(*2) missing operand 0", u"(*2)"_s, 0);
-    row("(+2)", u"(+2)"_s, 2);
-    row("sin+30", u"sin+30"_s, 30);
 
     // --- comparisons and logic
     row("2>1", u"2>1"_s, 1);
@@ -143,7 +177,7 @@ void TestFomula::evaluate_data()
     row("2=2", u"2=2"_s, 1);
     row("1<2", u"1<2"_s, 1);
     row("1+1=2", u"1+1=2"_s, 1);
-    row("2>-1 skips minus", u"2>-1"_s, 1);
+    row("2>-1", u"2>-1"_s, 1);
     row("1+(2>1)*3", u"1+(2>1)*3"_s, 4);
     row("and", u"(1>0)and(2>1)"_s, 1);
     row("and 0", u"(1)and(0)"_s, 0);
@@ -170,8 +204,6 @@ void TestFomula::evaluate_data()
     fail("ln(0-1)", u"ln(0-1)"_s);
     row("round(3.5)", u"round(3.5)"_s, 4);
     row("round(0.5)", u"round(0.5)"_s, 0);
-    row("round(1.5)", u"round(1.5)"_s, 2);
-    row("round(2.6)", u"round(2.6)"_s, 3);
     row("round(-2.5)", u"round(-2.5)"_s, -2);
     row("round(-3.5)", u"round(-3.5)"_s, -4);
     row("trunc(2.7)", u"trunc(2.7)"_s, 2);
@@ -181,50 +213,38 @@ void TestFomula::evaluate_data()
     row("yzc(1)", u"yzc(1)"_s, 2 * pi * 1);
     row("ymj(0.25)*4", u"ymj(0.25)*4"_s, pi * 0.25 * 0.25 * 4);
     row("PI*2", u"PI*2"_s, 3.1415926 * 2);
+    row("function above power", u"sqr(3)^2"_s, 81);
+    row("blank before (", u"sqrt (16)"_s, 4);
     trig("cos(60)", u"cos(60)"_s, 0.5);
     trig("tan(45)", u"tan(45)"_s, 1);
-    trig("sin(90)", u"sin(90)"_s, 1);
     trig("2*sin(30)", u"2*sin(30)"_s, 1);
     trig("SIN upper", u"SIN(30)"_s, 0.5);
     trig("arcsin(1)", u"arcsin(1)"_s, 90);
-    trig("arccos(0)", u"arccos(0)"_s, 90);
     trig("arccos(0.5)", u"arccos(0.5)"_s, 60);
     trig("arctan(-1)", u"arctan(-1)"_s, -45);
+    trig("sin(30)^2", u"sin(30)^2"_s, 0.25);
+    trig("2*(-sin(30))", u"2*(-sin(30))"_s, -1);
     fail("arccos(-1.5)", u"arccos(-1.5)"_s);
-    row("2*(-sin(30)) rewrites to 60", u"2*(-sin(30))"_s, 60);
 
-    // --- pre-pass
-    row("trailing + removed", u"2+"_s, 2);
-    row("trailing *, removed", u"2*,"_s, 2);
-    fail("2--3", u"2--3"_s);
+    // --- brackets and notes
     fail("2,,3", u"2,,3"_s);
-    fail("/05", u"2/05"_s);
-    fail("/0 anywhere", u"[a/0]2"_s);
     fail("unbalanced (", u"(2"_s);
     fail("unbalanced )", u"2)"_s);
     fail("unbalanced [", u"[a"_s);
     fail("] before [", u"]a["_s);
     fail("] before [ after removal", u"[a]]b["_s);
-    row("nested annotation leaves ]", u"[a[b]]2"_s, 2);
-    row("two annotations", u"5[x]*[y]2"_s, 10);
-    row("1.5e-2", u"1.5e-2"_s, 1.5 / 100);
-    row("1e05", u"1e05"_s, 1 * 100000.0);
-    row("2e", u"2e"_s, 2);
-    row("2e- trailing minus removed", u"2e-"_s, 2);
-    row("3*e", u"3*e"_s, 3);
-    row("e alone", u"e"_s, 0);
-    row("2ee3", u"2ee3"_s, 2000);
-    row("e-3*2", u"e-3*2"_s, 0);
-    row("2*e-400 underflows", u"2*e-400"_s, 0);
-    row("(-2)^2", u"(-2)^2"_s, 4);
-    row("(-3+2)", u"(-3+2)"_s, -1);
-    row("(-(2))", u"(-(2))"_s, 2);
-    row("3-(-2)", u"3-(-2)"_s, 5);
-    row("-(2+3)", u"-(2+3)"_s, -5);
-    row("2 -3 reads 23", u"2 -3"_s, 23);
-    row("2.-3 reads 2.3", u"2.-3"_s, 2.3);
 
     // --- numbers
+    row("1.5e-2", u"1.5e-2"_s, 1.5 / 100);
+    row("1e05", u"1e05"_s, 1 * 100000.0);
+    row("1.5e+3", u"1.5e+3"_s, 1500);
+    row("2e", u"2e"_s, 2);
+    row("e-3*2", u"e-3*2"_s, 0.001 * 2);
+    row("2*e-400 underflows", u"2*e-400"_s, 0);
+    row("1e-400", u"1e-400"_s, 0);
+    row("e alone is a name", u"3*e"_s, 0, false, true);
+    row("2ee3 is a name", u"2ee3"_s, 0, false, true);
+    fail("2e- ends with an operator", u"2e-"_s);
     fail("1.2.3", u"1.2.3"_s);
     fail("point", u"."_s);
     fail("1..2", u"1..2"_s);
@@ -235,7 +255,6 @@ void TestFomula::evaluate_data()
     fail("1e400 overflow", u"1e400"_s);
     fail("literal overflow", u"1"_s + repeat("0", 400));
     row("literal underflow", u"0."_s + repeat("0", 400) + u"1"_s, 0);
-    fail("1e-400 divisor overflow", u"1e-400"_s);
     fail("10^400", u"10^400"_s);
     fail("2^10000", u"2^10000"_s);
     fail("1e308+1e308", u"1e308+1e308"_s);
@@ -244,15 +263,15 @@ void TestFomula::evaluate_data()
     // --- variables
     row("L1*2+0.5", u"L1*2+0.5"_s, 3 * 2 + 0.5, false, false, u"L1=3"_s);
     row("two names", u"QT1+L2*2"_s, 1.25 + 2 * 2, false, false, u"L2=2;QT1=1.25"_s);
-    row("undeclared continues", u"L9*2+1"_s, 1, false, true);
+    row("undeclared has no value", u"L9*2+1"_s, 0, false, true);
+    row("undeclared divisor", u"1/L9"_s, 0, false, true);
     row("braces in names", u"{a}*2"_s, 10, false, false, u"{a}=5"_s);
     row("upper E name", u"E1"_s, 7, false, false, u"e1=7"_s);
     row("AREA upper", u"AREA"_s, 3, false, false, u"area=3"_s);
     row("beam never resolves", u"beam"_s, 0, false, true, u"beam=2"_s);
     row("eof cannot be typed", u"eof"_s, 0, false, true);
     row("name with digits first", u"2L"_s, 6, false, false, u"2L=6"_s);
-    row("chinese name never matches", u"门"_s, 0, false, false, u"门=6"_s);
-    row("name split by space", u"L 1"_s, 4, false, false, u"L1=4"_s);
+    row("full-width name", u"Ｌ１*2"_s, 8, false, false, u"L1=4"_s);
     row("undeclared and failed", u"x+sqrt(0-1)"_s, 0, true, true);
 }
 
@@ -279,49 +298,45 @@ void TestFomula::evaluate()
     QCOMPARE(f.result(), v);
 }
 
-void TestFomula::rewrite_data()
+void TestFomula::reasons_data()
 {
     QTest::addColumn<QString>("expression");
-    QTest::addColumn<QString>("rewritten");
-    auto row = [](const char *name, const QString &e, const QString &r) {
-        QTest::newRow(name) << e << r;
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("position");
+    auto row = [](const QString &e, const QString &r, int p) {
+        QTest::newRow(qPrintable(e)) << e << r << p;
     };
-    row("empty", QString(), u"#"_s);
-    row("annotation", u"3.6*2.4-1.8[门窗洞]"_s, u"3.6*2.4-1.8#"_s);
-    row("trailing S", u"2+,"_s, u"2#"_s);
-    row("2*e3", u"2*e3"_s, u"2*1000#"_s);
-    row("2*e-3", u"2*e-3"_s, u"2*0.001#"_s);
-    row("2*e-0", u"2*e-0"_s, u"2*1#"_s);
-    row("1.5e3", u"1.5e3"_s, u"1.5*1000#"_s);
-    row("1.5e-2", u"1.5e-2"_s, u"1.5/100#"_s);
-    row("e3", u"e3"_s, u"*1000#"_s);
-    row("e", u"e"_s, u"*1#"_s);
-    row("e-", u"2*e-x"_s, u"2*1x#"_s);
-    row("area", u"area"_s, u"ar*1a#"_s);
-    row("E untouched", u"1.5E3"_s, u"1.5E3#"_s);
-    row("leading minus", u"-2"_s, u"0-2#"_s);
-    row("(-2)^2", u"(-2)^2"_s, u"((0-2))^2#"_s);
-    row("(-3+2)", u"(-3+2)"_s, u"((0-3)+2)#"_s);
-    row("-2*(-3)", u"-2*(-3)"_s, u"0-2*((0-3))#"_s);
-    row("(-x(-2))", u"(-x(-2))"_s, u"((0-x)((0-2)))#"_s);
-    row("(-sin(30))", u"2*(-sin(30))"_s, u"2*((0-sin)(30))#"_s);
-    row("(- at end", u"(-2"_s, u"(-2"_s); // rejected before the rewrite (unbalanced)
-    row("nested annotation", u"[a[b]c]2"_s, u"c]2#"_s);
-    row("e then minus", u"-e3"_s, u"0-1000#"_s);
+    row(u"12/(1-1)"_s, u"第3个字符处除数为零"_s, 3);
+    row(u"2 3"_s, u"第3个字符处缺少运算符（两个数之间的空白、文字或注释不是运算符）"_s, 3);
+    row(u"2(3)"_s, u"第2个字符处缺少运算符"_s, 2);
+    row(u"3，5+1"_s, u"第2个字符处的逗号不是运算符，两个数之间缺少运算符"_s, 2);
+    row(u"(*2)"_s, u"第2个字符处的“*”前面缺少数值"_s, 2);
+    row(u"12/"_s, u"第3个字符处的运算符“/”后面缺少数值"_s, 3);
+    row(u"2#5"_s, u"第2个字符处的“#”不能用在表达式中"_s, 2);
+    row(u"(2"_s, u"第1个字符处的左括号没有对应的右括号"_s, 1);
+    row(u"2)"_s, u"第2个字符处的右括号没有对应的左括号"_s, 2);
+    row(u"2[x"_s, u"第2个字符处的注释方括号没有配对"_s, 2);
+    row(u"1.2.3*2"_s, u"第1个字符处的数“1.2.3”写法不对"_s, 1);
+    row(u"2*sin 30"_s, u"第3个字符处的函数后面缺少括号，函数要写成“名称(数值)”"_s, 3);
+    row(u"1+sqrt(0-4)"_s, u"第3个字符处：sqrt的自变量不能是负数"_s, 3);
+    row(u"1e308*10"_s, u"第6个字符处的计算结果超出数值范围"_s, 6);
+    row(u"2*B+1"_s, u"第3个字符处的名称“B”没有定义"_s, 3);
+    row(u"beam*2"_s, u"第1个字符处的名称“beam”无法引用（引用名称中不能有小写字母e）"_s, 1);
+    row(u"1+1"_s, QString(), 0);
 }
 
-void TestFomula::rewrite()
+void TestFomula::reasons()
 {
     QFETCH(QString, expression);
-    QFETCH(QString, rewritten);
+    QFETCH(QString, reason);
+    QFETCH(int, position);
     tfomula f;
     f.setShowmessages(false);
     f.setExpression(expression);
-    QCOMPARE(f.expression(), expression);
     f.resultnum();
-    QCOMPARE(f.expression(), rewritten);
-    f.setExpression(expression);
-    QCOMPARE(f.expression(), expression);
+    QCOMPARE(f.failureReason(), reason);
+    QCOMPARE(f.failurePosition(), position);
+    QCOMPARE(f.expression(), expression); // the text is not rewritten
 }
 
 void TestFomula::creation()
@@ -344,29 +359,22 @@ void TestFomula::creation()
 
 void TestFomula::operatorTable()
 {
-    // the operator table, row by row
+    // "^" above "*" and "/", above the signs, above "+" and "-", then comparisons, and, or
     QCOMPARE(tfomula::priority(toperator::LParen), 40);
-    for (toperator op : {toperator::Sin, toperator::Cos, toperator::Tan, toperator::Jw,
-                         toperator::Sqrt, toperator::Sqr, toperator::Ln, toperator::Round,
-                         toperator::Arctan, toperator::Arcsin, toperator::Arccos, toperator::Abs,
-                         toperator::Not, toperator::Trunc, toperator::Ymj, toperator::Yzc})
-        QCOMPARE(tfomula::priority(op), 30);
+    QCOMPARE(tfomula::priority(toperator::Pow), 30);
+    QCOMPARE(tfomula::priority(toperator::Neg), 25);
     QCOMPARE(tfomula::priority(toperator::Mul), 20);
     QCOMPARE(tfomula::priority(toperator::Div), 20);
     QCOMPARE(tfomula::priority(toperator::Add), 10);
     QCOMPARE(tfomula::priority(toperator::Sub), 10);
     QCOMPARE(tfomula::priority(toperator::Eq), 5);
-    QCOMPARE(tfomula::priority(toperator::Lt), 5);
-    QCOMPARE(tfomula::priority(toperator::Gt), 5);
     QCOMPARE(tfomula::priority(toperator::And), 3);
     QCOMPARE(tfomula::priority(toperator::Or), 2);
-    QCOMPARE(tfomula::priority(toperator::RParen), 0);
     QCOMPARE(tfomula::priority(toperator::Hash), -1);
-    QCOMPARE(tfomula::priority(toperator::Pow), 0); // no entry
-    QCOMPARE(tfomula::operatorTableSize, 28);
     for (int i = 0; i < tfomula::operatorTableSize; ++i) {
         const toperaterorder &e = tfomula::operatorTable[i];
-        QVERIFY2(QString::fromLatin1(e.operater) != u"^"_s, "^ must not be in the table");
+        if (QString::fromLatin1(e.operater) == u"^"_s)
+            QCOMPARE(e.order, 30);
     }
     QCOMPARE(tfomula::operatorText(toperator::Arccos), u"arccos"_s);
 }
@@ -405,18 +413,18 @@ void TestFomula::stackLimits()
 {
     tfomula f;
     f.setShowmessages(false);
-    // 199 "(" and the "#" marker: 200 pending operators
+    // 199 "(" and the bottom marker: 200 pending operators
     f.setExpression(repeat("(", 199) + u"1"_s + repeat(")", 199));
     QCOMPARE(f.resultnum(), 1.0);
     QVERIFY(!f.failed());
     f.setExpression(repeat("(", 200) + u"1"_s + repeat(")", 200));
     QCOMPARE(f.resultnum(), 0.0);
     QVERIFY(f.failed());
-    // 200 pending operands
-    f.setExpression(u"1"_s + repeat("(1)", 199));
+    QCOMPARE(f.failureReason(), u"第200个字符处的括号或运算符嵌套太深"_s);
+    // a chain of powers waits for its right end
+    f.setExpression(repeat("1^", 150) + u"1"_s);
     QCOMPARE(f.resultnum(), 1.0);
-    QVERIFY(!f.failed());
-    f.setExpression(u"1"_s + repeat("(1)", 200));
+    f.setExpression(repeat("1^", 250) + u"1"_s);
     QCOMPARE(f.resultnum(), 0.0);
     QVERIFY(f.failed());
     // long flat expressions reduce as they go and never come near the limit
@@ -431,9 +439,9 @@ void TestFomula::nothingLeftBehind()
     f.setShowmessages(false);
     const QStringList failing = {u"1"_s + repeat("(1)", 200), u"1e308*10"_s,
                                  u"sqrt(0-4)"_s, u"arcsin(3)"_s, u"1.2.3"_s,
-                                 repeat("(", 250) + repeat(")", 250), u"2*-3"_s};
+                                 repeat("(", 250) + repeat(")", 250), u"2**3"_s};
     const QStringList probes = {u"(*2)"_s, u"(+2)"_s, u"2(3)"_s, u"-2*(-3)"_s, u"+"_s,
-                                u"x"_s};
+                                u"x"_s, u"2^-1"_s};
     for (const QString &bad : failing) {
         for (const QString &probe : probes) {
             tfomula fresh;
@@ -529,8 +537,12 @@ void TestFomula::askCallback()
     };
     f.setParam(2, u"Slot"_s, 1);
     f.setExpression(u"Known*2+Slot+Xyz"_s);
+    QCOMPARE(f.resultnum(), 0.0);
+    QVERIFY(f.undeclared()); // "Xyz" was not answered: no value
+    f.setExpression(u"Known*2+Slot"_s);
     QCOMPARE(f.resultnum(), 9.0);
-    QVERIFY(f.undeclared()); // "Xyz" was not answered
+    QVERIFY(!f.undeclared());
+    asked.removeLast();
     QCOMPARE(asked, (QStringList{u"Known"_s, u"Xyz"_s})); // not asked for slot names
 
     // a nested evaluation from the callback is refused
@@ -551,7 +563,7 @@ void TestFomula::messagesOff()
     f.setShowmessages(false);
     QStringList shown;
     f.onMessage = [&](const QString &t) { shown << t; };
-    for (const char *e : {"2*-3", "x", "arcsin(2)", "arccos(2)", "sqrt(0-1)"}) {
+    for (const char *e : {"2**3", "x", "arcsin(2)", "arccos(2)", "sqrt(0-1)"}) {
         f.setExpression(QString::fromLatin1(e));
         f.resultnum();
     }
@@ -563,12 +575,12 @@ void TestFomula::messagesOn()
     tfomula f;
     QStringList shown;
     f.onMessage = [&](const QString &t) { shown << t; };
-    f.setExpression(u"2*-3"_s);
+    f.setExpression(u"2**3"_s);
     f.resultnum();
     QCOMPARE(shown, QStringList{u"公式不正确.请检查参数值或公式"_s});
     shown.clear();
     f.setExpression(u"Lx*2+1"_s);
-    QCOMPARE(f.resultnum(), 1.0);
+    QCOMPARE(f.resultnum(), 0.0);
     QCOMPARE(shown, QStringList{u"Lx  变量没有声明.计算机将它视为零"_s});
     shown.clear();
     f.setExpression(u"arcsin(2)"_s);
@@ -588,33 +600,19 @@ void TestFomula::messagesOn()
 
 void TestFomula::repeatedEvaluation()
 {
-    // reading resultnum again evaluates the text as the evaluator rewrote it in place
-    {
-        tfomula f;
-        f.setShowmessages(false);
-        f.setExpression(u"2/e-3"_s);
-        QCOMPARE(f.resultnum(), 2000.0);
-        QVERIFY(!f.failed());
-        QCOMPARE(f.expression(), u"2/0.001#"_s);
-        QCOMPARE(f.resultnum(), 0.0); // now it contains "/0"
-        QVERIFY(f.failed());
-        f.setExpression(u"[a[b]c]2"_s);
-        QCOMPARE(f.resultnum(), 0.0);
-        QVERIFY(!f.failed());
-        QVERIFY(f.undeclared()); // c2
-        QCOMPARE(f.resultnum(), 0.0); // "c]2#": unbalanced brackets now
-        QVERIFY(f.failed());
-        f.setExpression(u"2/e-3"_s); // setting the text again starts afresh
-        QCOMPARE(f.resultnum(), 2000.0);
-    }
-    // for the usual texts the value stays the same
+    // reading resultnum again evaluates the same text again: same value, same flags
     tfomula f;
     f.setShowmessages(false);
-    for (const char *e : {"-2*(-3)", "1.5e3", "(-3+2)*4[x]", "2#5", "2 3", "ymj(0.25)*4"}) {
+    for (const char *e : {"-2*(-3)", "1.5e3", "(-3+2)*4[x]", "2#5", "2 3", "ymj(0.25)*4",
+                          "2/e-3", "[a[b]c]2"}) {
         f.setExpression(QString::fromUtf8(e));
         const double first = f.resultnum();
+        const bool failed = f.failed();
+        const bool undeclared = f.undeclared();
         QCOMPARE(f.resultnum(), first);
-        QCOMPARE(f.resultnum(), first);
+        QCOMPARE(f.failed(), failed);
+        QCOMPARE(f.undeclared(), undeclared);
+        QCOMPARE(f.expression(), QString::fromUtf8(e));
     }
 }
 

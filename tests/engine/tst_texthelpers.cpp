@@ -133,7 +133,7 @@ void TestTextHelpers::evaluatorMessagesThroughPlatform()
     platform.expectBox(u"函数自变量越界\rarcsin的自变量应在-1和1之间\r请检查公式是否正确"_s,
                        Platform::Answer::Ok, u"提示"_s);
     platform.expectBox(u"公式不正确.请检查参数值或公式"_s, Platform::Answer::Ok, u"提示"_s);
-    for (const char *e : {"12/0.5", "Lz+1", "arcsin(1.5)"}) {
+    for (const char *e : {"12/(1-1)", "Lz+1", "arcsin(1.5)"}) {
         f.setExpression(QString::fromLatin1(e));
         f.resultnum();
     }
@@ -143,7 +143,7 @@ void TestTextHelpers::evaluatorMessagesThroughPlatform()
 
     // messages off: nothing shown
     f.setShowmessages(false);
-    for (const char *e : {"12/0.5", "Lz+1", "arcsin(1.5)"}) {
+    for (const char *e : {"12/(1-1)", "Lz+1", "arcsin(1.5)"}) {
         f.setExpression(QString::fromLatin1(e));
         f.resultnum();
     }

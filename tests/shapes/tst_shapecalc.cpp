@@ -67,9 +67,12 @@ private Q_SLOTS:
     {
         const qint64 id = fx->addShape(u"S"_s, {{u"a"_s, 1}},
                                        {{u"undeclared"_s, u"a*b"_s}, {u"next"_s, u"a*3"_s},
-                                        {u"broken"_s, u"a/0.5"_s}, {u"last"_s, u"sqrt(a*4)"_s}});
-        fx->platform.expectBox(u"计算错误"_s, Platform::Answer::Ok, u"提示"_s);
-        fx->platform.expectBox(u"计算错误"_s, Platform::Answer::Ok, u"提示"_s);
+                                        {u"broken"_s, u"a/(a-2)"_s}, {u"last"_s, u"sqrt(a*4)"_s}});
+        // The box names the formula and says why and where it failed.
+        fx->platform.expectBox(u"计算错误\nundeclared：第3个字符处的名称“b”没有定义"_s,
+                               Platform::Answer::Ok, u"提示"_s);
+        fx->platform.expectBox(u"计算错误\nbroken：第2个字符处除数为零"_s, Platform::Answer::Ok,
+                               u"提示"_s);
         QCOMPARE(compute(id, {{u"a"_s, 2}}), (QList<double>{0, 6, 0, 2.83}));
         QCOMPARE(fx->platform.shownBoxes().at(0).icon, Platform::Icon::Error);
     }
@@ -102,7 +105,7 @@ private Q_SLOTS:
             params.append({u"P"_s + QString::number(i), double(i)});
         const qint64 id = fx->addShape(u"S"_s, {}, {{u"last bound"_s, u"P300"_s},
                                                     {u"beyond"_s, u"P301"_s}});
-        fx->platform.expectBox(u"计算错误"_s);
+        fx->platform.expectBox(u"计算错误\nbeyond：第1个字符处的名称“P301”没有定义"_s);
         QCOMPARE(compute(id, params), (QList<double>{300, 0}));
     }
 

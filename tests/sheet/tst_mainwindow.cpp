@@ -3,9 +3,12 @@
 
 #include "fomula.h"
 #include "gaugeform.h"
+#include "handexpressions.h"
 #include "mainunit.h"
+#include "numberformat.h"
 #include "scriptedplatform.h"
 #include "sheetview.h"
+#include "texthelpers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -118,6 +121,7 @@ private Q_SLOTS:
     void statusPanels();
     void sheetColumnsAndHeader();
     void typingEvaluatesAndMarksErrors();
+    void handExpressionsTypedAndPasted();
     void referenceQuestionAnsweredFromScript();
     void f5AddsSummaryAndTreeFindsIt();
     void cancelSummaryUndoesAsOneStep();
@@ -307,8 +311,8 @@ void MainWindowTest::typingEvaluatesAndMarksErrors()
     QVERIFY(w.start());
     w.type(2, 1, u"墙"_s);
     w.type(3, 1, u"（３＋２）＊２"_s);
-    QCOMPARE(w.cell(3, 1), u"(3+2)＊2=2"_s);
-    QCOMPARE(w.cell(4, 1), u"2"_s);
+    QCOMPARE(w.cell(3, 1), u"(3+2)＊2=10"_s);
+    QCOMPARE(w.cell(4, 1), u"10"_s);
     QVERIFY(w.form.isModified());
     QVERIFY(w.form.actSaveP->isEnabled());
 
@@ -324,6 +328,58 @@ void MainWindowTest::typingEvaluatesAndMarksErrors()
     QTest::keyClick(w.form.grid(), Qt::Key_F2);
     QVERIFY(!w.form.grid()->indexWidget(w.form.grid()->currentIndex()));
     QVERIFY2(w.platform.clean(), qPrintable(w.platform.report()));
+}
+
+// Each hand case typed into its own row and, in a second sheet, pasted as one block of cells:
+// the plain value, or an error row (quantity 0, red, out of the summary) with the row and the
+// reason in the status bar.
+void MainWindowTest::handExpressionsTypedAndPasted()
+{
+    const QList<HandExpression> &cases = handExpressions();
+    for (const bool paste : {false, true}) {
+        Window w;
+        QVERIFY(w.start());
+        SheetModel &model = w.form.sheetModel();
+        model.setSheetRowCount(int(cases.size()) + 10);
+        w.form.sheet().AddCalcLine(1);
+        QStringList lines;
+        for (const HandExpression &c : cases)
+            lines << handText(c).replace(u'\n', u' ');
+        if (paste) {
+            QGuiApplication::clipboard()->setText(lines.join(u'\n'));
+            w.form.grid()->setFocus();
+            w.form.grid()->setCurrentCell(SheetCol::JSBDS, 2);
+            w.form.actPaste->trigger();
+        }
+        double total = 0;
+        for (int i = 0; i < cases.size(); ++i) {
+            const HandExpression &c = cases.at(i);
+            const int row = i + 2;
+            if (!paste) {
+                w.type(SheetCol::XMMC, row, u"墙"_s);
+                w.type(SheetCol::JSBDS, row, lines.at(i));
+            } else {
+                w.form.sheet().commitEdit(SheetCol::XMMC, row, u"墙"_s);
+            }
+            const QString what = (paste ? u"pasted "_s : u"typed "_s) + lines.at(i);
+            const QString quantity = c.quantity ? QString::fromUtf16(c.quantity) : u"0"_s;
+            QVERIFY2(w.cell(SheetCol::gcl, row) == quantity,
+                     qPrintable(what + u" gives "_s + w.cell(SheetCol::gcl, row)));
+            QVERIFY2(w.cell(SheetCol::JSBDS, row) == ToHalfWidth(lines.at(i)) + u'=' + quantity,
+                     qPrintable(what + u" shows "_s + w.cell(SheetCol::JSBDS, row)));
+            QCOMPARE(w.cell(SheetCol::IsError, row), c.quantity ? u"0"_s : u"1"_s);
+            QCOMPARE(model.displayColour(SheetCol::Position, row),
+                     c.quantity ? model.rowColours().content : model.rowColours().error);
+            if (!c.quantity && !paste) {
+                const QString status = w.form.StatusBar1->currentMessage();
+                QVERIFY2(status.startsWith(u"第%1行：第"_s.arg(row)) && status.contains(u"字符处"_s),
+                         qPrintable(what + u": "_s + status));
+            }
+            total += c.quantity ? QString::fromUtf16(c.quantity).toDouble() : 0;
+        }
+        QCOMPARE(model.cell(SheetCol::JSBDS, 1), u"墙="_s + formatQuantity(total, 2));
+        QVERIFY2(w.platform.clean(), qPrintable(w.platform.report()));
+    }
 }
 
 void MainWindowTest::referenceQuestionAnsweredFromScript()

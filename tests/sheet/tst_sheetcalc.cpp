@@ -22,7 +22,7 @@ class SheetCalcTest : public QObject
 private Q_SLOTS:
     void expressionEdit_data();
     void expressionEdit();
-    void gluedDigitsAreExplained();
+    void failedRowsAreExplained();
     void clearingExpressionKeepsQuantityAndClearsError();
     void errorRowColourFollowsTheLastEdit();
     void cellCanEdit();
@@ -33,8 +33,8 @@ private Q_SLOTS:
     void changedReferenceUpdatesMentioningRowsOnYes();
     void changedReferenceOnNoChangesNothing();
     void failedRowOffersQuantityZeroToItsReference();
-    void recalcAllSkipsErrorRowsAndFollowsDecimals();
-    void unknownNameDuringWholeSheetPassesShowsZero();
+    void recalcAllMarksFailuresClearsMendedRowsAndFollowsDecimals();
+    void unknownNameDuringWholeSheetPassesIsMarked();
     void recalcAllProgressProtocol();
     void recalcAllOnEmptySheetGoesStraightTo100();
     void summaryTotalsItemsInFirstAppearanceOrder();
@@ -60,26 +60,22 @@ void SheetCalcTest::expressionEdit_data()
     QTest::addColumn<QString>("quantity");
     QTest::addColumn<QString>("error");
 
-    // Full-width brackets and digits are converted, the full-width asterisk is not.
-    QTest::newRow("full width") << u"（３＋２）＊２"_s << u"(3+2)＊2=2"_s << u"2"_s << u"0"_s;
+    // The cell keeps the text as typed after the full-width conversion; the evaluator reads
+    // ＊ ． × ÷ as the operators and the point they stand for.
+    QTest::newRow("full width") << u"（３＋２）＊２"_s << u"(3+2)＊2=10"_s << u"10"_s << u"0"_s;
     QTest::newRow("old result dropped") << u"2*4=6"_s << u"2*4=8"_s << u"8"_s << u"0"_s;
     QTest::newRow("nothing before =") << u"=5"_s << u"=0"_s << u"0"_s << u"0"_s;
     QTest::newRow("annotation") << u"3.6*2.4-1.8[门窗洞]"_s << u"3.6*2.4-1.8[门窗洞]=6.84"_s
                                 << u"6.84"_s << u"0"_s;
     QTest::newRow("halves away from zero") << u"1.125"_s << u"1.125=1.13"_s << u"1.13"_s << u"0"_s;
     QTest::newRow("unknown name") << u"B*2"_s << u"B*2=0"_s << u"0"_s << u"1"_s;
-    QTest::newRow("unknown name, partial value") << u"B+5"_s << u"B+5=5"_s << u"0"_s << u"1"_s;
-    QTest::newRow("evaluator rejects") << u"12/0.5"_s << u"12/0.5=0"_s << u"0"_s << u"1"_s;
-    // Digits glued together by characters the evaluator skips: an error row, unless the
-    // characters are plain ASCII or stand in a note.
-    QTest::newRow("full-width points glue digits")
-        << u"３．６×２．４"_s << u"3．6×2．4=3624"_s << u"0"_s << u"1"_s;
-    QTest::newRow("Chinese text between digits") << u"2*3米4"_s << u"2*3米4=68"_s << u"0"_s
+    QTest::newRow("unknown name, no partial value") << u"B+5"_s << u"B+5=0"_s << u"0"_s << u"1"_s;
+    QTest::newRow("division by zero") << u"12/(1-1)"_s << u"12/(1-1)=0"_s << u"0"_s << u"1"_s;
+    QTest::newRow("full-width points") << u"３．６×２．４"_s << u"3．6×2．4=8.64"_s << u"8.64"_s
+                                       << u"0"_s;
+    QTest::newRow("Chinese text between digits") << u"2*3米4"_s << u"2*3米4=0"_s << u"0"_s
                                                  << u"1"_s;
-    QTest::newRow("skipped minus after a glue") << u"2．-3"_s << u"2．-3=23"_s << u"0"_s << u"1"_s;
-    QTest::newRow("ASCII space glues as before") << u"2 3"_s << u"2 3=23"_s << u"23"_s << u"0"_s;
-    QTest::newRow("glue inside a note") << u"2*3[．]+4"_s << u"2*3[．]+4=10"_s << u"10"_s
-                                        << u"0"_s;
+    QTest::newRow("blank between digits") << u"2 3"_s << u"2 3=0"_s << u"0"_s << u"1"_s;
     QTest::newRow("Chinese text after a number") << u"3.5*2米"_s << u"3.5*2米=7"_s << u"7"_s
                                                  << u"0"_s;
 }
@@ -99,14 +95,14 @@ void SheetCalcTest::expressionEdit()
     QCOMPARE(modified.count(), 1);
 }
 
-void SheetCalcTest::gluedDigitsAreExplained()
+void SheetCalcTest::failedRowsAreExplained()
 {
     SheetFixture f;
     QSignalSpy notice(&f.sheet, &Sheet::notice);
-    f.sheet.commitEdit(SheetCol::JSBDS, 4, u"３．６×２．４"_s);
+    f.sheet.commitEdit(SheetCol::JSBDS, 4, u"3，5+1"_s);
     QCOMPARE(notice.count(), 1);
-    const QString text = notice.first().first().toString();
-    QVERIFY2(text.contains(u"第4行"_s) && text.contains(u"．"_s), qPrintable(text));
+    QCOMPARE(notice.first().first().toString(),
+             u"第4行：第2个字符处的逗号不是运算符，两个数之间缺少运算符，本行按计算错误处理。"_s);
     f.sheet.commitEdit(SheetCol::JSBDS, 4, u"3.6*2.4"_s);
     QCOMPARE(notice.count(), 1);
     QCOMPARE(f.cell(SheetCol::IsError, 4), u"0"_s);
@@ -137,7 +133,7 @@ void SheetCalcTest::errorRowColourFollowsTheLastEdit()
     QCOMPARE(f.cell(SheetCol::IsError, 2), u"0"_s);
     QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=4"_s);
     // Failing again takes the row's old quantity out of the summary: it shows 0 now.
-    f.sheet.commitEdit(SheetCol::JSBDS, 2, u"２．２"_s);
+    f.sheet.commitEdit(SheetCol::JSBDS, 2, u"２ ２"_s);
     QCOMPARE(f.cell(SheetCol::gcl, 2), u"0"_s);
     QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=0"_s);
 }
@@ -257,45 +253,61 @@ void SheetCalcTest::changedReferenceOnNoChangesNothing()
 
 void SheetCalcTest::failedRowOffersQuantityZeroToItsReference()
 {
-    // The reference carries the quantity the row shows ("0"), not the partial value "5".
+    // The reference carries the quantity the row shows ("0"), not the value of "5".
     SheetFixture f;
     f.row(1, {}, u"2"_s);
     f.sheet.commitEdit(SheetCol::YinYong, 1, u"A"_s);
     f.prompts.expectQuestion(kAskUpdate, true);
     f.sheet.commitEdit(SheetCol::JSBDS, 1, u"Q+5"_s);
-    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"Q+5=5"_s);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"Q+5=0"_s);
     QCOMPARE(f.eval.param(2).value, 0.0);
 }
 
-void SheetCalcTest::recalcAllSkipsErrorRowsAndFollowsDecimals()
+void SheetCalcTest::recalcAllMarksFailuresClearsMendedRowsAndFollowsDecimals()
 {
     SheetFixture f;
+    QSignalSpy notice(&f.sheet, &Sheet::notice);
     f.sheet.AddCalcLine(1);
     f.row(2, u"墙"_s, u"1/3"_s);
     f.row(3, u"墙"_s, u"C*3"_s); // error: C unknown
+    QCOMPARE(f.cell(SheetCol::IsError, 3), u"1"_s);
     f.model.setCell(SheetCol::JSBDS, 4, u"0"_s); // "0" is not recomputed
     f.model.setCell(SheetCol::gcl, 4, u"9"_s);
-    f.eval.setParam(2, u"C"_s, 2);
+    // As stored under an older reading: a value that the expression does not plainly give.
+    f.model.setCell(SheetCol::XMMC, 5, u"墙"_s);
+    f.model.setCell(SheetCol::JSBDS, 5, u"2 3=23"_s);
+    f.model.setCell(SheetCol::gcl, 5, u"23"_s);
+    f.eval.setParam(2, u"C"_s, 2); // C now exists: row 3 has a plain value
     f.sheet.setDecimals(3);
+    notice.clear();
     f.sheet.RecalcAll();
     QCOMPARE(f.cell(SheetCol::JSBDS, 2), u"1/3=0.333"_s);
-    QCOMPARE(f.cell(SheetCol::gcl, 3), u"0"_s);
-    QCOMPARE(f.cell(SheetCol::JSBDS, 3), u"C*3=0"_s);
-    QCOMPARE(f.cell(SheetCol::IsError, 3), u"1"_s);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 3), u"C*3=6"_s);
+    QCOMPARE(f.cell(SheetCol::gcl, 3), u"6"_s);
+    QCOMPARE(f.cell(SheetCol::IsError, 3), u"0"_s);
+    QCOMPARE(f.model.displayColour(SheetCol::Position, 3), f.model.rowColours().content);
     QCOMPARE(f.cell(SheetCol::gcl, 4), u"9"_s);
-    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=0.333"_s);
-
-    // A row that fails during recalculation shows 0 but is not marked.
-    f.model.setCell(SheetCol::JSBDS, 5, u"2*-3=1"_s);
-    f.sheet.RecalcAll();
-    QCOMPARE(f.cell(SheetCol::JSBDS, 5), u"2*-3=0"_s);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 5), u"2 3=0"_s);
     QCOMPARE(f.cell(SheetCol::gcl, 5), u"0"_s);
-    QCOMPARE(f.cell(SheetCol::IsError, 5), QString());
+    QCOMPARE(f.cell(SheetCol::IsError, 5), u"1"_s);
+    QCOMPARE(f.model.displayColour(SheetCol::Position, 5), f.model.rowColours().error);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=6.333"_s);
+    QCOMPARE(notice.count(), 1);
+    QCOMPARE(notice.first().first().toString(),
+             u"第5行：第3个字符处缺少运算符（两个数之间的空白、文字或注释不是运算符），本行按计算错误处理。"_s);
+    // Several failures: one notice, naming the first.
+    f.model.setCell(SheetCol::JSBDS, 3, u"2#5=2"_s);
+    notice.clear();
+    f.sheet.RecalcAll();
+    QCOMPARE(notice.count(), 1);
+    QCOMPARE(notice.first().first().toString(),
+             u"2行计算错误（红色行），第一处在第3行：第2个字符处的“#”不能用在表达式中。"_s);
 }
 
 // A name that no slot holds (its row was deleted before the project was reopened) fails the
-// row in the whole-sheet passes as any other failure: "=0" and quantity 0, nothing summed.
-void SheetCalcTest::unknownNameDuringWholeSheetPassesShowsZero()
+// row in the whole-sheet passes as any other failure: marked, "=0" and quantity 0, nothing
+// summed.
+void SheetCalcTest::unknownNameDuringWholeSheetPassesIsMarked()
 {
     SheetFixture f;
     f.sheet.AddCalcLine(1);
@@ -312,14 +324,17 @@ void SheetCalcTest::unknownNameDuringWholeSheetPassesShowsZero()
     for (int row : {3, 4}) {
         QCOMPARE(f.cell(SheetCol::JSBDS, row).section(u'=', 1), u"0"_s);
         QCOMPARE(f.cell(SheetCol::gcl, row), u"0"_s);
+        QCOMPARE(f.cell(SheetCol::IsError, row), u"1"_s);
     }
     QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=2"_s);
     // The same when a reference update recomputes the row.
     f.model.setCell(SheetCol::JSBDS, 4, u"B+A*2+1=9"_s);
     f.model.setCell(SheetCol::gcl, 4, u"9"_s);
+    f.model.setCell(SheetCol::IsError, 4, u"0"_s);
     f.sheet.UpdateReference(u"B"_s, u"5"_s);
     QCOMPARE(f.cell(SheetCol::JSBDS, 4), u"B+A*2+1=0"_s);
     QCOMPARE(f.cell(SheetCol::gcl, 4), u"0"_s);
+    QCOMPARE(f.cell(SheetCol::IsError, 4), u"1"_s);
     QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=2"_s);
 }
 

@@ -1,5 +1,7 @@
 // Rows in and out of a project file: what is stored, how quantities and reference names come
 // back, how many rows a loaded sheet gets, and the upgrade of old PrintData tables.
+#include "handexpressions.h"
+#include "numberformat.h"
 #include "rowstore.h"
 #include "storagefixture.h"
 
@@ -39,6 +41,7 @@ class TestRows : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void roundTripKeepsRowsAndDisplayedQuantities();
+    void openingRecomputesOldResultsPlainly();
     void rowCountAfterLoading_data();
     void rowCountAfterLoading();
     void datesAreStampedBySaves();
@@ -110,6 +113,41 @@ void TestRows::roundTripKeepsRowsAndDisplayedQuantities()
     QCOMPARE(f.cell(4, 5), QString());
     QCOMPARE(f.cell(4, 4), u"0"_s);
     QVERIFY2(f.platform.clean(), qPrintable(f.platform.report()));
+}
+
+// A project written under the literal reading: each hand case stored with the result and
+// the error flag that reading gave. Opening it shows the plain values, marks what has none
+// (also rows stored as valid) and clears the mark of rows that now have a plain value.
+void TestRows::openingRecomputesOldResultsPlainly()
+{
+    StorageFixture f;
+    f.commands->actNewPExecute();
+    const QList<HandExpression> &cases = handExpressions();
+    f.model.setCell(SheetCol::Position, 1, u"一层"_s); // a summary row above them all
+    f.model.setCell(SheetCol::Kind, 1, u"2"_s);
+    for (int i = 0; i < cases.size(); ++i) {
+        const HandExpression &c = cases.at(i);
+        const int row = i + 2;
+        f.model.setCell(SheetCol::XMMC, row, u"墙"_s);
+        f.model.setCell(SheetCol::JSBDS, row, handText(c) + u'=' + QString::fromUtf16(c.stored));
+        f.model.setCell(SheetCol::gcl, row, QString::fromUtf16(c.stored));
+        f.model.setCell(SheetCol::IsError, row, c.storedAsError ? u"1"_s : u"0"_s);
+    }
+    const QString file = f.saveNew(u"旧结果.jsg"_s);
+    f.reopen(file);
+    QVERIFY2(f.platform.clean(), qPrintable(f.platform.report()));
+    double total = 0;
+    for (int i = 0; i < cases.size(); ++i) {
+        const HandExpression &c = cases.at(i);
+        const int row = i + 2;
+        const QString quantity = c.quantity ? QString::fromUtf16(c.quantity) : u"0"_s;
+        QVERIFY2(f.cell(SheetCol::JSBDS, row) == handText(c) + u'=' + quantity,
+                 qPrintable(f.cell(SheetCol::JSBDS, row)));
+        QCOMPARE(f.cell(SheetCol::gcl, row), quantity);
+        QCOMPARE(f.cell(SheetCol::IsError, row), c.quantity ? u"0"_s : u"1"_s);
+        total += quantity.toDouble();
+    }
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙="_s + formatQuantity(total, 2));
 }
 
 void TestRows::rowCountAfterLoading_data()

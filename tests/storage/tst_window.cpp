@@ -276,9 +276,9 @@ void TestWindow::typedTakeoffLooksTheSameAfterSaveAndReopen()
     typeCell(SheetCol::JSBDS, 4, u"A*2+1"_s);
     QCOMPARE(cell(SheetCol::gcl, 4), u"0"_s);
     QCOMPARE(cell(SheetCol::IsError, 4), u"1"_s);
-    // Full-width digits glued by a full-width point: an error row, and the status bar says so.
+    // Two numbers with only a blank between them: an error row, and the status bar says so.
     typeCell(SheetCol::XMMC, 5, u"墙"_s);
-    typeCell(SheetCol::JSBDS, 5, u"３．６×２．４"_s);
+    typeCell(SheetCol::JSBDS, 5, u"３ ６×２．４"_s);
     QCOMPARE(cell(SheetCol::gcl, 5), u"0"_s);
     QCOMPARE(cell(SheetCol::IsError, 5), u"1"_s);
     QVERIFY2(w.form.StatusBar1->currentMessage().contains(u"第5行"_s),

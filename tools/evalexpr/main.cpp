@@ -2,7 +2,8 @@
 // and "name=value;name=value" parameters (params slots 2, 3, ... in order; slot 1 stays
 // "eof"), and prints for each line: the value (%.17g), a tab, failed (0/1), a tab,
 // undeclared (0/1), and with --decimals N a tab and the value in the quantity format with N
-// decimals. In a line, \t, \n, \r and \\ stand for tab, line feed, carriage return and
+// decimals, and with --reason a tab and why the evaluation failed (empty when it did not). In a
+// line, \t, \n, \r and \\ stand for tab, line feed, carriage return and
 // backslash. Input and output are UTF-8. Messages are off.
 #include "fomula.h"
 #include "numberformat.h"
@@ -38,9 +39,10 @@ QString unescape(const QByteArray &raw)
 
 void usage()
 {
-    std::fputs("usage: evalexpr [--decimals N] < lines\n"
+    std::fputs("usage: evalexpr [--decimals N] [--reason] < lines\n"
                "  each line: expression[<TAB>name=value;name=value...]\n"
-               "  prints: value(%.17g)<TAB>failed<TAB>undeclared[<TAB>quantity format]\n",
+               "  prints: value(%.17g)<TAB>failed<TAB>undeclared[<TAB>quantity format]"
+               "[<TAB>reason]\n",
                stderr);
 }
 
@@ -49,6 +51,7 @@ void usage()
 int main(int argc, char **argv)
 {
     int decimals = -1;
+    bool reason = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--decimals") == 0 && i + 1 < argc) {
             char *end = nullptr;
@@ -58,6 +61,8 @@ int main(int argc, char **argv)
                 return 2;
             }
             decimals = int(d);
+        } else if (std::strcmp(argv[i], "--reason") == 0) {
+            reason = true;
         } else if (std::strncmp(argv[i], "--decimals=", 11) == 0) {
             decimals = std::atoi(argv[i] + 11);
         } else {
@@ -104,6 +109,8 @@ int main(int argc, char **argv)
         std::printf("%.17g\t%d\t%d", v, f.failed() ? 1 : 0, f.undeclared() ? 1 : 0);
         if (decimals >= 0)
             std::printf("\t%s", qv::formatQuantity(v, decimals).toUtf8().constData());
+        if (reason)
+            std::printf("\t%s", f.failureReason().toUtf8().constData());
         std::putchar('\n');
     }
     return 0;

@@ -1,7 +1,6 @@
 #include "exprcommands.h"
 
 #include "exprtext.h"
-#include "fomula.h"
 #include "inputbox.h"
 #include "numberformat.h"
 #include "sheet.h"
@@ -61,16 +60,9 @@ void ExprCommands::run(int row, Rewrite how, const QString &name)
         break;
     }
     }
-    double value = 0;
-    if (tfomula *eval = m_sheet.evaluator()) {
-        eval->setExpression(t);
-        value = eval->resultnum();
-        // A failed evaluation (an unknown name included) counts 0, as in the whole-sheet
-        // passes, never the value of what was left of the expression.
-        if (eval->failed() || eval->undeclared())
-            value = 0;
-        eval->setExpression(QString());
-    }
+    // A failed evaluation (an unknown name included) counts 0 and marks the row.
+    const Sheet::Evaluation evaluation = m_sheet.evaluateExpression(t);
+    const double value = evaluation.value;
     const QString result = formatQuantity(value, ResultDecimals);
     const QString text = t + u'=' + result;
     const QString oldText = model.cell(SheetCol::JSBDS, row);
@@ -80,10 +72,9 @@ void ExprCommands::run(int row, Rewrite how, const QString &name)
         ChangeScope step(model, name);
         model.setCell(SheetCol::JSBDS, row, text);
         model.setCell(SheetCol::gcl, row, result);
-        // Digits glued by characters the evaluator skips give a number nobody typed; as
-        // with a typed expression the row becomes an error row, and stays one after a
-        // reopen, because the whole-sheet pass skips error rows.
-        m_sheet.markGluedDigits(row, t);
+        // As with a typed expression: a failed row is marked (with the reason in the
+        // status bar), a row that evaluates now loses its mark.
+        m_sheet.setRowFailed(row, evaluation.failed, evaluation.reason);
         m_sheet.RecalcSummary(m_sheet.FindSummaryRow(row));
     }
     if (model.cell(SheetCol::JSBDS, row) != oldText || model.cell(SheetCol::gcl, row) != oldQuantity

@@ -44,7 +44,14 @@ QString removeTerm(const QString &t, const QString &term)
 
 QString symbolInsertion(const QString &caption, int currentColumn)
 {
-    return currentColumn == 3 ? u'[' + caption + u']' : caption;
+    if (currentColumn != 3)
+        return caption;
+    // The multiplication and division signs are operators in an expression, not notes.
+    if (caption == u"×"_s)
+        return u"*"_s;
+    if (caption == u"÷"_s)
+        return u"/"_s;
+    return u'[' + caption + u']';
 }
 
 QString functionInsertion(const QString &caption)

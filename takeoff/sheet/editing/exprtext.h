@@ -20,7 +20,8 @@ QString appendTerm(const QString &t, const QString &term);
 QString removeTerm(const QString &t, const QString &term);
 
 // What a special-character or label button inserts: an annotation "[caption]" in the
-// expression column (3), the caption itself elsewhere.
+// expression column (3), except × and ÷, which insert the operators "*" and "/"; the caption
+// itself elsewhere.
 QString symbolInsertion(const QString &caption, int currentColumn);
 
 // What a function button inserts: its caption without the bracketed explanation.

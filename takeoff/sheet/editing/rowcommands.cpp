@@ -275,6 +275,9 @@ void RowCommands::pasteRows(const SheetSelection &sel)
                 texts[size_t(c)] = row.value(c);
             model.setRowTexts(at + k, texts);
         }
+        // Rows arrive with the results they had where they were copied: each shows what its
+        // expression plainly gives now, or is marked.
+        m_sheet.reevaluateRows(at, at + n - 1);
         // The section the rows landed in, and every pasted summary row with the rows that
         // now follow it.
         recalcSummariesOver(at, at + n - 1);

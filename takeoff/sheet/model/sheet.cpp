@@ -24,8 +24,8 @@ const QString kLineBreak = u"\r\n"_s;
 
 const QString kAskUpdate = u"引用变量的值已改变，是否更新所有记录？这需要一些时间。"_s;
 const QString kReferenceExists = u"该引用已经存在，请重新录入引用名称"_s;
-const QString kGluedDigits =
-    u"第%1行：表达式的数字之间夹有不参与计算的字符“%2”，数字会被连成一个数，本行按计算错误处理。"_s;
+const QString kRowFailed = u"第%1行：%2，本行按计算错误处理。"_s;
+const QString kRowsFailed = u"%1行计算错误（红色行），第一处在第%2行：%3。"_s;
 const QString kRecalcRows = u"数据处理中，请稍候..."_s;
 const QString kRecalcSummaries = u"汇总行数据处理中，请稍候..."_s;
 
@@ -42,58 +42,6 @@ bool isNonZeroInteger(const QString &text)
     bool ok = false;
     const qlonglong v = text.toLongLong(&ok);
     return ok && v != 0;
-}
-
-// Character classes of the evaluator's scanner.
-bool isScannerLetter(char16_t c)
-{
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'{' || c == u'}';
-}
-bool isScannerOperator(char16_t c)
-{
-    return QStringView(u"#()*+-/<=>^").contains(QChar(c));
-}
-bool isDigit(char16_t c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-// The evaluator skips every character it does not know, so "3．6" is read as 36. A typist
-// in full-width mode gets such texts without noticing. Plain ASCII separators ("2 3" is 23)
-// keep their reading, which stored projects rely on. Returns a non-ASCII character that
-// stands, with other skipped characters only, between two digits outside the notes; a null
-// character when none does.
-QChar gluingCharacter(QStringView expression)
-{
-    // The notes go as the evaluator removes them: the first "[" through the first "]".
-    QString text = expression.toString();
-    for (qsizetype open; (open = text.indexOf(u'[')) >= 0;) {
-        const qsizetype close = text.indexOf(u']');
-        if (close < open)
-            return {}; // the evaluator rejects the text anyway
-        text.remove(open, close - open + 1);
-    }
-    bool afterDigit = false; // the last character the scanner reads was a digit
-    QChar glue;               // a non-ASCII character skipped since that digit
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c == u'#')
-            break; // the scan ends here
-        const char16_t before = i > 0 ? text.at(i - 1).unicode() : 0;
-        const bool skipped = !isScannerLetter(c) && !isDigit(c) && c != u'.'
-            && (!isScannerOperator(c)
-                || (c == u'-' && before != u')' && !isDigit(before) && !isScannerLetter(before)));
-        if (skipped) {
-            if (afterDigit && c > 0x7f && glue.isNull())
-                glue = QChar(c);
-            continue;
-        }
-        if (isDigit(c) && afterDigit && !glue.isNull())
-            return glue;
-        afterDigit = isDigit(c);
-        glue = QChar();
-    }
-    return {};
 }
 
 // Restores the change-suppression flag's cleared state however the scope is left.
@@ -165,6 +113,7 @@ double Sheet::numberOrZero(const QString &text)
 
 double Sheet::evaluate(QStringView expression, bool *bad)
 {
+    m_lastReason.clear();
     if (!m_eval) {
         *bad = true;
         return 0;
@@ -174,10 +123,42 @@ double Sheet::evaluate(QStringView expression, bool *bad)
     m_expressionBuffer.resize(expression.size());
     std::copy(expression.begin(), expression.end(), m_expressionBuffer.data());
     m_eval->setExpression(m_expressionBuffer);
-    const double value = m_eval->resultnum();
+    double value = m_eval->resultnum();
     *bad = m_eval->failed() || m_eval->undeclared();
+    if (*bad) {
+        value = 0; // a text without a plain value has no quantity
+        m_lastReason = m_eval->failureReason();
+    }
     m_eval->setExpression(QString());
     return value;
+}
+
+Sheet::Evaluation Sheet::evaluateExpression(QStringView expression)
+{
+    Evaluation e;
+    e.value = evaluate(expression, &e.failed);
+    e.reason = m_lastReason;
+    return e;
+}
+
+void Sheet::setRowFailed(int row, bool failed, const QString &reason)
+{
+    markRow(row, failed);
+    if (failed)
+        Q_EMIT notice(kRowFailed.arg(row).arg(reason));
+}
+
+void Sheet::markRow(int row, bool failed)
+{
+    const SheetModel::RowColours &colours = m_model.rowColours();
+    if (failed) {
+        m_model.setCell(SheetCol::gcl, row, kNo);
+        m_model.setCell(SheetCol::IsError, row, kYes);
+        m_model.setRowBackground(row, SheetCol::RowNo, SheetCol::YinYong, colours.error);
+    } else if (m_model.isErrorRow(row)) {
+        m_model.setCell(SheetCol::IsError, row, kNo);
+        m_model.setRowBackground(row, SheetCol::RowNo, SheetCol::YinYong, colours.content);
+    }
 }
 
 bool Sheet::EjunDataGrid1CellCanEdit(int col, int row) const
@@ -239,18 +220,9 @@ void Sheet::expressionChanged(int row)
         RecalcSummary(FindSummaryRow(row));
         return;
     }
-    QString quantity;
-    bool failed = recomputeRow(row, expressionPart(text), &quantity);
-    if (const QChar glue = gluingCharacter(expressionPart(text)); !glue.isNull()) {
-        // The number the evaluator read is not the one the user sees: an error row.
-        failed = true;
-        Q_EMIT notice(kGluedDigits.arg(row).arg(glue));
-    }
+    const bool failed = recomputeRow(row, expressionPart(text));
     if (failed) {
-        m_model.setCell(SheetCol::gcl, row, kNo);
-        m_model.setCell(SheetCol::IsError, row, kYes);
-        m_model.setRowBackground(row, SheetCol::RowNo, SheetCol::YinYong,
-                                 m_model.rowColours().error);
+        setRowFailed(row, true, m_lastReason);
     } else {
         m_model.setCell(SheetCol::IsError, row, kNo);
         m_model.setRowBackground(row, SheetCol::RowNo, SheetCol::YinYong, contentColour);
@@ -268,24 +240,16 @@ void Sheet::expressionChanged(int row)
 
 bool Sheet::markGluedDigits(int row, QStringView expression)
 {
-    const QChar glue = gluingCharacter(expression);
-    if (glue.isNull())
-        return false;
-    m_model.setCell(SheetCol::gcl, row, kNo);
-    m_model.setCell(SheetCol::IsError, row, kYes);
-    m_model.setRowBackground(row, SheetCol::RowNo, SheetCol::YinYong, m_model.rowColours().error);
-    Q_EMIT notice(kGluedDigits.arg(row).arg(glue));
-    return true;
+    const Evaluation e = evaluateExpression(expression);
+    if (e.failed)
+        setRowFailed(row, true, e.reason);
+    return e.failed;
 }
 
-bool Sheet::recomputeRow(int row, QStringView expression, QString *quantity, FailedShows shows)
+bool Sheet::recomputeRow(int row, QStringView expression, QString *quantity)
 {
     bool bad = false;
-    double value = evaluate(expression, &bad);
-    // An unknown name leaves the evaluator with the value of the rest of the expression
-    // ("A*2+1" gives 1), which must never pass for the row's quantity.
-    if (bad && shows == FailedShows::Zero)
-        value = 0;
+    const double value = evaluate(expression, &bad);
     const QString formatted = formatQuantity(value);
     // A cell that already reads expression, "=", result (the usual case when the whole sheet
     // is recomputed) is left as it is without building its text again.
@@ -368,14 +332,14 @@ void Sheet::RecalcAll()
     const int step = last > 0 ? 100 / last : 0;
     int percent = 1;
     std::vector<int> summaries;
+    FailureTally failures;
     for (int row = 1; row <= last; ++row) {
         if (m_model.isSummaryRow(row)) {
             summaries.push_back(row);
         } else {
             const QString &text = m_model.cell(SheetCol::JSBDS, row);
-            if (!text.isEmpty() && !(text.size() == 1 && text.front() == u'0')
-                && !m_model.isErrorRow(row))
-                recomputeRow(row, expressionPart(text), nullptr, FailedShows::Zero);
+            if (!text.isEmpty() && !(text.size() == 1 && text.front() == u'0'))
+                recomputeAndMark(row, failures);
         }
         percent += step;
         if (m_progress)
@@ -384,6 +348,42 @@ void Sheet::RecalcAll()
     if (m_progress)
         m_progress->setProgress(100);
     recalcSummaries(summaries);
+    reportFailures(failures);
+}
+
+void Sheet::recomputeAndMark(int row, FailureTally &failures)
+{
+    const bool failed = recomputeRow(row, expressionPart(m_model.cell(SheetCol::JSBDS, row)));
+    // One notice for the whole pass, naming the first failed row.
+    markRow(row, failed);
+    if (failed && failures.count++ == 0) {
+        failures.firstRow = row;
+        failures.firstReason = m_lastReason;
+    }
+}
+
+void Sheet::reportFailures(const FailureTally &failures)
+{
+    if (failures.count == 1)
+        Q_EMIT notice(kRowFailed.arg(failures.firstRow).arg(failures.firstReason));
+    else if (failures.count > 1)
+        Q_EMIT notice(kRowsFailed.arg(failures.count).arg(failures.firstRow)
+                          .arg(failures.firstReason));
+}
+
+void Sheet::reevaluateRows(int first, int last)
+{
+    first = std::max(first, 1);
+    last = std::min(last, m_model.lastRow());
+    FailureTally failures;
+    for (int row = first; row <= last; ++row) {
+        if (m_model.isSummaryRow(row))
+            continue;
+        const QString &text = m_model.cell(SheetCol::JSBDS, row);
+        if (!text.isEmpty() && !(text.size() == 1 && text.front() == u'0'))
+            recomputeAndMark(row, failures);
+    }
+    reportFailures(failures);
 }
 
 void Sheet::recalcSummaries(const std::vector<int> &summaryRows)
@@ -423,13 +423,14 @@ void Sheet::UpdateReference(const QString &name, const QString &valueText)
     int percent = 1;
     int recomputed = 0;
     std::vector<int> summaries;
+    FailureTally failures;
     for (int row = 1; row <= last; ++row) {
         if (m_model.isSummaryRow(row)) {
             summaries.push_back(row);
         } else {
             const QString &text = m_model.cell(SheetCol::JSBDS, row);
-            if (text.contains(name) && !m_model.isErrorRow(row) && text.contains(u'=')) {
-                recomputeRow(row, expressionPart(text), nullptr, FailedShows::Zero);
+            if (text.contains(name) && text.contains(u'=')) {
+                recomputeAndMark(row, failures);
                 ++recomputed;
             }
         }
@@ -441,6 +442,7 @@ void Sheet::UpdateReference(const QString &name, const QString &valueText)
         m_progress->setProgress(100);
     if (recomputed > 0)
         recalcSummaries(summaries);
+    reportFailures(failures);
 }
 
 int Sheet::FindSummaryRow(int row) const

@@ -89,10 +89,25 @@ public:
     // The quantity text of a cell read as a number; false when it is not one.
     static bool readNumber(const QString &text, double &value);
     static double numberOrZero(const QString &text);
-    // When the evaluator would read two digits of the expression as one number because only
-    // skipped non-ASCII characters stand between them (「3．6」), makes the row an error row
-    // (quantity "0", error flag, error colour), says why in a notice and returns true.
+    // One evaluation with the sheet's evaluator of an expression without its result: the
+    // value (0 when it failed), whether it failed (an unknown name included) and why.
+    struct Evaluation
+    {
+        double value = 0;
+        bool failed = false;
+        QString reason;
+    };
+    Evaluation evaluateExpression(QStringView expression);
+    // Marks the row from an evaluation: a failed row gets quantity "0", the error flag and
+    // the error colour, and a notice names the row and the reason; a row marked before
+    // loses the mark.
+    void setRowFailed(int row, bool failed, const QString &reason);
+    // Evaluates the expression; when it fails, marks the row as setRowFailed() does and
+    // returns true.
     bool markGluedDigits(int row, QStringView expression);
+    // Recomputes and marks the evaluable rows first..last (rows that arrived without
+    // evaluation, e.g. pasted whole rows); one notice names the failed ones.
+    void reevaluateRows(int first, int last);
 
     // --- Summaries ------------------------------------------------------------------------
     int FindSummaryRow(int row) const;
@@ -126,13 +141,20 @@ Q_SIGNALS:
 private:
     void expressionChanged(int row);
     void referenceNameChanged(int row);
-    // What a failed evaluation writes after "=": the evaluator's partial result (an edit,
-    // which then marks the row) or 0 (the whole-sheet passes, which mark nothing).
-    enum class FailedShows { Partial, Zero };
-    // Strips the old result, evaluates and writes columns 3 and 4; true when it failed.
-    bool recomputeRow(int row, QStringView expression, QString *quantity = nullptr,
-                      FailedShows shows = FailedShows::Partial);
+    // Evaluates the expression (without its result) and writes columns 3 and 4; a failed
+    // evaluation writes 0. True when it failed (the reason is in m_lastReason).
+    bool recomputeRow(int row, QStringView expression, QString *quantity = nullptr);
     double evaluate(QStringView expression, bool *bad);
+    struct FailureTally
+    {
+        int count = 0;
+        int firstRow = 0;
+        QString firstReason;
+    };
+    // A whole-sheet pass over one row: recomputed, marked or cleared; failures counted.
+    void recomputeAndMark(int row, FailureTally &failures);
+    void reportFailures(const FailureTally &failures);
+    void markRow(int row, bool failed);
     // Gives reference slot `index` a name and value as one recorded change of the open step.
     void setSlot(int index, const QString &name, double value);
     void recalcSummaries(const std::vector<int> &summaryRows);
@@ -144,6 +166,7 @@ private:
     SheetModel &m_model;
     tfomula *m_eval = nullptr;
     QString m_expressionBuffer;
+    QString m_lastReason; // why the last evaluation failed
     SheetPrompts *m_prompts = nullptr;
     Progress *m_progress = nullptr;
     int m_decimals = 2;
