@@ -62,6 +62,20 @@ bool looksLikeProject(db::Connection &conn)
            && conn.hasTable(u"PrintData"_s);
 }
 
+// The database file passes the engine's own integrity check.
+bool databaseIsIntact(const QString &path, Platform &platform)
+{
+    try {
+        db::Connection check;
+        if (!db::CreateAdoLink(path, check, platform))
+            return false;
+        check.open();
+        return check.scalar(u"pragma integrity_check"_s).toString() == u"ok";
+    } catch (const db::Error &) {
+        return false;
+    }
+}
+
 QStringList captionsOf(const RecentList &list)
 {
     return QStringList(list.begin(), list.end());
@@ -282,33 +296,32 @@ void ProjectCommands::CompactWorkingCopy()
 
 bool ProjectCommands::workingCopyIsIntact()
 {
-    try {
-        db::Connection check;
-        if (!db::CreateAdoLink(m_workingCopy.path(), check, m_env.platform))
-            return false;
-        check.open();
-        return check.scalar(u"pragma integrity_check"_s).toString() == u"ok";
-    } catch (const db::Error &) {
-        return false;
-    }
+    return databaseIsIntact(m_workingCopy.path(), m_env.platform);
 }
 
 bool ProjectCommands::rebuildWorkingCopy()
 {
-    // Without a template the damaged copy is all there is: it stays (the save is refused).
-    if (!QFileInfo::exists(m_workingCopy.templatePath()))
+    // The new copy is made beside the damaged one and takes its place only when complete:
+    // a rebuild that fails part-way (a full disk) leaves things as they were.
+    const QString copy = m_workingCopy.path();
+    const QString fresh = copy + u".rebuild"_s;
+    if (!QFileInfo::exists(m_workingCopy.templatePath()) || !removeDatabaseFile(fresh))
         return false;
-    m_env.connProj.close();
-    if (!m_workingCopy.replaceFrom(m_workingCopy.templatePath(), WorkingCopy::Source::Template)
-        || !db::CreateAdoLink(m_workingCopy.path(), m_env.connProj, m_env.platform))
+    if (!QFile::copy(m_workingCopy.templatePath(), fresh)
+        || !QFile::setPermissions(fresh, QFile::permissions(fresh) | QFileDevice::WriteOwner)) {
+        removeDatabaseFile(fresh);
         return false;
+    }
     try {
-        m_env.connProj.open();
-        UpgradePrintData(m_env.connProj);
-        WriteRows(m_env.sheet.model(), m_env.connProj, m_env.sheet.progress());
+        db::Connection conn;
+        if (!db::CreateAdoLink(fresh, conn, m_env.platform))
+            throw db::Error(MsgDamagedCopy);
+        conn.open();
+        UpgradePrintData(conn);
+        WriteRows(m_env.sheet.model(), conn, m_env.sheet.progress());
         const ProjectHeader &header = m_env.header;
         auto date = [](const QDateTime &d) { return d.isValid() ? QVariant(d) : QVariant(); };
-        db::DataSet info(m_env.connProj);
+        db::DataSet info(conn);
         info.openTable(u"ProjectInfo"_s);
         info.first();
         info.edit();
@@ -319,13 +332,27 @@ bool ProjectCommands::rebuildWorkingCopy()
         info.post();
         info.close();
         if (m_printDataWriter)
-            m_printDataWriter(m_env.connProj);
+            m_printDataWriter(conn);
+        conn.close();
     } catch (const db::Error &) {
-        m_env.connProj.close();
+        removeDatabaseFile(fresh);
         return false;
     }
     m_env.connProj.close();
-    return workingCopyIsIntact();
+    // The damaged copy goes with any journal beside it, which must never be replayed into
+    // the new one.
+    if (!databaseIsIntact(fresh, m_env.platform) || !removeDatabaseFile(copy)) {
+        removeDatabaseFile(fresh);
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(fresh.toStdU16String()),
+                            std::filesystem::path(copy.toStdU16String()), ec);
+    if (ec) {
+        removeDatabaseFile(fresh);
+        return false;
+    }
+    return true;
 }
 
 void ProjectCommands::writeIntoWorkingCopy(const std::function<void()> &write)

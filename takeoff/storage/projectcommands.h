@@ -151,7 +151,7 @@ private:
     bool workingCopyIsIntact();
     // A working copy damaged under the open project is made again from the template and
     // filled from memory: rows, project header and print data. Leaves ConnProj closed; true
-    // when the new copy is intact.
+    // when the new copy is in place and intact (false: the old copy is still there).
     bool rebuildWorkingCopy();
     // Runs a write into the working copy; when it fails because the copy is damaged, the copy
     // is rebuilt from memory (which holds what the write was to store) and reconnected.
