@@ -8,7 +8,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -414,7 +413,6 @@ void TestWindow::reopenListsRowsWhoseStoredQuantityNoLongerFollows()
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), stored); // nothing written yet
     }
-    QVERIFY(list->grab().save(QDir::tempPath() + u"/recalculated-rows.png"_s));
 
     // A double-click selects the row in the sheet.
     QVERIFY(QTest::qWaitForWindowExposed(list));
