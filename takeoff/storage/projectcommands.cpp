@@ -40,6 +40,7 @@ const QString MsgExit = u"是否退出QelvoMarnis工程量计算稿？"_s;
 const QString MsgNotSaved = u"文件保存失败，工程文件未保存！"_s;
 const QString MsgNotSavedAs = u"文件另存失败，文件未保存！"_s;
 const QString MsgInUse = u"工作文件正被另一个运行中的本程序使用，无法新建或打开工程！"_s;
+const QString MsgDamagedCopy = u"工作文件已损坏。"_s;
 
 // Marks a save, the save prompt or a name dialog as in progress, so that a timer tick
 // arriving through their message loops is dropped.
@@ -60,6 +61,20 @@ bool looksLikeProject(db::Connection &conn)
 {
     return conn.hasTable(u"data"_s) && conn.hasTable(u"ProjectInfo"_s)
            && conn.hasTable(u"PrintData"_s);
+}
+
+// The database file passes the engine's own integrity check.
+bool databaseIsIntact(const QString &path, Platform &platform)
+{
+    try {
+        db::Connection check;
+        if (!db::CreateAdoLink(path, check, platform))
+            return false;
+        check.open();
+        return check.scalar(u"pragma integrity_check"_s).toString() == u"ok";
+    } catch (const db::Error &) {
+        return false;
+    }
 }
 
 QStringList captionsOf(const RecentList &list)
@@ -290,32 +305,104 @@ void ProjectCommands::CompactWorkingCopy()
 
 bool ProjectCommands::workingCopyIsIntact()
 {
-    try {
-        db::Connection check;
-        if (!db::CreateAdoLink(m_workingCopy.path(), check, m_env.platform))
-            return false;
-        check.open();
-        return check.scalar(u"pragma integrity_check"_s).toString() == u"ok";
-    } catch (const db::Error &) {
+    return databaseIsIntact(m_workingCopy.path(), m_env.platform);
+}
+
+bool ProjectCommands::rebuildWorkingCopy()
+{
+    // The new copy is made beside the damaged one and takes its place only when complete:
+    // a rebuild that fails part-way (a full disk) leaves things as they were.
+    const QString copy = m_workingCopy.path();
+    const QString fresh = copy + u".rebuild"_s;
+    if (!QFileInfo::exists(m_workingCopy.templatePath()) || !removeDatabaseFile(fresh))
+        return false;
+    if (!QFile::copy(m_workingCopy.templatePath(), fresh)
+        || !QFile::setPermissions(fresh, QFile::permissions(fresh) | QFileDevice::WriteOwner)) {
+        removeDatabaseFile(fresh);
         return false;
     }
+    try {
+        db::Connection conn;
+        if (!db::CreateAdoLink(fresh, conn, m_env.platform))
+            throw db::Error(MsgDamagedCopy);
+        conn.open();
+        UpgradePrintData(conn);
+        WriteRows(m_env.sheet.model(), conn, m_env.sheet.progress());
+        const ProjectHeader &header = m_env.header;
+        auto date = [](const QDateTime &d) { return d.isValid() ? QVariant(d) : QVariant(); };
+        db::DataSet info(conn);
+        info.openTable(u"ProjectInfo"_s);
+        info.first();
+        info.edit();
+        info.setValue(u"JSDW"_s, header.JSDW);
+        info.setValue(u"Name"_s, header.Name);
+        info.setValue(u"CreateDate"_s, date(header.CreateDate));
+        info.setValue(u"ModifyDate"_s, date(header.ModifyDate));
+        info.post();
+        info.close();
+        if (m_printDataWriter)
+            m_printDataWriter(conn);
+        conn.close();
+    } catch (const db::Error &) {
+        removeDatabaseFile(fresh);
+        return false;
+    }
+    m_env.connProj.close();
+    // The damaged copy goes with any journal beside it, which must never be replayed into
+    // the new one.
+    if (!databaseIsIntact(fresh, m_env.platform) || !removeDatabaseFile(copy)) {
+        removeDatabaseFile(fresh);
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(fresh.toStdU16String()),
+                            std::filesystem::path(copy.toStdU16String()), ec);
+    if (ec) {
+        removeDatabaseFile(fresh);
+        return false;
+    }
+    return true;
+}
+
+void ProjectCommands::writeIntoWorkingCopy(const std::function<void()> &write)
+{
+    try {
+        write();
+        return;
+    } catch (const db::Error &) {
+        // A sound copy that refuses a write (a full disk) is reported as before.
+        if (workingCopyIsIntact())
+            throw;
+    }
+    if (!rebuildWorkingCopy())
+        throw db::Error(MsgNotSaved + u"\n"_s + MsgDamagedCopy);
+    reconnectWorkingCopy();
+}
+
+void ProjectCommands::writeRows()
+{
+    writeIntoWorkingCopy(
+        [this] { WriteRows(m_env.sheet.model(), m_env.connProj, m_env.sheet.progress()); });
 }
 
 void ProjectCommands::stampDates(bool creation)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    db::DataSet table(m_env.connProj);
-    table.openTable(u"ProjectInfo"_s);
-    table.first();
-    table.edit();
-    if (creation)
-        table.setValue(u"CreateDate"_s, now);
-    table.setValue(u"ModifyDate"_s, now);
-    table.post();
-    table.close();
+    // The header in memory first: a copy rebuilt after a failed write takes the dates from it.
     if (creation)
         m_env.header.CreateDate = now;
     m_env.header.ModifyDate = now;
+    writeIntoWorkingCopy([this, creation, now] {
+        db::DataSet table(m_env.connProj);
+        table.openTable(u"ProjectInfo"_s);
+        table.first();
+        table.edit();
+        if (creation)
+            table.setValue(u"CreateDate"_s, now);
+        table.setValue(u"ModifyDate"_s, now);
+        table.post();
+        table.close();
+    });
 }
 
 void ProjectCommands::reconnectWorkingCopy()
@@ -341,9 +428,10 @@ bool ProjectCommands::WriteBack()
 
 bool ProjectCommands::writeOut(const QString &path)
 {
-    // A damaged copy is never written over a good project file.
-    if (!workingCopyIsIntact()) {
-        m_saveFailure = u"工作文件已损坏。"_s;
+    // A damaged copy is never written over a good project file: it is made again from what
+    // the program holds, and only a copy that then passes the check is written.
+    if (!workingCopyIsIntact() && !rebuildWorkingCopy()) {
+        m_saveFailure = MsgDamagedCopy;
         return false;
     }
     SaveFault fault = SaveFault::None;
@@ -409,7 +497,8 @@ bool ProjectCommands::FirstSave(const QString &chosenPath)
 {
     BusyScope busy(m_busy);
     m_nameDialogCancelled = false;
-    if (!QFileInfo::exists(m_workingCopy.path())) {
+    // A working copy gone from under the project is made again from memory.
+    if (!QFileInfo::exists(m_workingCopy.path()) && !rebuildWorkingCopy()) {
         showError(MsgSystemFileError);
         return false;
     }
@@ -453,7 +542,7 @@ bool ProjectCommands::FirstSave(const QString &chosenPath)
 bool ProjectCommands::saveRows()
 {
     BusyScope busy(m_busy);
-    WriteRows(m_env.sheet.model(), m_env.connProj, m_env.sheet.progress());
+    writeRows();
     return m_isNew ? FirstSave() : writeBackReported();
 }
 
@@ -555,9 +644,16 @@ bool ProjectCommands::openProjectFile(const QString &path)
             clearSheet();
             ApplySettings(m_env.settings, m_env.sheet, m_env.connProj, m_env.header, m_timer1);
             loadRowsIntoSheet();
+            const QList<RecalculatedRow> recalculated = findRecalculatedRows(
+                m_env.connProj, m_env.sheet.model(), m_env.sheet.decimals());
             Q_EMIT summaryTreeRebuildNeeded();
             AddRecentFile(path);
             m_env.sheet.setSummaryRepaint(true);
+            if (!recalculated.isEmpty()) {
+                // The sheet now differs from the file: saving it is the user's choice.
+                setModified(true);
+                Q_EMIT recalculatedRowsFound(recalculated);
+            }
         } catch (const db::Error &) {
             // A damaged file shows here: the same answer as any other file that is no project.
             ok = false;
@@ -629,7 +725,7 @@ void ProjectCommands::actSavePExecute()
         return;
     try {
         BusyScope busy(m_busy);
-        WriteRows(m_env.sheet.model(), m_env.connProj, m_env.sheet.progress());
+        writeRows();
         if (!m_isNew) {
             if (!writeBackReported())
                 return;
@@ -662,7 +758,7 @@ void ProjectCommands::actSaveAsExecute()
             return;
         if (m_isNew) {
             // Nothing is stored yet: this is the project's first save, to the chosen name.
-            WriteRows(m_env.sheet.model(), m_env.connProj, m_env.sheet.progress());
+            writeRows();
             if (!FirstSave(path))
                 return;
         } else if (!replaceFileSafely(source, path)) {
@@ -692,7 +788,7 @@ void ProjectCommands::Timer1Timer()
         // a name: the project stays modified until the user saves or names it.
         if (m_modified && !(m_isNew && m_autoSaveDeclined)) {
             BusyScope busy(m_busy);
-            WriteRows(m_env.sheet.model(), m_env.connProj, m_env.sheet.progress());
+            writeRows();
             saved = m_isNew ? FirstSave() : writeBackReported();
             if (!saved && m_isNew && m_nameDialogCancelled)
                 m_autoSaveDeclined = true;

@@ -2,6 +2,7 @@
 
 #include "recentfiles.h"
 #include "recovery.h"
+#include "reopenaudit.h"
 #include "workingcopy.h"
 
 #include <QObject>
@@ -10,6 +11,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <functional>
 
 class QWidget;
 
@@ -126,6 +128,13 @@ public:
     // The window title for a project name.
     static QString windowTitleFor(const QString &name);
 
+    // Refills the print data of the project (PrintData) from the sheet, for the rebuild of a
+    // damaged working copy. The printing side sets it; without one the table stays empty.
+    void setPrintDataWriter(std::function<void(db::Connection &)> writer)
+    {
+        m_printDataWriter = std::move(writer);
+    }
+
 Q_SIGNALS:
     // The current project name changed: the window applies the command enabling of the
     // state, shows or hides the sheet and the summary tree, and for a non-empty name sets the
@@ -144,6 +153,10 @@ Q_SIGNALS:
     // The window title must change although the project name did not become a new one
     // (a file that could not be opened is not left in the title).
     void windowTitleChanged(const QString &title);
+    // The project just opened shows quantities or error marks that differ from what its file
+    // stores (the rows are listed). The sheet keeps the recomputed values; the file changes
+    // only when the user saves.
+    void recalculatedRowsFound(const QList<RecalculatedRow> &rows);
 
 private:
     bool openProjectFile(const QString &path);
@@ -154,6 +167,14 @@ private:
     bool writeBackReported();
     // What a save is about to write back passes the database's own integrity check.
     bool workingCopyIsIntact();
+    // A working copy damaged under the open project is made again from the template and
+    // filled from memory: rows, project header and print data. Leaves ConnProj closed; true
+    // when the new copy is in place and intact (false: the old copy is still there).
+    bool rebuildWorkingCopy();
+    // Runs a write into the working copy; when it fails because the copy is damaged, the copy
+    // is rebuilt from memory (which holds what the write was to store) and reconnected.
+    void writeIntoWorkingCopy(const std::function<void()> &write);
+    void writeRows();
     // Checks the working copy and writes it over `path`; on failure the reason is kept for
     // showSaveFailure().
     bool writeOut(const QString &path);
@@ -180,6 +201,7 @@ private:
     QString m_lastSaveName;
     QString m_saveFailure; // why the last write-out failed
     std::unique_ptr<RecoveryKeeper> m_recovery;
+    std::function<void(db::Connection &)> m_printDataWriter;
 };
 
 } // namespace qv

@@ -18,28 +18,6 @@ namespace {
 const QString SavingMessage = u"文件保存中，请稍候..."_s;
 const QString OpeningMessage = u"文件打开中，请稍候..."_s;
 
-// Reports progress only when the shown percentage changes.
-class Stepper
-{
-public:
-    Stepper(Progress *progress, int step) : m_progress(progress), m_step(step) {}
-    void advance()
-    {
-        m_value += m_step;
-        const int shown = std::clamp(m_value, 0, 100);
-        if (m_progress && shown != m_shown) {
-            m_shown = shown;
-            m_progress->setProgress(shown);
-        }
-    }
-
-private:
-    Progress *m_progress;
-    int m_step;
-    int m_value = 1;
-    int m_shown = 1;
-};
-
 double numberOrZero(const QString &text)
 {
     bool ok = false;
@@ -68,7 +46,7 @@ int integerOrZero(const QString &text)
 void WriteRows(const SheetModel &sheet, db::Connection &connProj, Progress *progress)
 {
     ProgressGuard guard(progress, SavingMessage);
-    Stepper stepper(progress, 100 / sheet.sheetRowCount());
+    ProgressShare stepper(progress, sheet.lastRow());
 
     db::Transaction transaction(connProj);
     connProj.exec(u"delete from data"_s);
@@ -163,7 +141,7 @@ void LoadRows(SheetModel &sheet, db::Connection &connProj, Progress *progress,
     sheet.setSheetRowCount(loadedRowCount(count));
     {
         ProgressGuard guard(progress, OpeningMessage);
-        Stepper stepper(progress, count > 0 ? 100 / count : 1);
+        ProgressShare stepper(progress, count);
         {
             BulkScope bulk(sheet);
             for (int k = 0; k < count; ++k) {

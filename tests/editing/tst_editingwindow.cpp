@@ -113,6 +113,7 @@ class EditingWindowTest : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void aSmallTakeoffTypedWithTheKeyboardAndUndoneAgain();
+    void aCopiedBlockPastedAtTheLastRowLandsCellForCell();
     void enterAndDownKeys_data();
     void enterAndDownKeys();
     void palettePagesAndPlacement();
@@ -255,6 +256,40 @@ void EditingWindowTest::aSmallTakeoffTypedWithTheKeyboardAndUndoneAgain()
         QCOMPARE(w.form.sheetModel().isSummaryRow(r), false);
     QVERIFY(w.clean());
     QCOMPARE(watchdog.failures(), QStringList());
+}
+
+// A block of cells whose texts hold line breaks, copied with Ctrl+C and pasted with Ctrl+V on
+// the sheet's last row: the sheet grows by the rows the block needs, every cell lands in its
+// place, and one Ctrl+Z takes the paste and the added rows back.
+void EditingWindowTest::aCopiedBlockPastedAtTheLastRowLandsCellForCell()
+{
+    Window w;
+    QVERIFY(w.start());
+    SheetModel &model = w.form.sheetModel();
+    const QStringList titles{u"一层\r\n东侧"_s, u"二层 \"甲\""_s, u"三层"_s};
+    for (int r = 1; r <= 3; ++r) {
+        model.setCell(SheetCol::Position, r, titles.at(r - 1));
+        w.form.sheet().commitEdit(SheetCol::XMMC, r, u"墙"_s);
+    }
+    w.grid()->setCurrentCell(1, 1);
+    w.grid()->selectionModel()->select(
+        QItemSelection(model.index(0, 1), model.index(2, 2)), QItemSelectionModel::ClearAndSelect);
+    w.press(Qt::Key_C, Qt::ControlModifier);
+    const int last = model.lastRow();
+    const int undoBefore = model.undoStack()->index();
+    w.selectCell(1, last);
+    w.press(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(model.lastRow(), last + 2);
+    QCOMPARE(w.form.grid()->model()->rowCount(), last + 2);
+    for (int r = 0; r < 3; ++r) {
+        QCOMPARE(w.cell(SheetCol::Position, last + r), titles.at(r));
+        QCOMPARE(w.cell(SheetCol::XMMC, last + r), u"墙"_s);
+    }
+    QCOMPARE(model.undoStack()->index(), undoBefore + 1);
+    w.press(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(model.lastRow(), last);
+    QCOMPARE(w.cell(SheetCol::Position, last), QString());
+    QVERIFY(w.clean());
 }
 
 void EditingWindowTest::enterAndDownKeys_data()

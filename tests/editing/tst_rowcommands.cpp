@@ -34,6 +34,10 @@ private Q_SLOTS:
     void cellsGoThroughTheSystemClipboard();
     void pasteWithoutValidRowClipboardPastesNothing();
     void largeCellPasteShowsProgress();
+    void cellPastePastTheLastRowAddsTheRowsItNeeds();
+    void quotedCellsPasteCellForCell_data();
+    void quotedCellsPasteCellForCell();
+    void copiedCellsWithLineBreaksTabsAndQuotesComeBackCellForCell();
     void summaryTreeFollowsEveryRowCommand();
     void everyCommandUndoesAndRedoesWithItsSummaries();
 
@@ -370,6 +374,97 @@ void RowCommandsTest::largeCellPasteShowsProgress()
 
 // Rows that move under the tree's nodes leave them pointing at the wrong rows: every
 // command that inserts or removes rows has the tree rebuilt.
+// 1,000 lines pasted at row 27 of a 100-row sheet: the sheet grows so that every line lands,
+// the section's summary counts them all, and one undo takes the whole paste back.
+void RowCommandsTest::cellPastePastTheLastRowAddsTheRowsItNeeds()
+{
+    struct Recorder : Progress
+    {
+        void open(const QString &m) override { log << m; shown = true; }
+        void setProgress(int) override {}
+        void setMessage(const QString &m) override { log << m; }
+        void close() override { shown = false; }
+        bool isOpen() const override { return shown; }
+        QStringList log;
+        bool shown = false;
+    } progress;
+    f->sheet.setProgress(&progress);
+    f->model.setSheetRowCount(101);
+    const QStringList before = f->snapshot();
+    QStringList lines;
+    for (int i = 1; i <= 1000; ++i)
+        lines << u"项\t%1"_s.arg(i);
+    QGuiApplication::clipboard()->setText(lines.join(u"\r\n"_s) + u"\r\n"_s);
+    cmd->actPaste(at(2, 27));
+    QCOMPARE(f->model.lastRow(), 1026);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 1026), u"1000=1000"_s);
+    QCOMPARE(f->cell(SheetCol::JSBDS, 5), u"板=10\r\n项=500500"_s);
+    QCOMPARE(progress.log.value(0), u"数据处理中，请稍候..."_s);
+    QVERIFY(!progress.isOpen());
+    f->model.undoStack()->undo();
+    QCOMPARE(f->model.sheetRowCount(), 101);
+    QCOMPARE(f->snapshot(), before);
+    f->model.undoStack()->redo();
+    QCOMPARE(f->cell(SheetCol::JSBDS, 5), u"板=10\r\n项=500500"_s);
+    f->sheet.setProgress(nullptr);
+}
+
+// Blocks as the sheet, LibreOffice Calc and Excel put them on the clipboard, pasted at column
+// 1 of row 9: the 计算部位 and 项目名称 of rows 9 and 10 (row 11 stays empty).
+void RowCommandsTest::quotedCellsPasteCellForCell_data()
+{
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QStringList>("cells");
+    QTest::newRow("sheet: CR LF inside quotes, doubled quotes")
+        << u"\"一层\r\n东侧\"\t\"墙 \"\"A\"\"\"\r\n梁\t"_s
+        << QStringList{u"一层\r\n东侧"_s, u"墙 \"A\""_s, u"梁"_s, QString()};
+    QTest::newRow("LibreOffice: LF rows, LF in a cell")
+        << u"a\t\"b\nc\"\nd\t\"e\"\"f\"\n"_s
+        << QStringList{u"a"_s, u"b\nc"_s, u"d"_s, u"e\"f"_s};
+    QTest::newRow("Excel: CR LF rows, tab in a quoted cell")
+        << u"\"x\ny\"\tz\r\n\"p\"\t\"q\tr\"\r\n"_s
+        << QStringList{u"x\ny"_s, u"z"_s, u"p"_s, u"q\tr"_s};
+    QTest::newRow("quotes that open no quoted cell stand as they are")
+        << u"\"a\"b\t\"x\r\n\"unclosed"_s
+        << QStringList{u"\"a\"b"_s, u"\"x"_s, u"\"unclosed"_s, QString()};
+}
+
+void RowCommandsTest::quotedCellsPasteCellForCell()
+{
+    QFETCH(QString, clipboard);
+    QFETCH(QStringList, cells);
+    QGuiApplication::clipboard()->setText(clipboard);
+    cmd->actPaste(at(1, 9));
+    const QStringList pasted{f->cell(1, 9), f->cell(2, 9), f->cell(1, 10), f->cell(2, 10)};
+    QCOMPARE(pasted, cells);
+    QCOMPARE(f->cell(1, 11) + f->cell(2, 11) + f->cell(3, 10), QString());
+}
+
+// A copied block whose cells hold line breaks (summary rows), tabs and quotes goes to the
+// clipboard quoted and comes back in the same cells.
+void RowCommandsTest::copiedCellsWithLineBreaksTabsAndQuotesComeBackCellForCell()
+{
+    f->content(7, u"柱"_s, u"2"_s, u"m3"_s);
+    f->sheet.RecalcSummary(5);
+    f->model.setCell(SheetCol::Position, 6, u"东\t侧 \"甲\""_s);
+    f->model.setCell(SheetCol::Position, 7, u"一行\r\n两行"_s);
+    SheetSelection block;
+    block.row = 5;
+    block.col = 1;
+    block.cells = QRect(1, 5, 5, 2); // columns 1..5 of the summary row 5 and row 6
+    cmd->actCopy(block);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             u"二层\t计算汇总\t\"板=10\r\n柱=2\"\t\t\"m2\r\nm3\"\r\n"
+             "\"东\t侧 \"\"甲\"\"\"\t板\t10=10\t10\tm2"_s);
+
+    block.cells = QRect(1, 5, 1, 3); // the titles of rows 5 to 7
+    cmd->actCopy(block);
+    cmd->actPaste(at(1, 20));
+    for (int r = 5; r <= 7; ++r)
+        QCOMPARE(f->cell(SheetCol::Position, r + 15), f->cell(SheetCol::Position, r));
+    QCOMPARE(f->cell(SheetCol::Position, 23), QString());
+}
+
 void RowCommandsTest::summaryTreeFollowsEveryRowCommand()
 {
     QSignalSpy tree(cmd.get(), &RowCommands::summaryTreeChanged);

@@ -661,9 +661,10 @@ void MainWindowTest::progressWindowPaintsDuringBlockingWork()
     QVERIFY(!tickRan);
     progress.close();
 
-    // Through a real caller: a recalculation whose bar barely moves still shows it.
+    // Through a real caller: a recalculation of 2,000 rows moves the bar through every
+    // percentage, drawing it once per percentage shown, not once per row.
     SheetModel &model = w.form.sheetModel();
-    model.setSheetRowCount(2001); // step 100 div 2000 = 0: the bar never moves
+    model.setSheetRowCount(2001);
     for (int r = 1; r <= 2000; ++r)
         model.setCell(3, r, u"1+1"_s);
     int paints = -1;
@@ -673,7 +674,7 @@ void MainWindowTest::progressWindowPaintsDuringBlockingWork()
             paints = g->gauge()->paintCount();
     });
     w.form.sheet().RecalcAll();
-    QVERIFY2(paints >= 1 && paints <= 5, qPrintable(QString::number(paints)));
+    QVERIFY2(paints >= 99 && paints <= 110, qPrintable(QString::number(paints)));
     QVERIFY(!w.form.progress().isOpen());
     QCOMPARE(w.cell(3, 1999), u"1+1=2"_s);
     QVERIFY(!tickRan);

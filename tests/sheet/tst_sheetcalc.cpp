@@ -345,9 +345,28 @@ void SheetCalcTest::recalcAllProgressProtocol()
     f.model.setCell(SheetCol::Kind, 2, u"2"_s);
     f.model.setCell(SheetCol::Kind, 4, u"2"_s);
     f.sheet.RecalcAll();
-    const QStringList expected{u"open:"_s + kRows, u"26"_s, u"51"_s, u"76"_s, u"100"_s,
-                               u"msg:"_s + kSummaries, u"1"_s, u"51"_s, u"100"_s, u"close"_s};
+    const QStringList expected{u"open:"_s + kRows, u"25"_s, u"50"_s, u"75"_s, u"100"_s,
+                               u"msg:"_s + kSummaries, u"1"_s, u"50"_s, u"100"_s, u"close"_s};
     QCOMPARE(f.progress.log, expected);
+
+    // However many rows and summary rows, the bar shows the share done: it passes the middle
+    // halfway through each pass.
+    for (const int rows : {150, 1000, 20000}) {
+        SheetFixture g;
+        g.model.setSheetRowCount(rows + 1);
+        for (int r = 1; r <= rows; r += 2)
+            g.model.setCell(SheetCol::Kind, r, u"2"_s);
+        g.sheet.RecalcAll();
+        const QStringList &log = g.progress.log;
+        const qsizetype summaryPass = log.indexOf(u"msg:"_s + kSummaries);
+        QVERIFY(summaryPass > 0);
+        for (const auto &[first, last] : {std::pair<qsizetype, qsizetype>{1, summaryPass},
+                                          {summaryPass + 2, log.size() - 1}}) {
+            const QStringList pass = log.mid(first, last - first);
+            QVERIFY2(pass.contains(u"50"_s), qPrintable(pass.join(u' ')));
+            QCOMPARE(pass.constLast(), u"100"_s);
+        }
+    }
 }
 
 void SheetCalcTest::recalcAllOnEmptySheetGoesStraightTo100()

@@ -82,7 +82,8 @@ private Q_SLOTS:
     void claimHeldByAnotherProcess();
     void journalOfAKilledSaveNeverReachesAnotherProject_data();
     void journalOfAKilledSaveNeverReachesAnotherProject();
-    void damagedWorkingCopyIsNotWrittenBack();
+    void damagedWorkingCopyIsRebuiltFromMemory_data();
+    void damagedWorkingCopyIsRebuiltFromMemory();
     void recentEntries();
     void newWithoutTemplate();
     void compactionShrinksAndClearsALeftoverTarget();
@@ -501,15 +502,32 @@ void TestCommands::journalOfAKilledSaveNeverReachesAnotherProject()
     VERIFY_SCRIPT(f);
 }
 
-// A working copy damaged on disk (here a page of a table the save never reads) is not
-// written over the project file, and the save says so.
-void TestCommands::damagedWorkingCopyIsNotWrittenBack()
+// A working copy damaged on disk under the open project (a page of a table the save never
+// reads, or the rows' own table) is made again from the template and what the program holds:
+// the save goes through and nothing is lost. Only without a template is the save refused, and
+// then the damaged copy never reaches the project file.
+void TestCommands::damagedWorkingCopyIsRebuiltFromMemory_data()
 {
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("templatePresent");
+    QTest::newRow("handbook table") << u"wjsc"_s << true;
+    QTest::newRow("rows table") << u"data"_s << true;
+    QTest::newRow("no template") << u"wjsc"_s << false;
+}
+
+void TestCommands::damagedWorkingCopyIsRebuiltFromMemory()
+{
+    QFETCH(QString, table);
+    QFETCH(bool, templatePresent);
     StorageFixture f;
     f.commands->actNewPExecute();
+    f.type(2, 1, u"墙"_s);
     f.type(3, 1, u"1"_s);
     const QString file = f.saveNew(u"好.jsg"_s);
     const QByteArray before = fileBytes(file);
+    f.connProj.exec(u"update ProjectInfo set JSDW = '建设单位甲', Name = '一号楼'"_s);
+    f.header.JSDW = u"建设单位甲"_s;
+    f.header.Name = u"一号楼"_s;
     f.type(3, 2, u"2"_s);
     const QString copy = f.path(QString::fromUtf16(WorkingCopyName));
     qint64 offset = 0;
@@ -518,17 +536,34 @@ void TestCommands::damagedWorkingCopyIsNotWrittenBack()
         db::Connection c;
         QVERIFY(db::CreateAdoLink(copy, c, f.platform));
         pageSize = c.scalar(u"pragma page_size"_s).toLongLong();
-        offset = (c.scalar(u"select rootpage from sqlite_master where name = 'wjsc'"_s)
+        offset = (c.scalar(u"select rootpage from sqlite_master where name = :t"_s,
+                           {{u"t"_s, table}})
                       .toLongLong() - 1) * pageSize;
     }
     QFile damaged(copy);
     QVERIFY(damaged.open(QIODevice::ReadWrite) && damaged.seek(offset));
     QCOMPARE(damaged.write(QByteArray(pageSize, char(0xA5))), pageSize);
     damaged.close();
-    f.platform.expectBox(NotSaved + u"\n工作文件已损坏。"_s, Platform::Answer::Ok, u"错误"_s);
-    f.commands->actSavePExecute(); // and no "文件保存成功！"
-    QCOMPARE(fileBytes(file), before);
-    QVERIFY(f.commands->isModified());
+    if (!templatePresent) {
+        QVERIFY(QFile::remove(f.path(u"SysData.qvg"_s)));
+        f.platform.expectBox(NotSaved + u"\n工作文件已损坏。"_s, Platform::Answer::Ok, u"错误"_s);
+        f.commands->actSavePExecute(); // and no "文件保存成功！"
+        QCOMPARE(fileBytes(file), before);
+        QVERIFY(f.commands->isModified());
+        VERIFY_SCRIPT(f);
+        return;
+    }
+    f.save();
+    QVERIFY(!f.commands->isModified());
+    f.type(3, 3, u"3"_s);
+    f.save(); // and the next save as well
+    f.reopen(file);
+    QCOMPARE(f.cell(3, 1), u"1=1"_s);
+    QCOMPARE(f.cell(3, 2), u"2=2"_s);
+    QCOMPARE(f.cell(3, 3), u"3=3"_s);
+    QCOMPARE(f.header.JSDW, u"建设单位甲"_s);
+    QCOMPARE(f.header.Name, u"一号楼"_s);
+    QVERIFY(f.header.CreateDate.isValid());
     VERIFY_SCRIPT(f);
 }
 

@@ -2,6 +2,7 @@
 // back, how many rows a loaded sheet gets, and the upgrade of old PrintData tables.
 #include "handexpressions.h"
 #include "numberformat.h"
+#include "reopenaudit.h"
 #include "rowstore.h"
 #include "storagefixture.h"
 
@@ -46,6 +47,8 @@ private Q_SLOTS:
     void rowCountAfterLoading();
     void datesAreStampedBySaves();
     void printDataWithoutQuantityIsUpgradedOnce();
+    void recalculatedRowsAreThoseThatDifferFromTheFile_data();
+    void recalculatedRowsAreThoseThatDifferFromTheFile();
 };
 
 // state: a new project with a named row of quantity 1.236 shown as 1.24, a row using it,
@@ -219,6 +222,69 @@ void TestRows::printDataWithoutQuantityIsUpgradedOnce()
     f.save();
     f.reopen(file);
     QCOMPARE(f.connProj.fieldNames(u"PrintData"_s).count(u"gcl"_s), 1);
+    QVERIFY2(f.platform.clean(), qPrintable(f.platform.report()));
+}
+
+// One stored row (gcl, IsError, type) against what the sheet shows after opening (quantity
+// text, error flag), at two decimals: listed or not, and why.
+void TestRows::recalculatedRowsAreThoseThatDifferFromTheFile_data()
+{
+    QTest::addColumn<QVariant>("storedGcl");
+    QTest::addColumn<bool>("storedError");
+    QTest::addColumn<int>("storedType");
+    QTest::addColumn<QString>("shownGcl");
+    QTest::addColumn<QString>("shownError");
+    QTest::addColumn<QString>("listed"); // "stored>shown reason", empty: not listed
+    const QVariant none;
+    QTest::newRow("same") << QVariant(6.0) << false << 0 << u"6"_s << u"0"_s << QString();
+    QTest::newRow("within the display rounding")
+        << QVariant(1.236) << false << 0 << u"1.236"_s << u"0"_s << QString();
+    QTest::newRow("rounded the same way") << QVariant(1.24) << false << 0 << u"1.24"_s << u"0"_s
+                                          << QString();
+    QTest::newRow("different quantity")
+        << QVariant(36.0) << false << 0 << u"18"_s << u"0"_s << u"36>18 重新计算的工程量与文件中保存的不同"_s;
+    QTest::newRow("one unit of the last decimal")
+        << QVariant(2.67) << false << 0 << u"2.68"_s << u"0"_s << u"2.67>2.68 重新计算的工程量与文件中保存的不同"_s;
+    QTest::newRow("became an error row")
+        << QVariant(5.0) << false << 0 << u"0"_s << u"1"_s << u"5>0 重新计算出错，本行成为错误行（工程量按0计）"_s;
+    QTest::newRow("error row that computes now")
+        << QVariant(0.0) << true << 0 << u"7"_s << u"0"_s << u"0>7 保存时为错误行，重新计算已得出数值"_s;
+    QTest::newRow("error row both times") << QVariant(0.0) << true << 0 << u"0"_s << u"1"_s
+                                          << QString();
+    QTest::newRow("no quantity both times") << none << false << 0 << QString() << u"0"_s
+                                            << QString();
+    QTest::newRow("summary rows are not compared")
+        << QVariant(3.0) << false << 2 << QString() << QString() << QString();
+}
+
+void TestRows::recalculatedRowsAreThoseThatDifferFromTheFile()
+{
+    QFETCH(QVariant, storedGcl);
+    QFETCH(bool, storedError);
+    QFETCH(int, storedType);
+    QFETCH(QString, shownGcl);
+    QFETCH(QString, shownError);
+    QFETCH(QString, listed);
+    StorageFixture f;
+    f.commands->actNewPExecute();
+    // Row 1 is stored and shown alike; row 2 is the case.
+    f.connProj.exec(u"insert into data (XMMC, JSBDS, gcl, type, IsError) "
+                    "values ('墙', '1=1', 1, 0, 0)"_s);
+    f.connProj.exec(u"insert into data (XMMC, JSBDS, gcl, type, IsError) "
+                    "values ('梁', 'x', :g, :t, :e)"_s,
+                    {{u"g"_s, storedGcl}, {u"t"_s, storedType}, {u"e"_s, storedError}});
+    f.model.setCell(SheetCol::XMMC, 1, u"墙"_s);
+    f.model.setCell(SheetCol::gcl, 1, u"1"_s);
+    f.model.setCell(SheetCol::IsError, 1, u"0"_s);
+    f.model.setCell(SheetCol::XMMC, 2, u"梁"_s);
+    f.model.setCell(SheetCol::Kind, 2, storedType == 2 ? u"2"_s : QString());
+    f.model.setCell(SheetCol::gcl, 2, shownGcl);
+    f.model.setCell(SheetCol::IsError, 2, shownError);
+    const QList<RecalculatedRow> rows = findRecalculatedRows(f.connProj, f.model, 2);
+    QStringList found;
+    for (const RecalculatedRow &r : rows)
+        found << u"%1 %2 %3>%4 %5"_s.arg(r.row).arg(r.item, r.stored, r.recomputed, r.reason);
+    QCOMPARE(found, listed.isEmpty() ? QStringList() : QStringList{u"2 梁 "_s + listed});
     QVERIFY2(f.platform.clean(), qPrintable(f.platform.report()));
 }
 

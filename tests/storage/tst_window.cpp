@@ -1,6 +1,8 @@
 // The File commands on the real main window, offscreen, with boxes and dialogs answered from
 // a script: what the window shows in each project state, and the main paths end to end.
+#include "createadolink.h"
 #include "mainunit.h"
+#include "recalculatedrowswindow.h"
 #include "scriptedplatform.h"
 #include "sheetview.h"
 
@@ -73,6 +75,8 @@ private Q_SLOTS:
     void autoSaveWritesTheFile();
     void exitWithSavePromptReleasesTheWorkingCopy();
     void typedTakeoffLooksTheSameAfterSaveAndReopen();
+    void reopenListsRowsWhoseStoredQuantityNoLongerFollows();
+    void damagedWorkingCopyUnderTheOpenProjectLosesNothing();
 };
 
 void TestWindow::noProjectStateAfterStart()
@@ -332,6 +336,9 @@ void TestWindow::typedTakeoffLooksTheSameAfterSaveAndReopen()
     QCOMPARE(w.form.project().currentProject(), file);
     const QStringList after = shownSheet(w.form, 8);
     QCOMPARE(after, before);
+    // Saved by this program: opening it recomputes nothing differently.
+    QVERIFY(!w.form.findChild<RecalculatedRowsWindow *>());
+    QVERIFY(!w.form.isModified());
     for (int row : {4, 5})
         QCOMPARE(w.form.sheetModel().displayColour(SheetCol::XMMC, row),
                  w.form.sheetModel().rowColours().error);
@@ -339,6 +346,135 @@ void TestWindow::typedTakeoffLooksTheSameAfterSaveAndReopen()
     typeCell(SheetCol::XMMC, 8, u"梁"_s);
     typeCell(SheetCol::JSBDS, 8, u"KL*3"_s);
     QCOMPARE(cell(SheetCol::gcl, 8), u"3.24"_s);
+    VERIFY_SCRIPT(w);
+}
+
+// A file whose stored quantities no longer follow from its expressions (written under other
+// rules, or simply wrong): opening it lists those rows in a window beside the sheet and counts
+// them in the status bar; the file is not touched until the user saves, and once saved the
+// project opens without a list.
+void TestWindow::reopenListsRowsWhoseStoredQuantityNoLongerFollows()
+{
+    Window w;
+    QVERIFY(w.form.FormCreate());
+    w.form.resize(1200, 700);
+    w.form.show();
+    w.form.actNewP->trigger();
+    w.type(2, 1, u"砌体墙"_s);
+    w.type(3, 1, u"2*3"_s);
+    w.type(2, 2, u"梁"_s);
+    w.type(3, 2, u"1.5"_s);
+    w.type(2, 3, u"柱"_s);
+    w.type(3, 3, u"0.4*0.4*3"_s);
+    const QString file = w.projectPath(u"旧规则.jsg"_s);
+    w.platform.expectSaveFile(file);
+    w.platform.expectBox(u"文件保存成功！"_s);
+    w.form.actSaveP->trigger();
+    w.form.actCloseP->trigger();
+    {
+        // What another program (or older rules) left in the file: rows 1 and 3 hold
+        // quantities their expressions do not give, row 3 even unmarked with an unknown name.
+        db::Connection c;
+        QVERIFY(db::CreateAdoLink(file, c, w.platform));
+        c.exec(u"update data set gcl = 36, JSBDS = '2*3=36' where XMMC = :n"_s,
+               {{u"n"_s, u"砌体墙"_s}});
+        c.exec(u"update data set gcl = 5, JSBDS = 'Q*2=5', IsError = 0 where XMMC = :n"_s,
+               {{u"n"_s, u"柱"_s}});
+    }
+    const QByteArray stored = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    w.platform.expectOpenFile(file);
+    w.form.actOpenP->trigger();
+    auto *list = w.form.findChild<RecalculatedRowsWindow *>();
+    QVERIFY(list);
+    QVERIFY(list->isVisible());
+    QVERIFY(!list->isModal());
+    QCOMPARE(list->windowTitle(), u"重新计算后数值有变化的行"_s);
+    QTreeWidget *rows = list->list();
+    QCOMPARE(rows->topLevelItemCount(), 2);
+    auto entry = [rows](int i) {
+        const QTreeWidgetItem *item = rows->topLevelItem(i);
+        return QStringList{item->text(0), item->text(1), item->text(2), item->text(3)};
+    };
+    QCOMPARE(entry(0), (QStringList{u"1"_s, u"砌体墙"_s, u"36"_s, u"6"_s}));
+    QCOMPARE(entry(1), (QStringList{u"3"_s, u"柱"_s, u"5"_s, u"0"_s}));
+    QVERIFY(!rows->topLevelItem(1)->text(4).isEmpty());
+    QVERIFY2(w.form.StatusBar1->currentMessage().contains(u"2 行"_s),
+             qPrintable(w.form.StatusBar1->currentMessage()));
+    QCOMPARE(w.form.cellText(4, 1), u"6"_s);
+    QVERIFY(w.form.isModified());
+    QVERIFY(w.form.actSaveP->isEnabled());
+    QCOMPARE(QFile(file).size(), stored.size());
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), stored); // nothing written yet
+    }
+
+    // A double-click selects the row in the sheet.
+    QVERIFY(QTest::qWaitForWindowExposed(list));
+    QTreeWidgetItem *third = rows->topLevelItem(1);
+    const QPoint at = rows->visualItemRect(third).center();
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(w.form.grid()->currentSheetRow(), 3);
+    QCOMPARE(w.form.grid()->wholeSelectedRows(), QList<int>{3});
+
+    w.platform.expectBox(u"文件保存成功！"_s);
+    w.form.actSaveP->trigger();
+    w.form.actCloseP->trigger();
+    QVERIFY(!w.form.findChild<RecalculatedRowsWindow *>()); // it goes with its project
+    w.platform.expectOpenFile(file);
+    w.form.actOpenP->trigger();
+    QVERIFY(!w.form.findChild<RecalculatedRowsWindow *>());
+    QVERIFY(!w.form.isModified());
+    VERIFY_SCRIPT(w);
+}
+
+// The working copy damaged under the open project: the save makes it again from the template
+// and writes the rows, the project header and the print data from memory.
+void TestWindow::damagedWorkingCopyUnderTheOpenProjectLosesNothing()
+{
+    Window w;
+    QVERIFY(w.form.FormCreate());
+    w.form.actNewP->trigger();
+    w.type(2, 1, u"墙"_s);
+    w.type(3, 1, u"2*3"_s);
+    const QString file = w.projectPath(u"损坏.jsg"_s);
+    w.platform.expectSaveFile(file);
+    w.platform.expectBox(u"文件保存成功！"_s);
+    w.form.actSaveP->trigger();
+    // The names as the settings dialog stores them.
+    w.form.ConnProj.exec(u"update ProjectInfo set JSDW = :c, Name = :n"_s,
+                         {{u"c"_s, u"建设单位"_s}, {u"n"_s, u"二号楼"_s}});
+    w.form.project().reloadSettings();
+    w.type(2, 2, u"梁"_s);
+    w.type(3, 2, u"1.5"_s);
+    // Everything after the first page of the copy overwritten.
+    const QString copy = w.folder.path(u"9727JSX9-77Z8-3918-1Z7I-35IB5871.jns"_s);
+    {
+        QFile damaged(copy);
+        QVERIFY(damaged.open(QIODevice::ReadWrite));
+        const qint64 size = damaged.size();
+        QVERIFY(damaged.seek(4096));
+        QCOMPARE(damaged.write(QByteArray(size - 4096, char(0xA5))), size - 4096);
+    }
+    w.platform.expectBox(u"文件保存成功！"_s);
+    w.form.actSaveP->trigger();
+    QVERIFY(!w.form.isModified());
+    w.form.actCloseP->trigger();
+
+    db::Connection c;
+    QVERIFY(db::CreateAdoLink(file, c, w.platform));
+    QCOMPARE(c.scalar(u"pragma integrity_check"_s).toString(), u"ok"_s);
+    QCOMPARE(c.scalar(u"select group_concat(JSBDS, '|') from data"_s).toString(),
+             u"2*3=6|1.5=1.5"_s);
+    QCOMPARE(c.scalar(u"select JSDW || Name from ProjectInfo"_s).toString(), u"建设单位二号楼"_s);
+    QVERIFY(!c.scalar(u"select CreateDate from ProjectInfo"_s).isNull());
+    QCOMPARE(c.scalar(u"select count(*) from PrintData"_s).toInt(), 2);
     VERIFY_SCRIPT(w);
 }
 

@@ -1,5 +1,6 @@
 #include "rowcommands.h"
 
+#include "cellblocktext.h"
 #include "messages.h"
 #include "platform.h"
 #include "progress.h"
@@ -193,14 +194,14 @@ void RowCommands::actCopy(const SheetSelection &sel)
 void RowCommands::copyCells(const QRect &cells)
 {
     const SheetModel &model = m_sheet.model();
-    QStringList lines;
+    QList<QStringList> rows;
     for (int row = cells.top(); row <= cells.bottom(); ++row) {
         QStringList fields;
         for (int col = cells.left(); col <= cells.right(); ++col)
             fields.append(model.cell(col, row));
-        lines.append(fields.join(u'\t'));
+        rows.append(fields);
     }
-    QGuiApplication::clipboard()->setText(lines.join(u"\r\n"_s));
+    QGuiApplication::clipboard()->setText(cellblocktext::encode(rows));
 }
 
 void RowCommands::actPaste(const SheetSelection &sel)
@@ -217,15 +218,11 @@ void RowCommands::pasteCells(const SheetSelection &sel)
     SheetModel &model = m_sheet.model();
     if (!model.isDataRow(sel.row))
         return;
-    QString text = QGuiApplication::clipboard()->text();
     // No text on the clipboard (nothing copied yet, or a picture): nothing to paste, and the
     // current cell must not be emptied.
-    if (text.isEmpty())
+    const QList<QStringList> lines = cellblocktext::decode(QGuiApplication::clipboard()->text());
+    if (lines.isEmpty())
         return;
-    text.replace(u"\r\n"_s, u"\n"_s);
-    if (text.endsWith(u'\n'))
-        text.chop(1);
-    const QStringList lines = text.split(u'\n');
     // A long block is worked through behind the progress window.
     std::optional<ProgressGuard> window;
     Progress *progress = lines.size() >= LargePasteRows ? m_sheet.progress() : nullptr;
@@ -233,12 +230,15 @@ void RowCommands::pasteCells(const SheetSelection &sel)
         window.emplace(progress, u"数据处理中，请稍候..."_s);
     {
         ChangeScope undoStep(model, u"粘贴"_s);
+        // A block that reaches past the last row gets the rows it needs at the end of the
+        // sheet, as pressing Down there would add them: every pasted line lands.
+        const int needed = sel.row + int(lines.size()) - 1;
+        if (needed > model.lastRow())
+            model.insertSheetRows(model.lastRow() + 1, needed - model.lastRow());
         DeferSummaries summaries(m_sheet);
         for (int i = 0; i < lines.size(); ++i) {
             const int row = sel.row + i;
-            if (!model.isDataRow(row))
-                break;
-            const QStringList fields = lines.at(i).split(u'\t');
+            const QStringList &fields = lines.at(i);
             for (int j = 0; j < fields.size(); ++j) {
                 const int col = sel.col + j;
                 if (col > LastPastableColumn)

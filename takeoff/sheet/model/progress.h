@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace qv {
 
 // The protocol of the progress window, as long operations drive it: open with a message,
@@ -44,6 +46,33 @@ public:
 
 private:
     Progress *m_progress;
+};
+
+// Moves the bar by the share of the work done: after k of n units it shows k * 100 / n (never
+// below the 1 the window opened with), so that long work moves the bar however many units
+// it has. The window is told only when the shown percentage changes.
+class ProgressShare
+{
+public:
+    ProgressShare(Progress *progress, qint64 units) : m_progress(progress), m_units(units) {}
+    // One more unit is done.
+    void advance()
+    {
+        ++m_done;
+        if (!m_progress || m_units <= 0)
+            return;
+        const int shown = int(std::clamp<qint64>(m_done * 100 / m_units, 1, 100));
+        if (shown != m_shown) {
+            m_shown = shown;
+            m_progress->setProgress(shown);
+        }
+    }
+
+private:
+    Progress *m_progress;
+    qint64 m_units;
+    qint64 m_done = 0;
+    int m_shown = 1;
 };
 
 } // namespace qv

@@ -329,8 +329,7 @@ void Sheet::RecalcAll()
     ProgressGuard window(m_progress, kRecalcRows);
     BulkScope bulk(m_model);
     const int last = m_model.lastRow();
-    const int step = last > 0 ? 100 / last : 0;
-    int percent = 1;
+    ProgressShare share(m_progress, last);
     std::vector<int> summaries;
     FailureTally failures;
     for (int row = 1; row <= last; ++row) {
@@ -341,9 +340,7 @@ void Sheet::RecalcAll()
             if (!text.isEmpty() && !(text.size() == 1 && text.front() == u'0'))
                 recomputeAndMark(row, failures);
         }
-        percent += step;
-        if (m_progress)
-            m_progress->setProgress(percent);
+        share.advance();
     }
     if (m_progress)
         m_progress->setProgress(100);
@@ -394,13 +391,10 @@ void Sheet::recalcSummaries(const std::vector<int> &summaryRows)
         m_progress->setMessage(kRecalcSummaries);
         m_progress->setProgress(1);
     }
-    const int step = 100 / int(summaryRows.size());
-    int percent = 1;
+    ProgressShare share(m_progress, qint64(summaryRows.size()));
     for (int s : summaryRows) {
         RecalcSummary(s);
-        percent += step;
-        if (m_progress)
-            m_progress->setProgress(percent);
+        share.advance();
     }
     if (m_progress)
         m_progress->setProgress(100);
@@ -419,8 +413,7 @@ void Sheet::UpdateReference(const QString &name, const QString &valueText)
     ProgressGuard window(m_progress, kRecalcRows);
     BulkScope bulk(m_model);
     const int last = m_model.lastRow();
-    const int step = last > 0 ? 100 / last : 0;
-    int percent = 1;
+    ProgressShare share(m_progress, last);
     int recomputed = 0;
     std::vector<int> summaries;
     FailureTally failures;
@@ -434,9 +427,7 @@ void Sheet::UpdateReference(const QString &name, const QString &valueText)
                 ++recomputed;
             }
         }
-        percent += step;
-        if (m_progress)
-            m_progress->setProgress(percent);
+        share.advance();
     }
     if (m_progress)
         m_progress->setProgress(100);

@@ -25,6 +25,10 @@ void showDatabaseError(Platform &platform, QWidget *parent, const db::Error &err
 
 void TFCMainForm::createPrintingCommands()
 {
+    // A working copy made again from memory gets the print data of the current selection.
+    m_project->setPrintDataWriter([this](db::Connection &connProj) {
+        FillPrintData(*m_model, connProj, m_settings.PrintContent);
+    });
     // Refills PrintData for the selection, then shows the report over `owner`. A database
     // error ends the print before the report opens.
     auto print = [this](const QString &selection, QWidget *owner) {

@@ -5,10 +5,12 @@
 #include "createadolink.h"
 #include "editingcommands.h"
 #include "platform.h"
+#include "recalculatedrowswindow.h"
 #include "settingsstore.h"
 #include "sheetview.h"
 
 #include <QAction>
+#include <QStatusBar>
 #include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
@@ -34,6 +36,39 @@ void TFCMainForm::createProjectCommands()
     });
     connect(p, &ProjectCommands::summaryTreeRebuildNeeded, this, &TFCMainForm::RebuildSummaryTree);
     connect(p, &ProjectCommands::windowTitleChanged, this, &QWidget::setWindowTitle);
+
+    // The rows an opened project recomputed differently belong to that project alone.
+    auto closeRecalculatedRows = [this] {
+        const auto windows =
+            findChildren<RecalculatedRowsWindow *>(Qt::FindDirectChildrenOnly);
+        for (RecalculatedRowsWindow *w : windows)
+            delete w;
+    };
+    connect(p, &ProjectCommands::projectShown, this, closeRecalculatedRows);
+    connect(p, &ProjectCommands::currentProjectChanged, this,
+            [closeRecalculatedRows](const QString &name) {
+                if (name.isEmpty())
+                    closeRecalculatedRows();
+            });
+    connect(p, &ProjectCommands::recalculatedRowsFound, this,
+            [this, closeRecalculatedRows](const QList<RecalculatedRow> &rows) {
+                closeRecalculatedRows();
+                StatusBar1->showMessage(
+                    u"打开工程后重新计算：%1 行的数值与文件中保存的不同，见“%2”窗口。"_s
+                        .arg(rows.size())
+                        .arg(RecalculatedRowsWindow::Title),
+                    60000);
+                auto *window = new RecalculatedRowsWindow(rows, this);
+                connect(window, &RecalculatedRowsWindow::rowActivated, this, [this](int row) {
+                    if (!m_model->isDataRow(row))
+                        return;
+                    EjunDataGrid1->setCurrentCell(SheetCol::JSBDS, row);
+                    EjunDataGrid1->selectRow(row - 1);
+                    activateWindow();
+                    EjunDataGrid1->setFocus();
+                });
+                window->show();
+            });
 
     connect(actNewP, &QAction::triggered, p, &ProjectCommands::actNewPExecute);
     connect(actOpenP, &QAction::triggered, p, &ProjectCommands::actOpenPExecute);

@@ -1,0 +1,82 @@
+#include "reopenaudit.h"
+
+#include "connection.h"
+#include "numberformat.h"
+#include "sheetmodel.h"
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace qv {
+
+namespace {
+
+const QString BecameError = u"重新计算出错，本行成为错误行（工程量按0计）"_s;
+const QString ErrorCleared = u"保存时为错误行，重新计算已得出数值"_s;
+const QString QuantityChanged = u"重新计算的工程量与文件中保存的不同"_s;
+
+// The quantity text of a cell as a number (texts written by the program are plain numbers).
+bool readQuantity(const QString &text, double &value)
+{
+    bool ok = false;
+    value = text.trimmed().toDouble(&ok);
+    return ok;
+}
+
+} // namespace
+
+QList<RecalculatedRow> findRecalculatedRows(db::Connection &connProj, const SheetModel &sheet,
+                                            int decimals)
+{
+    QList<RecalculatedRow> changed;
+    // The same query as loading, so that the records come in the same order.
+    db::Statement select(connProj, u"select * from data"_s);
+    enum { Gcl, IsError, Type, FieldCount };
+    const std::array<QString, FieldCount> names{u"gcl"_s, u"IsError"_s, u"type"_s};
+    std::array<int, FieldCount> column;
+    column.fill(-1);
+    for (int c = 0; c < select.columnCount(); ++c) {
+        for (int f = 0; f < FieldCount; ++f) {
+            if (select.columnName(c).compare(names[size_t(f)], Qt::CaseInsensitive) == 0)
+                column[size_t(f)] = c;
+        }
+    }
+    for (int f = 0; f < FieldCount; ++f) {
+        if (column[size_t(f)] < 0)
+            throw db::Error(u"数据表 data 缺少字段 %1"_s.arg(names[size_t(f)]));
+    }
+    int row = 0;
+    while (select.step()) {
+        ++row;
+        if (!sheet.isDataRow(row))
+            break;
+        if (select.value(column[Type]).toLongLong() == 2 || sheet.isSummaryRow(row))
+            continue;
+        const bool storedError = select.value(column[IsError]).toBool();
+        const bool nowError = sheet.isErrorRow(row);
+        const QVariant gcl = select.value(column[Gcl]);
+        const bool storedEmpty = !gcl.isValid() || gcl.isNull();
+        const QString stored = storedEmpty ? QString() : formatQuantity(gcl.toDouble(), decimals);
+        const QString &shown = sheet.cell(SheetCol::gcl, row);
+        // Both sides at the sheet's decimals: a row the open path did not recompute shows
+        // the stored number in full, which is no change.
+        double value = 0;
+        const QString now = shown.isEmpty()        ? QString()
+                            : readQuantity(shown, value) ? formatQuantity(value, decimals)
+                                                         : shown;
+        QString reason;
+        if (nowError && !storedError)
+            reason = BecameError;
+        else if (storedError && !nowError)
+            reason = ErrorCleared;
+        else if (now != stored)
+            reason = QuantityChanged;
+        if (reason.isEmpty())
+            continue;
+        changed.append({row, sheet.cell(SheetCol::XMMC, row), stored, shown, reason});
+    }
+    return changed;
+}
+
+} // namespace qv
