@@ -67,6 +67,11 @@ void SheetCalcTest::expressionEdit_data()
     QTest::newRow("annotation") << u"3.6*2.4-1.8[门窗洞]"_s << u"3.6*2.4-1.8[门窗洞]=6.84"_s
                                 << u"6.84"_s << u"0"_s;
     QTest::newRow("halves away from zero") << u"1.125"_s << u"1.125=1.13"_s << u"1.13"_s << u"0"_s;
+    // halves of the decimal typed, though their binary values lie just below
+    QTest::newRow("2.675") << u"2.675"_s << u"2.675=2.68"_s << u"2.68"_s << u"0"_s;
+    QTest::newRow("1.005") << u"1.005"_s << u"1.005=1.01"_s << u"1.01"_s << u"0"_s;
+    QTest::newRow("0.5*0.5*3.3") << u"0.5*0.5*3.3"_s << u"0.5*0.5*3.3=0.83"_s << u"0.83"_s
+                                 << u"0"_s;
     QTest::newRow("unknown name") << u"B*2"_s << u"B*2=0"_s << u"0"_s << u"1"_s;
     QTest::newRow("unknown name, partial value") << u"B+5"_s << u"B+5=5"_s << u"0"_s << u"1"_s;
     QTest::newRow("evaluator rejects") << u"12/0.5"_s << u"12/0.5=0"_s << u"0"_s << u"1"_s;
@@ -371,6 +376,12 @@ void SheetCalcTest::summaryTotalsItemsInFirstAppearanceOrder()
     for (int r = 2; r <= 4; ++r)
         g.row(r, u"板"_s, u"1/3"_s);
     QCOMPARE(g.cell(SheetCol::JSBDS, 1), u"板=0.99"_s);
+    // and a half rounded up in each row is summed as shown: 3 x 0.83
+    SheetFixture h;
+    h.sheet.AddCalcLine(1);
+    for (int r = 2; r <= 4; ++r)
+        h.row(r, u"柱"_s, u"0.5*0.5*3.3"_s);
+    QCOMPARE(h.cell(SheetCol::JSBDS, 1), u"柱=2.49"_s);
 }
 
 void SheetCalcTest::summaryIgnoresRowsWithoutNameOrQuantity()
