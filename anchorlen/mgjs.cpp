@@ -55,7 +55,10 @@ QLabel *addCaption(QWidget *group, const QString &text, QPoint pos)
 {
     auto *caption = new QLabel(text, group);
     caption->adjustSize();
-    caption->move(pos.x(), pos.y() + kSongAscent - caption->fontMetrics().ascent());
+    // A caption wider than its place in the face at hand keeps clear of the group's frame.
+    const int right = group->width() - 8;
+    const int x = std::max(0, std::min(pos.x(), right - caption->width()));
+    caption->move(x, pos.y() + kSongAscent - caption->fontMetrics().ascent());
     return caption;
 }
 
@@ -177,6 +180,7 @@ void TForm1::FormCreate()
     rb4 = new QRadioButton(u"锚固搭接长度保留4位小数"_s, grp1);
     rb4->setObjectName(u"rb4"_s);
     rb4->setGeometry(181, 16, 164, 25);
+    rb3->setChecked(true);
     kzdj = addList(grp1, "kzdj", u"抗震等级"_s, {15, 45}, {15, 61, 129, 20}, kzdjItems());
     hntqd = addList(grp1, "hntqd", u"混凝土强度"_s, {153, 45}, {153, 61, 129, 20}, hntqdItems());
     mgxs = addList(grp1, "mgxs", u"锚固形式"_s, {291, 45}, {291, 61, 129, 20}, mgxsItems());
@@ -279,9 +283,18 @@ void TForm1::gjzjSelect()
 void TForm1::djcChange() { CalcBarWeight(); }
 void TForm1::slChange() { CalcBarWeight(); }
 
-// The new number of decimals shows at the next pick; the results on screen stay.
-void TForm1::rb3Click() { LenDecimals = 3; }
-void TForm1::rb4Click() { LenDecimals = 4; }
+// The results on screen follow the new number of decimals at once.
+void TForm1::rb3Click()
+{
+    LenDecimals = 3;
+    CalcAnchorLap();
+}
+
+void TForm1::rb4Click()
+{
+    LenDecimals = 4;
+    CalcAnchorLap();
+}
 
 // One window at a time, placed beside this one so that both tables can be read together.
 void TForm1::xxgfClick()

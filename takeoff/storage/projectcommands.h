@@ -129,6 +129,11 @@ Q_SIGNALS:
     void windowTitleChanged(const QString &title);
 
 private:
+    // CloseProject in its two steps: the save prompt (false: stay), then the close itself.
+    bool askToSaveBeforeClosing(bool exiting);
+    void closeWithoutAsking();
+    // Reads the file before anything closes; says why it cannot be opened and returns false.
+    bool canOpen(const QString &path);
     bool openProjectFile(const QString &path);
     bool claimWorkingCopy();
     bool saveRows(); // the save of the save prompt and of the timer
