@@ -145,6 +145,24 @@ void SheetCalcTest::errorRowColourFollowsTheLastEdit()
     f.sheet.commitEdit(SheetCol::JSBDS, 2, u"２．２"_s);
     QCOMPARE(f.cell(SheetCol::gcl, 2), u"0"_s);
     QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=0"_s);
+
+    // New colours in the settings reach edited rows at once, also through undo: row 3 was
+    // corrected, row 2 is in error again.
+    f.row(3, u"墙"_s, u"C*2"_s);
+    f.sheet.commitEdit(SheetCol::JSBDS, 3, u"3"_s);
+    SheetModel::RowColours changed;
+    changed.content = QColor(0xe1, 0xff, 0xff);
+    changed.error = QColor(0xff, 0xc0, 0xc0);
+    changed.summary = QColor(0x20, 0x40, 0x60);
+    f.model.setRowColours(changed);
+    for (int c = SheetCol::RowNo; c <= SheetCol::YinYong; ++c) {
+        QCOMPARE(f.model.displayColour(c, 2), changed.error);
+        QCOMPARE(f.model.displayColour(c, 3), changed.content);
+    }
+    f.model.undoStack()->undo(); // row 3 in error again
+    QCOMPARE(f.model.displayColour(SheetCol::Position, 3), changed.error);
+    f.model.undoStack()->redo();
+    QCOMPARE(f.model.displayColour(SheetCol::Position, 3), changed.content);
 }
 
 void SheetCalcTest::cellCanEdit()

@@ -232,10 +232,10 @@ void Sheet::EjunDataGrid1CellValueChanged(int col, int row)
 void Sheet::expressionChanged(int row)
 {
     const QString text = ToHalfWidth(m_model.cell(SheetCol::JSBDS, row));
-    const QColor contentColour = m_model.rowColours().content;
     if (text.isEmpty()) {
         m_model.setCell(SheetCol::IsError, row, kNo);
-        m_model.setRowBackground(row, SheetCol::RowNo, SheetCol::YinYong, contentColour);
+        m_model.setRowBackground(row, SheetCol::RowNo, SheetCol::YinYong,
+                                 SheetModel::RowColour::Content);
         RecalcSummary(FindSummaryRow(row));
         return;
     }
@@ -250,10 +250,11 @@ void Sheet::expressionChanged(int row)
         m_model.setCell(SheetCol::gcl, row, kNo);
         m_model.setCell(SheetCol::IsError, row, kYes);
         m_model.setRowBackground(row, SheetCol::RowNo, SheetCol::YinYong,
-                                 m_model.rowColours().error);
+                                 SheetModel::RowColour::Error);
     } else {
         m_model.setCell(SheetCol::IsError, row, kNo);
-        m_model.setRowBackground(row, SheetCol::RowNo, SheetCol::YinYong, contentColour);
+        m_model.setRowBackground(row, SheetCol::RowNo, SheetCol::YinYong,
+                                 SheetModel::RowColour::Content);
     }
     // Also after a failure: the row's quantity is 0 now, and a summary still counting its
     // previous quantity would total what no row shows (until the next recalculation).
@@ -273,7 +274,8 @@ bool Sheet::markGluedDigits(int row, QStringView expression)
         return false;
     m_model.setCell(SheetCol::gcl, row, kNo);
     m_model.setCell(SheetCol::IsError, row, kYes);
-    m_model.setRowBackground(row, SheetCol::RowNo, SheetCol::YinYong, m_model.rowColours().error);
+    m_model.setRowBackground(row, SheetCol::RowNo, SheetCol::YinYong,
+                             SheetModel::RowColour::Error);
     Q_EMIT notice(kGluedDigits.arg(row).arg(glue));
     return true;
 }
