@@ -14,8 +14,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -54,8 +56,17 @@ constexpr int kSongAscent = 11;
 QLabel *addCaption(QWidget *group, const QString &text, QPoint pos)
 {
     auto *caption = new QLabel(text, group);
+    caption->ensurePolished();
     caption->adjustSize();
-    // A caption wider than its place in the face at hand keeps clear of the group's frame.
+    // A caption wider than its place in the face at hand keeps clear of the group's frame
+    // (measured by its text layout, which includes the fallback faces of the Chinese glyphs).
+    QTextLayout layout(text, caption->font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(10000);
+    const int textWidth = int(std::ceil(line.naturalTextWidth()));
+    layout.endLayout();
+    caption->resize(std::max(caption->width(), textWidth + 2), caption->height());
     const int right = group->width() - 8;
     const int x = std::max(0, std::min(pos.x(), right - caption->width()));
     caption->move(x, pos.y() + kSongAscent - caption->fontMetrics().ascent());
@@ -264,6 +275,18 @@ void TForm1::FormShow()
 {
     for (QLineEdit *edit : {mg1, mg2, mg3, dj1, dj2, djc, djz, qbz})
         edit->setAlignment(Qt::AlignCenter);
+    // Shown, the captions have their final face: one too wide for its place moves left, clear
+    // of the group's frame.
+    for (QWidget *group : {static_cast<QWidget *>(grp1), static_cast<QWidget *>(grp2),
+                           static_cast<QWidget *>(grp3)}) {
+        for (QLabel *caption : group->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+            const int width = std::max(caption->width(), caption->sizeHint().width());
+            const int right = group->width() - 8;
+            if (caption->x() + width > right)
+                caption->setGeometry(std::max(0, right - width), caption->y(), width,
+                                     caption->height());
+        }
+    }
 }
 
 void TForm1::kzdjSelect() { CalcAnchorLap(); }
