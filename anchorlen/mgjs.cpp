@@ -14,8 +14,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -54,8 +56,20 @@ constexpr int kSongAscent = 11;
 QLabel *addCaption(QWidget *group, const QString &text, QPoint pos)
 {
     auto *caption = new QLabel(text, group);
+    caption->ensurePolished();
     caption->adjustSize();
-    caption->move(pos.x(), pos.y() + kSongAscent - caption->fontMetrics().ascent());
+    // A caption wider than its place in the face at hand keeps clear of the group's frame
+    // (measured by its text layout, which includes the fallback faces of the Chinese glyphs).
+    QTextLayout layout(text, caption->font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(10000);
+    const int textWidth = int(std::ceil(line.naturalTextWidth()));
+    layout.endLayout();
+    caption->resize(std::max(caption->width(), textWidth + 2), caption->height());
+    const int right = group->width() - 8;
+    const int x = std::max(0, std::min(pos.x(), right - caption->width()));
+    caption->move(x, pos.y() + kSongAscent - caption->fontMetrics().ascent());
     return caption;
 }
 
@@ -177,6 +191,7 @@ void TForm1::FormCreate()
     rb4 = new QRadioButton(u"锚固搭接长度保留4位小数"_s, grp1);
     rb4->setObjectName(u"rb4"_s);
     rb4->setGeometry(181, 16, 164, 25);
+    rb3->setChecked(true);
     kzdj = addList(grp1, "kzdj", u"抗震等级"_s, {15, 45}, {15, 61, 129, 20}, kzdjItems());
     hntqd = addList(grp1, "hntqd", u"混凝土强度"_s, {153, 45}, {153, 61, 129, 20}, hntqdItems());
     mgxs = addList(grp1, "mgxs", u"锚固形式"_s, {291, 45}, {291, 61, 129, 20}, mgxsItems());
@@ -260,6 +275,18 @@ void TForm1::FormShow()
 {
     for (QLineEdit *edit : {mg1, mg2, mg3, dj1, dj2, djc, djz, qbz})
         edit->setAlignment(Qt::AlignCenter);
+    // Shown, the captions have their final face: one too wide for its place moves left, clear
+    // of the group's frame.
+    for (QWidget *group : {static_cast<QWidget *>(grp1), static_cast<QWidget *>(grp2),
+                           static_cast<QWidget *>(grp3)}) {
+        for (QLabel *caption : group->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+            const int width = std::max(caption->width(), caption->sizeHint().width());
+            const int right = group->width() - 8;
+            if (caption->x() + width > right)
+                caption->setGeometry(std::max(0, right - width), caption->y(), width,
+                                     caption->height());
+        }
+    }
 }
 
 void TForm1::kzdjSelect() { CalcAnchorLap(); }
@@ -279,9 +306,18 @@ void TForm1::gjzjSelect()
 void TForm1::djcChange() { CalcBarWeight(); }
 void TForm1::slChange() { CalcBarWeight(); }
 
-// The new number of decimals shows at the next pick; the results on screen stay.
-void TForm1::rb3Click() { LenDecimals = 3; }
-void TForm1::rb4Click() { LenDecimals = 4; }
+// The results on screen follow the new number of decimals at once.
+void TForm1::rb3Click()
+{
+    LenDecimals = 3;
+    CalcAnchorLap();
+}
+
+void TForm1::rb4Click()
+{
+    LenDecimals = 4;
+    CalcAnchorLap();
+}
 
 // One window at a time, placed beside this one so that both tables can be read together.
 void TForm1::xxgfClick()

@@ -25,8 +25,8 @@ class TForm1 : public QWidget
 public:
     explicit TForm1(QWidget *parent = nullptr);
 
-    // Decimals of the three metre results: 0 until rb3 or rb4 is clicked.
-    int LenDecimals = 0;
+    // Decimals of the three metre results: 3 (rb3 checked) at start, 4 after rb4.
+    int LenDecimals = 3;
 
     QGroupBox *grp1 = nullptr;
     QRadioButton *rb3 = nullptr;

@@ -10,7 +10,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -252,6 +255,31 @@ void TWJSCForm::TreeView1Change()
         }
         EjunDataGrid1->scrollToTopLeft();
     });
+    widenForAllColumns();
+    // Once more when the new rows have given the row numbers their width.
+    QTimer::singleShot(0, this, &TWJSCForm::widenForAllColumns);
+}
+
+void TWJSCForm::widenForAllColumns()
+{
+    // A table wider than the grid makes the window wider, as far as the screen allows, so
+    // that the last columns (G(kg/m)) are not cut off; the window never shrinks by itself.
+    if (!isVisible() || isMaximized() || isFullScreen())
+        return;
+    QTableView *grid = EjunDataGrid1;
+    const int needed = grid->horizontalHeader()->length()
+                       + std::max(grid->verticalHeader()->width(),
+                                  grid->verticalHeader()->sizeHint().width())
+                       + 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width();
+    const int extra = needed - grid->width();
+    if (extra <= 0)
+        return;
+    const QScreen *where = screen();
+    const int frame = frameGeometry().width() - width();
+    const int room = where ? where->availableGeometry().width() - frame : width() + extra;
+    const int wanted = std::min(width() + extra, room);
+    if (wanted > width())
+        resize(wanted, height());
 }
 
 void TWJSCForm::Button1Click()

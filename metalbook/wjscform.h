@@ -57,6 +57,7 @@ public:
     db::Connection &connection() { return ADOConnection1; }
 
 private:
+    void widenForAllColumns();
     void FormCreate();
     QTreeWidgetItem *selectedNode() const;
     // The category and entry captions of the selected node; false for a top-level node.

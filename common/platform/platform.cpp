@@ -18,6 +18,16 @@
 #include <QStringEncoder>
 #include <QUrl>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char **environ;
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace qv {
@@ -174,10 +184,50 @@ QString QtPlatform::programFolder() const { return m_programFolder; }
 
 QString QtPlatform::systemDirectory() const { return m_systemDirectory; }
 
+#ifdef Q_OS_UNIX
+// Starts the program as our own child in a session of its own, and waits for it on a thread
+// of its own, so that it is reaped the moment it ends. A double-forked program would belong
+// to whatever reaps the session's orphans, and where that is a process that does not, every
+// closed companion stays behind as a zombie.
+static bool spawnAndReap(const QString &path)
+{
+    QByteArray file = QFile::encodeName(path);
+    char *argv[] = {file.data(), nullptr};
+    posix_spawnattr_t attr;
+    if (posix_spawnattr_init(&attr) != 0)
+        return false;
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGCHLD);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK
+                                        | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, file.constData(), nullptr, &attr, argv, environ);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0)
+        return false;
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+#endif
+
 bool QtPlatform::startProgram(const QString &path)
 {
     // No working directory of its own: the companion inherits ours.
+#ifdef Q_OS_UNIX
+    return spawnAndReap(path);
+#else
     return QProcess::startDetached(path, {});
+#endif
 }
 
 bool QtPlatform::openUrl(const QString &address)

@@ -46,10 +46,10 @@ QString nonFinite(Real value)
     return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
 }
 
-// Formats with at most (trim) or exactly (!trim) `decimals` decimals, 18-digit expansion,
-// halves away from zero.
+// Formats with at most (trim) or exactly (!trim) `decimals` decimals from the expansion to
+// `significant` digits, halves away from zero.
 template <typename Real>
-QString formatDecimals(Real value, int decimals, bool trim)
+QString formatDecimals(Real value, int decimals, bool trim, int significant)
 {
     if (!std::isfinite(value))
         return nonFinite(value);
@@ -66,7 +66,7 @@ QString formatDecimals(Real value, int decimals, bool trim)
     bool negative = std::signbit(value);
 
     if (magnitude != 0) {
-        const Expansion x = expand(magnitude, 18);
+        const Expansion x = expand(magnitude, significant);
         intDigits = x.exponent + 1;
         int keep = intDigits + decimals; // how many expansion digits stay
         if (keep >= 0) {
@@ -137,17 +137,19 @@ QString formatDecimals(Real value, int decimals, bool trim)
 
 QString formatQuantity(double value, int decimals)
 {
-    return formatDecimals(value, decimals, true);
+    // 15 significant digits are the decimal number the user typed or meant: 2.675 is stored
+    // as 2.67499999999999982 and must still round up, as a surveyor rounds it by hand.
+    return formatDecimals(value, decimals, true, 15);
 }
 
 QString formatFixed(double value, int decimals)
 {
-    return formatDecimals(value, decimals, false);
+    return formatDecimals(value, decimals, false, 18);
 }
 
 QString formatFixedExtended(long double value, int decimals)
 {
-    return formatDecimals(value, decimals, false);
+    return formatDecimals(value, decimals, false, 18);
 }
 
 QString formatGeneral(double value)

@@ -11,21 +11,21 @@ namespace qv {
 // The quantity format: the pattern "0." followed by `decimals` times "#".
 // At most `decimals` decimals (negative `decimals` counts as 0); trailing zeros and a bare
 // trailing point are dropped, so decimals 0 gives an integer text.
-// Rounding: the value is first expanded to 18 significant decimal digits, then the first
-// dropped digit decides, 5 and above rounding away from zero:
-//   formatQuantity(1.125, 2) == "1.13", formatQuantity(2.675, 2) == "2.67"
-//   (2.675 expands to 2.67499999999999982), formatQuantity(3.7, 0) == "4",
-//   formatQuantity(-1.005, 2) == "-1" (expansion -1.00499999999999989).
+// Rounding: the value is first rounded to 15 significant decimal digits (the decimal number
+// meant, not its binary neighbour), then the first dropped digit decides, 5 and above
+// rounding away from zero:
+//   formatQuantity(1.125, 2) == "1.13", formatQuantity(2.675, 2) == "2.68"
+//   (2.675 is stored as 2.67499999999999982), formatQuantity(3.7, 0) == "4",
+//   formatQuantity(-1.005, 2) == "-1.01", formatQuantity(0.5*0.5*3.3, 2) == "0.83".
 // Negative values carry a leading "-"; a result that rounds to zero reads "0" (never "-0").
-// Values of magnitude 1e18 and above (more integer digits than the 18-digit expansion
-// holds) are written in the general form.
+// Values of magnitude 1e18 and above are written in the general form.
 // NaN and infinities give "NAN", "INF", "-INF".
 QString formatQuantity(double value, int decimals);
 
-// The fixed form: exactly `decimals` decimals (0: integer text without a point), same
-// 18-significant-digit rounding, halves away from zero. A result that rounds to zero has
-// no sign ("0.00"). Magnitudes of 1e18 and above and non-finite values as in
-// formatQuantity.
+// The fixed form of the anchorage calculator: exactly `decimals` decimals (0: integer text
+// without a point), rounded from the 18-significant-digit expansion, halves away from
+// zero. A result that rounds to zero has no sign ("0.00"). Magnitudes of 1e18 and above
+// and non-finite values as in formatQuantity.
 QString formatFixed(double value, int decimals);
 
 // The fixed form of a value computed in extended precision (long double), expanded from that

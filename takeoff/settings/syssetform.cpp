@@ -389,8 +389,11 @@ bool TSysSetForm::EditAutoSaveKeyPress(const QKeyEvent *event) const
         break;
     }
     const QString text = event->text();
-    if (text.isEmpty())
-        return false; // cursor movement and other keys without a character
+    // Keys without a printable character (cursor keys, Backspace) and shortcuts (Ctrl+A,
+    // Ctrl+V...) edit as in any field; the validator keeps what they leave to digits.
+    if (text.isEmpty() || !text.at(0).isPrint()
+        || (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+        return false;
     return !(text.size() == 1 && text.at(0) >= u'0' && text.at(0) <= u'9');
 }
 

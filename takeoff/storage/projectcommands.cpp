@@ -231,6 +231,14 @@ void ProjectCommands::toNoProject()
 
 bool ProjectCommands::CloseProject(bool exiting)
 {
+    if (!askToSaveBeforeClosing(exiting))
+        return false;
+    closeWithoutAsking();
+    return true;
+}
+
+bool ProjectCommands::askToSaveBeforeClosing(bool exiting)
+{
     if (hasProject() && m_modified) {
         BusyScope busy(m_busy);
         const Platform::Answer answer = m_env.platform.messageBox(
@@ -243,9 +251,23 @@ bool ProjectCommands::CloseProject(bool exiting)
         if (answer == Platform::Answer::Yes && !saveRows())
             return false;
     }
+    return true;
+}
+
+void ProjectCommands::closeWithoutAsking()
+{
     Q_EMIT shapeDialogCloseRequested();
     toNoProject();
-    return true;
+}
+
+bool ProjectCommands::canOpen(const QString &path)
+{
+    const QString fault = projectFileFault(path);
+    if (fault.isEmpty())
+        return true;
+    // The fixed message, and on its second line why, as a failed save says it.
+    showError(MsgCannotOpen + u'\n' + fault);
+    return false;
 }
 
 // --- Working copy --------------------------------------------------------------------------
@@ -673,7 +695,9 @@ bool ProjectCommands::openProjectFile(const QString &path)
 void ProjectCommands::actOpenPExecute()
 {
     try {
-        if (!CloseProject(false))
+        // The project closes only once the chosen file is known to open: a file that is no
+        // project leaves the current one as it was (saved when the prompt said so).
+        if (!askToSaveBeforeClosing(false))
             return;
         if (!claimWorkingCopy())
             return;
@@ -683,8 +707,13 @@ void ProjectCommands::actOpenPExecute()
             path = m_env.platform.openFileName(m_env.window, u"打开"_s,
                                                m_env.platform.projectFolder(), ProjectFilter);
         }
-        if (path.isEmpty())
+        if (path.isEmpty()) {
+            closeWithoutAsking();
             return;
+        }
+        if (!canOpen(path))
+            return;
+        closeWithoutAsking();
         openProjectFile(path);
     } catch (const db::Error &error) {
         showDatabaseError(error);
@@ -700,6 +729,8 @@ void ProjectCommands::OpenRecent(const QString &pathText)
             showError(MsgFileMissing);
             return;
         }
+        if (!canOpen(pathText))
+            return;
         if (!CloseProject(false))
             return;
         if (!claimWorkingCopy())

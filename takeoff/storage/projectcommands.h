@@ -159,6 +159,11 @@ Q_SIGNALS:
     void recalculatedRowsFound(const QList<RecalculatedRow> &rows);
 
 private:
+    // CloseProject in its two steps: the save prompt (false: stay), then the close itself.
+    bool askToSaveBeforeClosing(bool exiting);
+    void closeWithoutAsking();
+    // Reads the file before anything closes; says why it cannot be opened and returns false.
+    bool canOpen(const QString &path);
     bool openProjectFile(const QString &path);
     RecoverySnapshot recoverySnapshot() const;
     bool restoreRecovered(const RecoverySnapshot &snapshot);

@@ -6,6 +6,8 @@
 #include <QLockFile>
 #include <QSaveFile>
 
+#include <sqlite3.h>
+
 using namespace Qt::StringLiterals;
 
 namespace qv {
@@ -188,6 +190,77 @@ bool replaceFileSafely(const QString &source, const QString &target, SaveFault *
         return false;
     }
     return true;
+}
+
+QString projectFileFault(const QString &path)
+{
+    const QString missing = u"工程文件不存在。"_s;
+    const QString noAccess = u"没有读取工程文件的权限。"_s;
+    const QString notProject = u"所选文件不是工程文件。"_s;
+    const QString damaged = u"工程文件已损坏。"_s;
+
+    const QFileInfo info(path);
+    if (!info.exists())
+        return missing;
+    if (!info.isFile())
+        return notProject;
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return noAccess;
+        if (file.read(16) != QByteArrayView("SQLite format 3\0", 16))
+            return notProject;
+    }
+
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY,
+                             nullptr);
+    QString fault;
+    auto faultOf = [&](int code) {
+        switch (code & 0xff) {
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+            return damaged;
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return noAccess;
+        default:
+            // Anything else (busy, a journal to roll back) is left to the open itself.
+            return QString();
+        }
+    };
+    if (rc == SQLITE_OK) {
+        int tables = 0;
+        const char *sql = "select count(*) from sqlite_master where type = 'table' and "
+                          "lower(name) in ('data', 'projectinfo', 'printdata')";
+        sqlite3_stmt *st = nullptr;
+        rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+            tables = sqlite3_column_int(st, 0);
+            rc = SQLITE_OK;
+        }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_OK) {
+            fault = faultOf(rc);
+        } else if (tables < 3) {
+            fault = notProject;
+        } else {
+            st = nullptr;
+            rc = sqlite3_prepare_v2(db, "pragma quick_check", -1, &st, nullptr);
+            if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+                if (!text || qstrcmp(text, "ok") != 0)
+                    fault = damaged;
+            } else if (rc != SQLITE_DONE) {
+                fault = faultOf(rc);
+            }
+            sqlite3_finalize(st);
+        }
+    } else {
+        fault = faultOf(rc);
+    }
+    sqlite3_close(db);
+    return fault;
 }
 
 } // namespace qv

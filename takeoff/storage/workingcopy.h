@@ -76,4 +76,9 @@ bool removeDatabaseFile(const QString &path);
 // True when the file carries no write permission for its owner (the read-only attribute).
 bool isReadOnlyFile(const QString &path);
 
+// Why `path` cannot be opened as a project, as a sentence for the second line of the
+// message box (missing, no access, not a project file, damaged); empty when it reads as a
+// sound project. The file is only read, so it can be checked before anything else closes.
+QString projectFileFault(const QString &path);
+
 } // namespace qv

@@ -30,7 +30,7 @@ private Q_SLOTS:
     void everyListRecalculatesOnPick();
     void fixedListsIgnoreTypedCharacters();
     void typedDiameterCompletesToTheFirstItem();
-    void decimalsShowAtTheNextPick();
+    void decimalsStartAtThreeAndApplyAtOnce();
     void weightsFollowLengthCountAndDiameterText();
 
 private:
@@ -118,8 +118,8 @@ void TestAnchorWindow::startsWithDefaultsAndEmptyBoxes()
     QCOMPARE(form->font().pixelSize(), 12);
     QCOMPARE(TForm1().pos(), QPoint(276, 120));
 
-    QCOMPARE(form->LenDecimals, 0);
-    QVERIFY(!form->rb3->isChecked());
+    QCOMPARE(form->LenDecimals, 3);
+    QVERIFY(form->rb3->isChecked());
     QVERIFY(!form->rb4->isChecked());
 
     QCOMPARE(form->kzdj->currentText(), u"一、二级"_s);
@@ -289,7 +289,7 @@ void TestAnchorWindow::fixedListsIgnoreTypedCharacters()
         typeText(box, u"CH三5%环扰 "_s);
         QCOMPARE(box->currentIndex(), index);
     }
-    QCOMPARE(results(), before); // no pick happened, so still 0 decimals
+    QCOMPARE(results(), before); // no pick happened, so nothing recalculated
 }
 
 void TestAnchorWindow::typedDiameterCompletesToTheFirstItem()
@@ -318,28 +318,25 @@ void TestAnchorWindow::typedDiameterCompletesToTheFirstItem()
     QCOMPARE(gjzj->currentText(), u"28."_s);
     QCOMPARE(gjzj->currentIndex(), 14);
 
-    // Enter is no pick: the next pick shows the new decimals, Enter does not.
-    QTest::mouseClick(form->rb4, Qt::LeftButton);
+    // Enter is no pick: the results stay at 28 mm.
     QTest::keyClick(gjzj, Qt::Key_Backspace);
     QTest::keyClick(gjzj, Qt::Key_Return);
     QCOMPARE(results().at(1), u"1.064"_s);
     QCOMPARE(gjzj->count(), 22);
 }
 
-void TestAnchorWindow::decimalsShowAtTheNextPick()
+void TestAnchorWindow::decimalsStartAtThreeAndApplyAtOnce()
 {
-    pickByMouse(form->gjzj, 12);
-    QCOMPARE(results(), (QStringList{u"34"_s, u"1"_s, u"1"_s, u"40.8"_s, u"1"_s}));
+    // No choice made: diameter 20 shows three decimals, not whole metres.
+    pickByMouse(form->gjzj, 9);
+    QCOMPARE(results(), (QStringList{u"34"_s, u"0.680"_s, u"0.572"_s, u"40.8"_s, u"0.816"_s}));
     QTest::mouseClick(form->rb4, Qt::LeftButton);
     QCOMPARE(form->LenDecimals, 4);
-    QCOMPARE(results(), (QStringList{u"34"_s, u"1"_s, u"1"_s, u"40.8"_s, u"1"_s}));
-    pickByMouse(form->jtbfl, 1);
     QCOMPARE(results(),
-             (QStringList{u"34"_s, u"0.8500"_s, u"0.7150"_s, u"47.6"_s, u"1.1900"_s}));
-    QTest::mouseClick(form->rb3, Qt::LeftButton);
-    QVERIFY(!form->rb4->isChecked());
-    pickByKeys(form->jtbfl, Qt::Key_Up);
-    QCOMPARE(results(), (QStringList{u"34"_s, u"0.850"_s, u"0.715"_s, u"40.8"_s, u"1.020"_s}));
+             (QStringList{u"34"_s, u"0.6800"_s, u"0.5720"_s, u"40.8"_s, u"0.8160"_s}));
+    QTest::keyClick(form->rb4, Qt::Key_Left); // arrow keys move the choice as a click does
+    QVERIFY(form->rb3->isChecked());
+    QCOMPARE(results(), (QStringList{u"34"_s, u"0.680"_s, u"0.572"_s, u"40.8"_s, u"0.816"_s}));
 }
 
 void TestAnchorWindow::weightsFollowLengthCountAndDiameterText()

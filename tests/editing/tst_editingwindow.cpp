@@ -382,6 +382,13 @@ void EditingWindowTest::palettePagesAndPlacement()
     palette->hide();
     w.form.actFunc->trigger();
     QCOMPARE(palette->pos(), QPoint(225, 70));
+
+    // The palette belongs to the project: Close hides it, the next project brings it back.
+    w.form.actCloseP->trigger();
+    QVERIFY(palette->isHidden());
+    w.form.actNewP->trigger();
+    QVERIFY(palette->isVisible());
+    QCOMPARE(w.form.TBToolWindowPages->currentIndex(), 1);
     QVERIFY(w.clean());
 }
 

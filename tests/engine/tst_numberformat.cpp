@@ -30,17 +30,24 @@ void TestNumberFormat::quantity_data()
     QTest::newRow("3 0.##") << 3.0 << 2 << QStringLiteral("3");
     QTest::newRow("2.5 0.##") << 2.5 << 2 << QStringLiteral("2.5");
     QTest::newRow("3.7 0.") << 3.7 << 0 << QStringLiteral("4");
-    // halves away from zero on the 18-digit expansion
+    // halves of the decimal number meant (15 significant digits) away from zero, also where
+    // the stored binary value lies just below the half
     QTest::newRow("1.125") << 1.125 << 2 << QStringLiteral("1.13");
-    QTest::newRow("2.675") << 2.675 << 2 << QStringLiteral("2.67"); // 2.67499999999999982
-    QTest::newRow("1.005") << 1.005 << 2 << QStringLiteral("1");    // 1.00499999999999989
+    QTest::newRow("2.675") << 2.675 << 2 << QStringLiteral("2.68"); // 2.67499999999999982
+    QTest::newRow("1.005") << 1.005 << 2 << QStringLiteral("1.01"); // 1.00499999999999989
+    QTest::newRow("0.5*0.5*3.3") << 0.5 * 0.5 * 3.3 << 2 << QStringLiteral("0.83");
+    QTest::newRow("1.0049999999 2") << 1.0049999999 << 2 << QStringLiteral("1");
+    QTest::newRow("8.345 3") << 8.345 << 3 << QStringLiteral("8.345");
+    QTest::newRow("1.15 1") << 1.15 << 1 << QStringLiteral("1.2"); // 1.14999999999999991
+    QTest::newRow("0.285 2") << 0.285 << 2 << QStringLiteral("0.29");
+    QTest::newRow("1.0000005 6") << 1.0000005 << 6 << QStringLiteral("1.000001");
     QTest::newRow("0.125 2") << 0.125 << 2 << QStringLiteral("0.13");
     QTest::newRow("0.5 0") << 0.5 << 0 << QStringLiteral("1");
     QTest::newRow("1.5 0") << 1.5 << 0 << QStringLiteral("2");
     QTest::newRow("2.5 0") << 2.5 << 0 << QStringLiteral("3");
     QTest::newRow("0.49 0") << 0.49 << 0 << QStringLiteral("0");
     QTest::newRow("0.45 1") << 0.45 << 1 << QStringLiteral("0.5"); // 0.450000000000000011
-    QTest::newRow("0.35 1") << 0.35 << 1 << QStringLiteral("0.3"); // 0.349999999999999978
+    QTest::newRow("0.35 1") << 0.35 << 1 << QStringLiteral("0.4"); // 0.349999999999999978
     QTest::newRow("0.1+0.2") << 0.1 + 0.2 << 7 << QStringLiteral("0.3");
     QTest::newRow("6.84") << 3.6 * 2.4 - 1.8 << 2 << QStringLiteral("6.84");
     QTest::newRow("sin30 0.###") << std::sin(30 * 3.14159265358979323846 / 180) << 3
@@ -49,7 +56,7 @@ void TestNumberFormat::quantity_data()
     QTest::newRow("pi 0.###") << 3.1415926 << 3 << QStringLiteral("3.142");
     QTest::newRow("pi 7") << 3.14159265358979 << 7 << QStringLiteral("3.1415927");
     // carries
-    QTest::newRow("9.995") << 9.995 << 2 << QStringLiteral("9.99"); // 9.99499999999999922
+    QTest::newRow("9.995") << 9.995 << 2 << QStringLiteral("10"); // 9.99499999999999922
     QTest::newRow("9.996") << 9.996 << 2 << QStringLiteral("10");
     QTest::newRow("99.96 1") << 99.96 << 1 << QStringLiteral("100");
     QTest::newRow("0.996") << 0.996 << 2 << QStringLiteral("1");
@@ -69,7 +76,8 @@ void TestNumberFormat::quantity_data()
     // negatives: sign, symmetric rounding, rounding to zero reads "0"
     QTest::newRow("-2.5") << -2.5 << 2 << QStringLiteral("-2.5");
     QTest::newRow("-1.125") << -1.125 << 2 << QStringLiteral("-1.13");
-    QTest::newRow("-2.675") << -2.675 << 2 << QStringLiteral("-2.67");
+    QTest::newRow("-2.675") << -2.675 << 2 << QStringLiteral("-2.68");
+    QTest::newRow("-1.005") << -1.005 << 2 << QStringLiteral("-1.01");
     QTest::newRow("-0.5 0") << -0.5 << 0 << QStringLiteral("-1");
     QTest::newRow("-3.7 0") << -3.7 << 0 << QStringLiteral("-4");
     QTest::newRow("-0.001") << -0.001 << 2 << QStringLiteral("0");
@@ -78,9 +86,10 @@ void TestNumberFormat::quantity_data()
     // decimals up to 7 (settings) and beyond
     QTest::newRow("1/3 7") << 1.0 / 3 << 7 << QStringLiteral("0.3333333");
     QTest::newRow("2/3 7") << 2.0 / 3 << 7 << QStringLiteral("0.6666667");
-    QTest::newRow("0.1 17") << 0.1 << 17 << QStringLiteral("0.10000000000000001"); // 18 digits
-    QTest::newRow("0.1 20") << 0.1 << 20 << QStringLiteral("0.100000000000000006");
-    QTest::newRow("1/3 20") << 1.0 / 3 << 20 << QStringLiteral("0.333333333333333315");
+    QTest::newRow("0.1 17") << 0.1 << 17 << QStringLiteral("0.1"); // 15 digits, no binary tail
+    QTest::newRow("0.1 20") << 0.1 << 20 << QStringLiteral("0.1");
+    QTest::newRow("1/3 20") << 1.0 / 3 << 20 << QStringLiteral("0.333333333333333");
+    QTest::newRow("2/3 20") << 2.0 / 3 << 20 << QStringLiteral("0.666666666666667");
     QTest::newRow("1e-300 310") << 1e-300 << 310
                                 << QStringLiteral("0.") + QString(299, u'0') + QStringLiteral("1");
     QTest::newRow("many decimals") << 2.5 << 1000 << QStringLiteral("2.5");
@@ -107,6 +116,7 @@ void TestNumberFormat::fixed_data()
     QTest::newRow("3 2") << 3.0 << 2 << QStringLiteral("3.00");
     QTest::newRow("2.5 2") << 2.5 << 2 << QStringLiteral("2.50");
     QTest::newRow("1.125 2") << 1.125 << 2 << QStringLiteral("1.13");
+    // the anchorage calculator's own rule: the 18-digit expansion decides
     QTest::newRow("2.675 2") << 2.675 << 2 << QStringLiteral("2.67");
     QTest::newRow("2.5 0") << 2.5 << 0 << QStringLiteral("3");
     QTest::newRow("0 3") << 0.0 << 3 << QStringLiteral("0.000");

@@ -6,6 +6,8 @@
 #include "sheetview.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPointer>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -89,6 +91,14 @@ void HelpWindowTest::opensAtTheDefaultTopicWithItsContents()
     const QTextBlock heading = w->browser()->document()->begin();
     QCOMPARE(heading.blockFormat().headingLevel(), 1);
     QCOMPARE(heading.begin().fragment().charFormat().foreground().color(), QColor(0x1d4f91));
+
+    // Escape closes it.
+    QPointer<HelpWindow> open(w);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    w->browser()->setFocus();
+    QTest::keyClick(w->browser(), Qt::Key_Escape);
+    QTRY_VERIFY(!open);
     QVERIFY2(platform.clean(), qPrintable(platform.report()));
 }
 

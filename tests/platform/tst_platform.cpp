@@ -1,14 +1,40 @@
-// The platform layer's own pieces: the general error report and GBK texts.
+// The platform layer's own pieces: the general error report, GBK texts and started programs.
 #include "guardedapplication.h"
 #include "scriptedplatform.h"
 
+#include <QDir>
 #include <QTest>
 #include <stdexcept>
+
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 using namespace qv;
 
 namespace {
+#ifdef Q_OS_LINUX
+// Processes whose parent is this one, as "pid state" lines ("Z" for a zombie).
+QStringList childrenOfThisProcess()
+{
+    QStringList found;
+    const QString self = QString::number(getpid());
+    for (const QString &entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        QFile stat(u"/proc/"_s + entry + u"/stat"_s);
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromLatin1(stat.readAll());
+        // "pid (name) state ppid ...": the name may hold spaces, so read after its ")".
+        const QStringList rest = text.mid(text.lastIndexOf(u')') + 2).split(u' ');
+        if (rest.size() > 1 && rest.at(1) == self)
+            found << entry + u' ' + rest.at(0);
+    }
+    return found;
+}
+#endif
+
 // An object whose event handler fails the way a database call can.
 class Throwing : public QObject
 {
@@ -46,6 +72,23 @@ private Q_SLOTS:
         const QByteArray bytes = toGbk(text);
         QCOMPARE(bytes.left(6).toHex(), QByteArray("c3c5b4b0b6b4"));
         QCOMPARE(fromGbk(bytes), text);
+    }
+
+    // A started program is reaped when it ends, also where the orphans of the session
+    // belong to a process that never reaps them (this test plays that process).
+    void startedProgramsLeaveNoZombies()
+    {
+#ifdef Q_OS_LINUX
+        QVERIFY(prctl(PR_SET_CHILD_SUBREAPER, 1) == 0);
+        QtPlatform platform(QDir::tempPath());
+        QVERIFY(platform.startProgram(u"/bin/true"_s));
+        QVERIFY(platform.startProgram(u"/bin/true"_s));
+        QVERIFY(!platform.startProgram(u"/nonexistent/metalbook"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(childrenOfThisProcess().isEmpty(), 10000);
+        prctl(PR_SET_CHILD_SUBREAPER, 0);
+#else
+        QSKIP("the zombies of this test are those of Linux");
+#endif
     }
 };
 

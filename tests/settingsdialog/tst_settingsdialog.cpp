@@ -355,14 +355,19 @@ void SettingsDialogTest::autoSaveSwitchedOffStopsTheTimer()
 void SettingsDialogTest::intervalEditTakesDigitsOnly_data()
 {
     // The edit holds "15" with the cursor at its end; `keys` are typed, one character each,
-    // with "<BS>", "<DEL>", "<HOME>", "<ALL>" (select all) and "<PASTE>" (of "ab2") for keys.
+    // with "<BS>", "<DEL>", "<HOME>", "<ALL>" (select all), "<CTRL-A>" and "<PASTE>" (of
+    // "ab2") for keys. It edits as any number field does.
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<QString>("expected");
     QTest::newRow("digit") << QStringList{u"3"_s} << u"153"_s;
     QTest::newRow("letter") << QStringList{u"a"_s} << u"15"_s;
     QTest::newRow("minus and point") << QStringList{u"-"_s, u"."_s} << u"15"_s;
     QTest::newRow("full-width digit") << QStringList{u"５"_s} << u"15"_s;
-    QTest::newRow("Backspace") << QStringList{u"<BS>"_s} << u"15"_s;
+    QTest::newRow("Backspace") << QStringList{u"<BS>"_s} << u"1"_s;
+    QTest::newRow("Backspace twice, then digits") << QStringList{u"<BS>"_s, u"<BS>"_s, u"3"_s, u"0"_s}
+                                                  << u"30"_s;
+    QTest::newRow("Ctrl+A, then digits") << QStringList{u"<CTRL-A>"_s, u"2"_s, u"0"_s} << u"20"_s;
+    QTest::newRow("Ctrl+A, then Delete") << QStringList{u"<CTRL-A>"_s, u"<DEL>"_s} << QString();
     QTest::newRow("Delete") << QStringList{u"<HOME>"_s, u"<DEL>"_s} << u"5"_s;
     QTest::newRow("selection replaced by a digit") << QStringList{u"<ALL>"_s, u"8"_s} << u"8"_s;
     QTest::newRow("selection and a letter") << QStringList{u"<ALL>"_s, u"x"_s} << u"15"_s;
@@ -391,6 +396,8 @@ void SettingsDialogTest::intervalEditTakesDigitsOnly()
             QTest::keyClick(edit, Qt::Key_Home);
         else if (key == u"<ALL>")
             edit->selectAll();
+        else if (key == u"<CTRL-A>")
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         else if (key == u"<PASTE>") {
             QApplication::clipboard()->setText(u"ab2"_s);
             edit->paste();

@@ -44,7 +44,8 @@ private Q_SLOTS:
         QTest::newRow("one decimal") << u"A*1.5"_s << 1.5;
         QTest::newRow("many decimals") << u"A*1234.5678"_s << 1234.57;
         QTest::newRow("negative half") << u"0-A*1.125"_s << -1.13;
-        QTest::newRow("expansion decides") << u"A*2.675"_s << 2.67;
+        QTest::newRow("half of the decimal meant") << u"A*2.675"_s << 2.68;
+        QTest::newRow("0.5*0.5*3.3") << u"A*0.5*0.5*3.3"_s << 0.83;
     }
     void resultsAreRoundedToTwoDecimals()
     {

@@ -282,6 +282,10 @@ void MainWindowTest::statusPanels()
     QStatusTipEvent tip(w.form.actAddCalcLine->statusTip());
     QApplication::sendEvent(&w.form, &tip);
     QCOMPARE(p[1]->text(), u"增加/取消工程量汇总行"_s);
+    // When the hint ends (the mouse leaves, the menu closes), no stale hint stays.
+    QStatusTipEvent ended{QString()};
+    QApplication::sendEvent(&w.form, &ended);
+    QCOMPARE(p[1]->text(), u" 查看帮助请按F1"_s);
 }
 
 void MainWindowTest::sheetColumnsAndHeader()

@@ -68,6 +68,11 @@ void SheetCalcTest::expressionEdit_data()
     QTest::newRow("annotation") << u"3.6*2.4-1.8[门窗洞]"_s << u"3.6*2.4-1.8[门窗洞]=6.84"_s
                                 << u"6.84"_s << u"0"_s;
     QTest::newRow("halves away from zero") << u"1.125"_s << u"1.125=1.13"_s << u"1.13"_s << u"0"_s;
+    // halves of the decimal typed, though their binary values lie just below
+    QTest::newRow("2.675") << u"2.675"_s << u"2.675=2.68"_s << u"2.68"_s << u"0"_s;
+    QTest::newRow("1.005") << u"1.005"_s << u"1.005=1.01"_s << u"1.01"_s << u"0"_s;
+    QTest::newRow("0.5*0.5*3.3") << u"0.5*0.5*3.3"_s << u"0.5*0.5*3.3=0.83"_s << u"0.83"_s
+                                 << u"0"_s;
     QTest::newRow("unknown name") << u"B*2"_s << u"B*2=0"_s << u"0"_s << u"1"_s;
     QTest::newRow("unknown name, no partial value") << u"B+5"_s << u"B+5=0"_s << u"0"_s << u"1"_s;
     QTest::newRow("division by zero") << u"12/(1-1)"_s << u"12/(1-1)=0"_s << u"0"_s << u"1"_s;
@@ -136,6 +141,24 @@ void SheetCalcTest::errorRowColourFollowsTheLastEdit()
     f.sheet.commitEdit(SheetCol::JSBDS, 2, u"２ ２"_s);
     QCOMPARE(f.cell(SheetCol::gcl, 2), u"0"_s);
     QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=0"_s);
+
+    // New colours in the settings reach edited rows at once, also through undo: row 3 was
+    // corrected, row 2 is in error again.
+    f.row(3, u"墙"_s, u"C*2"_s);
+    f.sheet.commitEdit(SheetCol::JSBDS, 3, u"3"_s);
+    SheetModel::RowColours changed;
+    changed.content = QColor(0xe1, 0xff, 0xff);
+    changed.error = QColor(0xff, 0xc0, 0xc0);
+    changed.summary = QColor(0x20, 0x40, 0x60);
+    f.model.setRowColours(changed);
+    for (int c = SheetCol::RowNo; c <= SheetCol::YinYong; ++c) {
+        QCOMPARE(f.model.displayColour(c, 2), changed.error);
+        QCOMPARE(f.model.displayColour(c, 3), changed.content);
+    }
+    f.model.undoStack()->undo(); // row 3 in error again
+    QCOMPARE(f.model.displayColour(SheetCol::Position, 3), changed.error);
+    f.model.undoStack()->redo();
+    QCOMPARE(f.model.displayColour(SheetCol::Position, 3), changed.content);
 }
 
 void SheetCalcTest::cellCanEdit()
@@ -405,6 +428,12 @@ void SheetCalcTest::summaryTotalsItemsInFirstAppearanceOrder()
     for (int r = 2; r <= 4; ++r)
         g.row(r, u"板"_s, u"1/3"_s);
     QCOMPARE(g.cell(SheetCol::JSBDS, 1), u"板=0.99"_s);
+    // and a half rounded up in each row is summed as shown: 3 x 0.83
+    SheetFixture h;
+    h.sheet.AddCalcLine(1);
+    for (int r = 2; r <= 4; ++r)
+        h.row(r, u"柱"_s, u"0.5*0.5*3.3"_s);
+    QCOMPARE(h.cell(SheetCol::JSBDS, 1), u"柱=2.49"_s);
 }
 
 void SheetCalcTest::summaryIgnoresRowsWithoutNameOrQuantity()

@@ -75,8 +75,8 @@ private Q_SLOTS:
     void saveAsOfNamedProjectCopiesTheStoredFile();
     void saveAsOfNewProjectIsItsFirstSave();
     void saveAsThatFailsIsReported();
-    void openingWhatIsNoProjectLeavesNoProject_data();
-    void openingWhatIsNoProjectLeavesNoProject();
+    void openingWhatIsNoProjectKeepsTheOpenProject_data();
+    void openingWhatIsNoProjectKeepsTheOpenProject();
     void workingCopyThatCannotBeReplacedIsNotOpened();
     void secondInstanceRefusesNewAndOpen();
     void claimHeldByAnotherProcess();
@@ -298,27 +298,34 @@ void TestCommands::saveAsThatFailsIsReported()
     VERIFY_SCRIPT(f);
 }
 
-void TestCommands::openingWhatIsNoProjectLeavesNoProject_data()
+void TestCommands::openingWhatIsNoProjectKeepsTheOpenProject_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("not a database") << u"text"_s;
-    QTest::newRow("empty file") << u"empty"_s;
-    QTest::newRow("database without data") << u"nodata"_s;
-    QTest::newRow("truncated project") << u"truncated"_s;
-    QTest::newRow("damaged pages") << u"damaged"_s;
+    QTest::addColumn<QString>("reason");
+    const QString notProject = u"所选文件不是工程文件。"_s;
+    const QString damaged = u"工程文件已损坏。"_s;
+    QTest::newRow("not a database") << u"text"_s << notProject;
+    QTest::newRow("empty file") << u"empty"_s << notProject;
+    QTest::newRow("database without data") << u"nodata"_s << notProject;
+    QTest::newRow("truncated project") << u"truncated"_s << damaged;
+    QTest::newRow("damaged pages") << u"damaged"_s << damaged;
+    QTest::newRow("no access") << u"noaccess"_s << u"没有读取工程文件的权限。"_s;
+    QTest::newRow("missing") << u"missing"_s << u"工程文件不存在。"_s;
 }
 
-void TestCommands::openingWhatIsNoProjectLeavesNoProject()
+// A file that cannot be opened is found out before the open project closes: the project
+// stays as it was, unsaved rows included, and the box says why on its second line.
+void TestCommands::openingWhatIsNoProjectKeepsTheOpenProject()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, reason);
     StorageFixture f;
     // A real project of some size to damage.
     f.commands->actNewPExecute();
-    f.model.setSheetRowCount(3001);
+    f.model.setSheetRowCount(3002);
     for (int row = 1; row <= 3000; ++row)
         f.model.setCell(3, row, u"%1*2=%2"_s.arg(row).arg(row * 2));
     const QString good = f.saveNew(u"好.jsg"_s);
-    f.commands->actClosePExecute();
     const QByteArray bytes = fileBytes(good);
     QVERIFY(bytes.size() > 60000);
 
@@ -334,25 +341,42 @@ void TestCommands::openingWhatIsNoProjectLeavesNoProject()
         c.exec(u"drop table data"_s);
     } else if (kind == u"truncated") {
         QVERIFY(writeFile(bad, bytes.left(bytes.size() / 2)));
-    } else {
+    } else if (kind == u"damaged") {
         QByteArray damaged = bytes;
         for (qsizetype i = 4096; i < damaged.size(); i += 7)
             damaged[i] = char(0xA5);
         QVERIFY(writeFile(bad, damaged));
+    } else if (kind == u"noaccess") {
+        QVERIFY(QFile::copy(good, bad));
+        QFile::setPermissions(bad, {});
+        if (QFile(bad).open(QIODevice::ReadOnly))
+            QSKIP("this user reads files without read permission");
     }
+    f.type(3, 3001, u"7"_s); // unsaved: the prompt comes first, and No keeps it in the sheet
+    f.platform.expectBox(SavePrompt, Platform::Answer::No);
     f.platform.expectOpenFile(bad);
-    f.platform.expectBox(CannotOpen, Platform::Answer::Ok, u"错误"_s);
+    f.platform.expectBox(CannotOpen + u'\n' + reason, Platform::Answer::Ok, u"错误"_s);
+    QSignalSpy names(f.commands.get(), &ProjectCommands::currentProjectChanged);
     QSignalSpy title(f.commands.get(), &ProjectCommands::windowTitleChanged);
     f.commands->actOpenPExecute();
-    QVERIFY(!f.commands->hasProject());
-    QCOMPARE(title.count(), 1);
-    QCOMPARE(title.first().first().toString(), u"QelvoMarnis工程量计算稿"_s);
-    QVERIFY(!f.connProj.isOpen());
+    QCOMPARE(f.commands->currentProject(), good);
+    QVERIFY(f.commands->isModified());
+    QVERIFY(f.connProj.isOpen());
+    QCOMPARE(names.count(), 0);
+    QCOMPARE(title.count(), 0);
     QVERIFY(!f.progress.isOpen());
-    QVERIFY(f.cell(3, 1).isEmpty());
-    // The program goes on: the good file opens.
-    f.reopen(good);
     QCOMPARE(f.cell(3, 3000), u"3000*2=6000"_s);
+    QCOMPARE(f.cell(3, 3001), u"7=7"_s);
+    // The same file from the recent list: the same answer, before any prompt.
+    f.platform.expectBox(kind == u"missing" ? u"工程文件丢失，无法打开！"_s
+                                            : CannotOpen + u'\n' + reason);
+    f.commands->OpenRecent(bad);
+    QCOMPARE(f.commands->currentProject(), good);
+    QVERIFY(f.commands->isModified());
+    // The project goes on and saves.
+    f.save();
+    f.reopen(good);
+    QCOMPARE(f.cell(3, 3001), u"7=7"_s);
     VERIFY_SCRIPT(f);
 }
 

@@ -128,7 +128,7 @@ void TestWindow::newSaveCloseReopenThroughTheActions()
     w.form.actCloseP->trigger();
     QVERIFY(w.form.EjunDataGrid1->isHidden());
     QVERIFY(w.form.TreeView1->isHidden());
-    QCOMPARE(w.form.windowTitle(), Title + u" —— "_s + file); // keeps the last title
+    QCOMPARE(w.form.windowTitle(), Title); // names no closed file
     QVERIFY(!w.form.actSaveAs->isEnabled());
 
     w.form.actFilePath1->trigger();
@@ -150,9 +150,11 @@ void TestWindow::newSaveCloseReopenThroughTheActions()
     QVERIFY(junk.open(QIODevice::WriteOnly) && junk.write("不是工程") > 0);
     junk.close();
     w.platform.expectOpenFile(bad);
-    w.platform.expectBox(u"工程无法打开！"_s, Platform::Answer::Ok, u"错误"_s);
+    w.platform.expectBox(u"工程无法打开！\n所选文件不是工程文件。"_s, Platform::Answer::Ok,
+                         u"错误"_s);
     w.form.actOpenP->trigger();
-    QCOMPARE(w.form.windowTitle(), Title);
+    QCOMPARE(w.form.windowTitle(), Title + u" —— "_s + file); // the open project stays
+    QCOMPARE(w.form.cellText(2, 2), u"抹灰"_s);
     VERIFY_SCRIPT(w);
 }
 

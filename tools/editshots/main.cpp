@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QUndoStack>
 
 using namespace Qt::StringLiterals;
 using namespace qv;
@@ -79,6 +80,18 @@ int main(int argc, char **argv)
     form.actShowMLS->trigger();
     form.grid()->setCurrentCell(3, 3);
     save(&form, out, u"sheet"_s);
+
+    // An item name of 3,000 characters: its summary row stays within the screen and shows
+    // whole lines only; the row of the name shows one line ending in "…".
+    const QString longName = QString(u"很长的项目名称"_s).repeated(429).left(3000);
+    const int longRow = 12;
+    form.sheet().commitEdit(SheetCol::XMMC, longRow, longName);
+    form.sheet().commitEdit(SheetCol::JSBDS, longRow, u"2.675"_s);
+    form.sheet().commitEdit(SheetCol::dw, longRow, u"m"_s);
+    save(&form, out, u"sheet-long-item"_s);
+    form.sheetModel().undoStack()->undo();
+    form.sheetModel().undoStack()->undo();
+    form.sheetModel().undoStack()->undo();
 
     QAction *pages[] = {form.actTSZF, form.actFunc, form.actBiaoZhu};
     const char16_t *names[] = {u"palette-special", u"palette-functions", u"palette-labels"};

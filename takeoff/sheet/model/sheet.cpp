@@ -150,14 +150,15 @@ void Sheet::setRowFailed(int row, bool failed, const QString &reason)
 
 void Sheet::markRow(int row, bool failed)
 {
-    const SheetModel::RowColours &colours = m_model.rowColours();
     if (failed) {
         m_model.setCell(SheetCol::gcl, row, kNo);
         m_model.setCell(SheetCol::IsError, row, kYes);
-        m_model.setRowBackground(row, SheetCol::RowNo, SheetCol::YinYong, colours.error);
+        m_model.setRowBackground(row, SheetCol::RowNo, SheetCol::YinYong,
+                                 SheetModel::RowColour::Error);
     } else if (m_model.isErrorRow(row)) {
         m_model.setCell(SheetCol::IsError, row, kNo);
-        m_model.setRowBackground(row, SheetCol::RowNo, SheetCol::YinYong, colours.content);
+        m_model.setRowBackground(row, SheetCol::RowNo, SheetCol::YinYong,
+                                 SheetModel::RowColour::Content);
     }
 }
 
@@ -213,10 +214,10 @@ void Sheet::EjunDataGrid1CellValueChanged(int col, int row)
 void Sheet::expressionChanged(int row)
 {
     const QString text = ToHalfWidth(m_model.cell(SheetCol::JSBDS, row));
-    const QColor contentColour = m_model.rowColours().content;
     if (text.isEmpty()) {
         m_model.setCell(SheetCol::IsError, row, kNo);
-        m_model.setRowBackground(row, SheetCol::RowNo, SheetCol::YinYong, contentColour);
+        m_model.setRowBackground(row, SheetCol::RowNo, SheetCol::YinYong,
+                                 SheetModel::RowColour::Content);
         RecalcSummary(FindSummaryRow(row));
         return;
     }
@@ -225,7 +226,8 @@ void Sheet::expressionChanged(int row)
         setRowFailed(row, true, m_lastReason);
     } else {
         m_model.setCell(SheetCol::IsError, row, kNo);
-        m_model.setRowBackground(row, SheetCol::RowNo, SheetCol::YinYong, contentColour);
+        m_model.setRowBackground(row, SheetCol::RowNo, SheetCol::YinYong,
+                                 SheetModel::RowColour::Content);
     }
     // Also after a failure: the row's quantity is 0 now, and a summary still counting its
     // previous quantity would total what no row shows (until the next recalculation).

@@ -308,11 +308,22 @@ void SheetModel::setRowTexts(int row, const RowTexts &texts)
         setCell(c, row, texts[size_t(c)]);
 }
 
+namespace {
+// Stored backgrounds that stand for a colour of the settings rather than a colour: fully
+// transparent values, which no colour a cell is given ever is.
+constexpr QRgb ContentColourMark = 1;
+constexpr QRgb ErrorColourMark = 2;
+} // namespace
+
 QColor SheetModel::cellBackground(int col, int row) const
 {
     if (col < 0 || col >= SheetCol::Count || !isDataRow(row))
         return {};
     const QRgb bg = m_rows[size_t(row - 1)].bg[size_t(col)];
+    if (bg == ContentColourMark)
+        return m_colours.content;
+    if (bg == ErrorColourMark)
+        return m_colours.error;
     return qAlpha(bg) == 0 ? QColor() : QColor::fromRgba(bg);
 }
 
@@ -323,11 +334,21 @@ void SheetModel::setCellBackground(int col, int row, const QColor &colour)
 
 void SheetModel::setRowBackground(int row, int first, int last, const QColor &colour)
 {
+    setRowBackgroundValue(row, first, last, colour.isValid() ? colour.rgba() : 0);
+}
+
+void SheetModel::setRowBackground(int row, int first, int last, RowColour colour)
+{
+    setRowBackgroundValue(row, first, last,
+                          colour == RowColour::Error ? ErrorColourMark : ContentColourMark);
+}
+
+void SheetModel::setRowBackgroundValue(int row, int first, int last, QRgb bg)
+{
     if (!isDataRow(row))
         return;
     first = std::max(first, 0);
     last = std::min(last, SheetCol::Count - 1);
-    const QRgb bg = colour.isValid() ? colour.rgba() : 0;
     bool changed = false;
     for (int c = first; c <= last; ++c) {
         Row &r = m_rows[size_t(row - 1)];

@@ -88,6 +88,10 @@ public:
     void setCellBackground(int col, int row, const QColor &colour);
     // Sets the background of cells first..last of a row in one go.
     void setRowBackground(int row, int first, int last, const QColor &colour);
+    // The same with the content or error colour of the settings: the cells keep showing that
+    // colour when the settings change it later (an edited row repaints at once).
+    enum class RowColour { Content, Error };
+    void setRowBackground(int row, int first, int last, RowColour colour);
 
     struct RowColours
     {
@@ -171,6 +175,7 @@ private:
     void rawInsert(int at, std::vector<Row> rows);
     std::vector<Row> rawRemove(int at, int n);
     void rawSet(int col, int row, const QString &text, QRgb bg);
+    void setRowBackgroundValue(int row, int first, int last, QRgb bg);
 
     std::vector<Row> m_rows; // index 0 is sheet row 1
     RowColours m_colours;

@@ -655,10 +655,11 @@ void TFCMainForm::closeEvent(QCloseEvent *event)
 bool TFCMainForm::event(QEvent *event)
 {
     if (event->type() == QEvent::StatusTip) {
-        // Action hints go to status panel 1 rather than over the panels.
+        // Action hints go to status panel 1 rather than over the panels; an empty tip (the
+        // mouse left the action, a menu closed) brings the general hint back, so that no
+        // hint of an action stays behind once the action is done.
         const QString tip = static_cast<QStatusTipEvent *>(event)->tip();
-        if (!tip.isEmpty())
-            setStatusHint(tip);
+        setStatusHint(tip.isEmpty() ? kHelpHint : tip);
         return true;
     }
     return QMainWindow::event(event);

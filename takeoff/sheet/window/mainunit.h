@@ -188,6 +188,7 @@ private:
     QList<QAction *> ActionList1;
     QHash<QString, QAction *> m_actions;
     bool m_closing = false;
+    bool m_paletteClosedWithProject = false; // hidden by Close, shown again by the next open
     EditingCommands *m_editing = nullptr;
     SettingsRecord m_settings;
     ProjectHeader m_header;

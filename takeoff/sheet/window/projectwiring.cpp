@@ -13,6 +13,8 @@
 #include <QStatusBar>
 #include <QTreeWidget>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace qv {
@@ -108,16 +110,25 @@ void TFCMainForm::projectStateChanged(const QString &name)
         EjunDataGrid1->show();
         TreeView1->setVisible(tbxtmActiveMachine->isChecked());
         setWindowTitle(ProjectCommands::windowTitleFor(name));
+        // The palette the closed project had open comes back with the next one.
+        if (std::exchange(m_paletteClosedWithProject, false) && TBToolWindow1)
+            TBToolWindow1->show();
     } else {
         for (QAction *a : rest)
             a->setEnabled(false);
         for (QAction *a : {actExit, actHelp, actAbout, actSysFont, actFilePath1, actFilePath2,
                            actFilePath3, actFilePath4, acDataMaintenance})
             a->setEnabled(true);
-        // The project commands have cleared the sheet; the title keeps the last project's name.
+        // The project commands have cleared the sheet; nothing names or edits the closed
+        // project any more.
         EjunDataGrid1->hide();
         TreeView1->clear();
         TreeView1->hide();
+        setWindowTitle(ProjectCommands::windowTitleFor({}));
+        if (TBToolWindow1 && !TBToolWindow1->isHidden()) {
+            m_paletteClosedWithProject = true;
+            TBToolWindow1->hide();
+        }
     }
     // Cut follows the selection also when a shown sheet's project only changes its name.
     if (m_editing)

@@ -2,7 +2,10 @@
 
 #include "sheetmodel.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QPainter>
+#include <QScreen>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
@@ -24,6 +27,158 @@ QWidget *SheetDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem
     editor->setFrame(false);
     Q_EMIT editorCreated(editor);
     return editor;
+}
+
+namespace {
+
+// One line as drawn: the item (line of the summary text) it belongs to, and where it sits
+// below the top of the text.
+struct DrawnLine
+{
+    int item = 0;
+    int start = 0;
+    int length = 0;
+    qreal top = 0;
+    qreal height = 0;
+};
+
+constexpr int SummaryTextPadding = 4; // above and below the lines
+
+bool isSummaryTextCell(const QModelIndex &index)
+{
+    const auto *model = qobject_cast<const SheetModel *>(index.model());
+    return model && (index.column() == SheetCol::JSBDS || index.column() == SheetCol::dw)
+           && model->isSummaryRow(SheetModel::sheetRow(index));
+}
+
+QStringList summaryLines(const QString &text)
+{
+    QString lines = text;
+    lines.replace(u"\r\n"_s, u"\n"_s);
+    lines.replace(u'\r', u'\n');
+    return lines.split(u'\n');
+}
+
+int textMargin(const QStyleOptionViewItem &option)
+{
+    const QStyle *style = option.widget ? option.widget->style() : nullptr;
+    return style ? style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1
+                 : 3;
+}
+
+// The item lines of a summary row wrapped at the expression column's width.
+QList<DrawnLine> layOutItems(const QStringList &items, const QFont &font, qreal width)
+{
+    QList<DrawnLine> lines;
+    qreal y = 0;
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    for (int i = 0; i < items.size(); ++i) {
+        QTextLayout layout(items.at(i), font);
+        layout.setTextOption(wrap);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max<qreal>(width, 1));
+            lines.append({i, line.textStart(), line.textLength(), y, line.height()});
+            y += line.height();
+        }
+        layout.endLayout();
+    }
+    return lines;
+}
+
+qreal expressionTextWidth(const QStyleOptionViewItem &option)
+{
+    const auto *view = qobject_cast<const QTableView *>(option.widget);
+    const int width = view ? view->columnWidth(SheetCol::JSBDS) : option.rect.width();
+    return width - 2 * textMargin(option);
+}
+
+} // namespace
+
+void SheetDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const
+{
+    if (!isSummaryTextCell(index)) {
+        const auto *model = qobject_cast<const SheetModel *>(index.model());
+        if (model && !model->rowHasLineBreak(SheetModel::sheetRow(index))) {
+            // A row of one line height shows one line: a text too long for it ends in "…"
+            // (the tooltip has all of it) rather than in cut halves of wrapped lines.
+            QStyleOptionViewItem opt = option;
+            opt.features &= ~QStyleOptionViewItem::WrapText;
+            opt.textElideMode = Qt::ElideRight;
+            QStyledItemDelegate::paint(painter, opt, index);
+            return;
+        }
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    opt.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+    const QStringList items =
+        summaryLines(index.siblingAtColumn(SheetCol::JSBDS).data().toString());
+    const QList<DrawnLine> lines = layOutItems(items, opt.font, expressionTextWidth(opt));
+    if (lines.isEmpty())
+        return;
+    const qreal total = lines.constLast().top + lines.constLast().height;
+    const QRect area = opt.rect.adjusted(textMargin(opt), SummaryTextPadding, -textMargin(opt),
+                                         -SummaryTextPadding);
+    // Centred as other cells are while everything fits, otherwise from the top.
+    const qreal top = total <= area.height() ? area.top() + (area.height() - total) / 2
+                                             : area.top();
+    const bool selected = opt.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group = opt.state & QStyle::State_Enabled
+                                           ? QPalette::Normal : QPalette::Disabled;
+    painter->save();
+    painter->setClipRect(opt.rect);
+    painter->setPen(opt.palette.color(group, selected ? QPalette::HighlightedText
+                                                      : QPalette::Text));
+    painter->setFont(opt.font);
+    const Qt::Alignment horizontal = opt.displayAlignment & Qt::AlignHorizontal_Mask;
+    // The model's text: the option's has its line breaks turned into line separators.
+    const QStringList own =
+        index.column() == SheetCol::JSBDS ? items : summaryLines(index.data().toString());
+    int lastItem = -1;
+    for (const DrawnLine &line : lines) {
+        // Only whole lines: a line that would be cut waits for the tooltip.
+        if (top + line.top + line.height > area.bottom() + 1)
+            break;
+        if (index.column() == SheetCol::dw && line.item == lastItem)
+            continue; // a unit stands beside the first line of its item
+        lastItem = line.item;
+        const QString part = index.column() == SheetCol::JSBDS
+                                 ? own.at(line.item).mid(line.start, line.length)
+                                 : own.value(line.item);
+        const QRectF box(area.left(), top + line.top, area.width(), line.height);
+        painter->drawText(box, int(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine, part);
+    }
+    painter->restore();
+}
+
+QSize SheetDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (!isSummaryTextCell(index))
+        return QStyledItemDelegate::sizeHint(option, index);
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QStringList items =
+        summaryLines(index.siblingAtColumn(SheetCol::JSBDS).data().toString());
+    const QList<DrawnLine> lines = layOutItems(items, opt.font, expressionTextWidth(opt));
+    const qreal total = lines.isEmpty() ? 0 : lines.constLast().top + lines.constLast().height;
+    int width = 0;
+    const QFontMetrics fm(opt.font);
+    const QStringList own = index.column() == SheetCol::JSBDS
+                               ? QStringList() : summaryLines(index.data().toString());
+    for (const QString &unit : own)
+        width = std::max(width, fm.horizontalAdvance(unit));
+    if (index.column() == SheetCol::JSBDS)
+        width = int(std::ceil(expressionTextWidth(opt)));
+    return {width + 2 * textMargin(opt), int(std::ceil(total)) + 2 * SummaryTextPadding};
 }
 
 SheetView::SheetView(QWidget *parent) : QTableView(parent), m_delegate(new SheetDelegate(this))
@@ -218,6 +373,14 @@ int SheetView::heightOfRow(int row) const
         const QModelIndex index = m_model->indexOf(c, row);
         option.rect = QRect(0, 0, width, rowHeight(row - 1));
         height = std::max(height, itemDelegateForIndex(index)->sizeHint(option, index).height());
+    }
+    // A summary of very long item names is never taller than half the screen; what does not
+    // fit is in the tooltip.
+    if (m_model->isSummaryRow(row)) {
+        const QScreen *where = screen();
+        const int screenHeight = where ? where->availableGeometry().height() : 768;
+        height = std::min(height, std::max(10 * verticalHeader()->defaultSectionSize(),
+                                           screenHeight / 2));
     }
     // The grid line is drawn inside the row.
     return height + (showGrid() ? 1 : 0);

@@ -181,6 +181,12 @@ HelpWindow::HelpWindow(std::unique_ptr<ChmFile> chm, Platform &platform, QWidget
     connect(forward, &QAction::triggered, m_browser, &QTextBrowser::forward);
     connect(m_browser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
     connect(m_browser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
+    // Escape closes the help, as it closes the program's other small windows.
+    auto *closeHelp = new QAction(this);
+    closeHelp->setObjectName(u"HelpClose"_s);
+    closeHelp->setShortcut(Qt::Key_Escape);
+    connect(closeHelp, &QAction::triggered, this, &QWidget::close);
+    addAction(closeHelp);
 
     fillContents();
     // A click, or moving through the contents with the keyboard, shows the entry's page.
