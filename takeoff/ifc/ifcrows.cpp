@@ -1,6 +1,7 @@
 #include "ifcrows.h"
 
 #include "fomula.h"
+#include "texthelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,12 +13,16 @@ namespace qv::ifc {
 namespace {
 
 // Note text must not close its brackets early or end the scan.
-QString noteText(QString text)
+// (The sheet reads full-width forms as their ASCII ones, so those are mapped first.)
+QString noteText(const QString &name)
 {
-    text.replace(u'[', u'（').replace(u']', u'）').replace(u'【', u'（').replace(u'】', u'）');
-    text.replace(u'#', u'＃');
+    QString text = ToHalfWidth(name);
+    text.replace(u'[', u'(').replace(u']', u')').replace(u'#', u' ');
     return text.simplified();
 }
+
+// Quantities beyond this are damage, not a building.
+constexpr double LargestQuantity = 1e9;
 
 QStringList volumeNames()
 {
@@ -173,7 +178,7 @@ RowBuilder::~RowBuilder() = default;
 
 bool RowBuilder::evaluate(const QString &expression, double &value)
 {
-    m_eval->setExpression(expression);
+    m_eval->setExpression(ToHalfWidth(expression));
     value = m_eval->resultnum();
     return !m_eval->failed() && !m_eval->undeclared() && std::isfinite(value);
 }
@@ -254,7 +259,7 @@ ImportRow RowBuilder::rowFor(const Model &model, const Element &el)
     } else {
         for (const QString &name : takenNames(el.category)) {
             double v = 0;
-            if (el.quantity(name, v) && v > 0) {
+            if (el.quantity(name, v) && v > 0 && v < LargestQuantity) {
                 row.source = Source::QuantitySet;
                 row.quantity = v;
                 break;
@@ -268,7 +273,7 @@ ImportRow RowBuilder::rowFor(const Model &model, const Element &el)
                 for (const Opening &o : el.openings)
                     v -= o.volume;
             }
-            if (v > 0) {
+            if (v > 0 && v < LargestQuantity) {
                 row.source = Source::Geometry;
                 row.quantity = v;
             }

@@ -389,6 +389,7 @@ void StepFile::index()
     };
     // Skips to the ';' that ends the record at in.p, past strings and comments.
     auto recordEnd = [&]() -> const char * {
+        const char *const start = in.p;
         const char *p = in.p;
         while (p < in.e) {
             const char c = *p;
@@ -418,7 +419,8 @@ void StepFile::index()
             }
             ++p;
         }
-        in.p = p;
+        // Said of the line the record starts on.
+        in.p = start;
         failAt("记录没有以分号结束（文件不完整）");
         return p;
     };
@@ -527,8 +529,10 @@ void StepFile::index()
             std::stable_sort(m_index.begin(), m_index.end(),
                              [](const Entry &a, const Entry &b) { return a.id < b.id; });
             for (size_t k = 1; k < m_index.size(); ++k) {
-                if (m_index[k].id == m_index[k - 1].id)
-                    throw StepError(u"实例编号 #%1 出现了两次"_s.arg(m_index[k].id));
+                if (m_index[k].id == m_index[k - 1].id) {
+                    in.p = base + m_index[k].offset;
+                    failAt(u"实例编号 #%1 出现了两次"_s.arg(m_index[k].id).toUtf8().constData());
+                }
             }
         }
     } catch (const StepError &error) {

@@ -187,6 +187,7 @@ TFCMainForm::TFCMainForm(Platform &platform, QWidget *parent)
     createShellCommands();
     createHelpCommands();
     createShapeCommands();
+    createIfcCommands();
 
     // Keys reach the window before its controls.
     qApp->installEventFilter(this);

@@ -168,6 +168,8 @@ private:
     void createShellCommands();    // shellwiring.cpp: actSysSet, companions, actAbout
     void createHelpCommands();     // helpwiring.cpp: actHelp, F1
     void createShapeCommands();    // shapewiring.cpp: actComponentCalc, tbxShapeEditor
+    void createIfcCommands();      // ifcwiring.cpp: actImportIfc
+    void importIfcModel();
 
     Platform &m_platform;
     QString m_programFolder;
