@@ -45,9 +45,13 @@ struct Window
         }
         return out;
     }
-    void importFile(const QString &file, std::function<void(ifc::ImportDialog *)> choose)
+    // `box`: the message expected after the window (none when empty).
+    void importFile(const QString &file, std::function<void(ifc::ImportDialog *)> choose,
+                    const QString &box = {})
     {
         platform.expectOpenFile(file);
+        if (!box.isEmpty())
+            platform.expectBox(box, Platform::Answer::Ok, u"提示"_s);
         watchdog.expectModal([choose](QWidget *w) {
             auto *dialog = qobject_cast<ifc::ImportDialog *>(w);
             QVERIFY(dialog);
@@ -97,16 +101,16 @@ QStringList columnsOf(const QString &file, const char *table)
 
 const QStringList ImportedIfc4{
     u"一层|计算汇总|墙体=5.09\r\n梁=0.6\r\n柱=1.07\r\n门=1\r\n窗=1||m3\r\nm3\r\nm3\r\n樘\r\n樘"_s,
-    u"一层 外墙Q1|墙体|5.2*3.0*0.24[外墙Q1]-1.2*2.1*0.24[门M1]|3.14|m3"_s,
-    u"一层 内墙Q2|墙体|4.0*3.0*0.2[内墙Q2]-1.5*1.5*0.2[窗C1]|1.95|m3"_s,
-    u"一层 框架梁L1|梁|6.0*0.1[框架梁L1]|0.6|m3"_s,
-    u"一层 框架柱Z1|柱|0.4*0.4*3.0[框架柱Z1]|0.48|m3"_s,
-    u"一层 圆柱Z2|柱|3.14159265*0.25*0.25*3.0[圆柱Z2]|0.59|m3"_s,
-    u"一层 门M1|门|1[门M1 1.2×2.1]|1|樘"_s,
-    u"一层 窗C1|窗|1[窗C1 1.5×1.5]|1|樘"_s,
+    u"一层 外墙Q1|墙体|5.2*3.0*0.24[外墙Q1]-1.2*2.1*0.24[门M1]=3.14|3.14|m3"_s,
+    u"一层 内墙Q2|墙体|4.0*3.0*0.2[内墙Q2]-1.5*1.5*0.2[窗C1]=1.95|1.95|m3"_s,
+    u"一层 框架梁L1|梁|6.0*0.1[框架梁L1]=0.6|0.6|m3"_s,
+    u"一层 框架柱Z1|柱|0.4*0.4*3.0[框架柱Z1]=0.48|0.48|m3"_s,
+    u"一层 圆柱Z2|柱|3.14159265*0.25*0.25*3.0[圆柱Z2]=0.59|0.59|m3"_s,
+    u"一层 门M1|门|1[门M1 1.2×2.1]=1|1|樘"_s,
+    u"一层 窗C1|窗|1[窗C1 1.5×1.5]=1|1|樘"_s,
     u"二层|计算汇总|墙体=2.69\r\n楼板=2.88||m3\r\nm3"_s,
-    u"二层 女儿墙Q3|墙体|0.96*2.8[女儿墙Q3]|2.69|m3"_s,
-    u"二层 楼板B1|楼板|24.0*0.12[楼板B1]|2.88|m3"_s,
+    u"二层 女儿墙Q3|墙体|0.96*2.8[女儿墙Q3]=2.69|2.69|m3"_s,
+    u"二层 楼板B1|楼板|24.0*0.12[楼板B1]=2.88|2.88|m3"_s,
 };
 
 } // namespace
@@ -172,7 +176,7 @@ void TestIfcImport::importBelowTheCurrentRowAsOneStep()
     });
     VERIFY_SCRIPT(w);
     QCOMPARE(w.platform.shownTypedDialogs.size(), 0);
-    QCOMPARE(w.rows(1, 1), QStringList{u"手算|墙体|1+1|2|"_s});
+    QCOMPARE(w.rows(1, 1), QStringList{u"手算|墙体|1+1=2|2|"_s});
     QCOMPARE(w.rows(2, 12), ImportedIfc4);
     QCOMPARE(w.rows(13, 13), QStringList{u"下面的行||||"_s});
     QCOMPARE(w.form.sheetModel().elementId(3), u"0Wall00000000000000001"_s);
@@ -211,10 +215,10 @@ void TestIfcImport::elementIdsSurviveSaveAndOpen()
     w.platform.expectOpenFile(project);
     w.form.actOpenP->trigger();
     VERIFY_SCRIPT(w);
-    QVERIFY(w.form.sheetModel().elementId(1).isEmpty());
-    QCOMPARE(w.form.sheetModel().elementId(2), u"0Wall00000000000000001"_s);
-    QCOMPARE(w.form.sheetModel().elementId(10), u"0Slab00000000000000001"_s);
-    QVERIFY(w.form.sheetModel().elementId(11).isEmpty());
+    // The empty first row is not stored: the ids follow their rows up.
+    QCOMPARE(w.form.sheetModel().elementId(1), u"0Wall00000000000000001"_s);
+    QCOMPARE(w.form.sheetModel().elementId(9), u"0Slab00000000000000001"_s);
+    QVERIFY(w.form.sheetModel().elementId(10).isEmpty());
 }
 
 void TestIfcImport::refreshListsAndAppliesTheChanges()
@@ -258,13 +262,13 @@ void TestIfcImport::refreshListsAndAppliesTheChanges()
         d->importButton()->click();
     });
     VERIFY_SCRIPT(w);
-    QCOMPARE(w.rows(3, 4), (QStringList{u"一层 内墙Q2|墙体|4.5*3.0*0.2[内墙Q2]-1.5*1.5*0.2[窗C1]|2.25|m3"_s,
-                                        u"一层 框架梁L1|梁|7.2*0.1[框架梁L1]|0.72|m3"_s}));
+    QCOMPARE(w.rows(3, 4), (QStringList{u"一层 内墙Q2|墙体|4.5*3.0*0.2[内墙Q2]-1.5*1.5*0.2[窗C1]=2.25|2.25|m3"_s,
+                                        u"一层 框架梁L1|梁|7.2*0.1[框架梁L1]=0.72|0.72|m3"_s}));
     // The removed element's row stays; the new one goes below the current row.
     QCOMPARE(w.rows(5, 5), before.mid(4, 1));
-    QCOMPARE(w.rows(11, 11), QStringList{u"一层 框架柱Z1|柱|0.4*0.4*3.0[框架柱Z1]|0.48|m3"_s});
+    QCOMPARE(w.rows(11, 11), QStringList{u"一层 框架柱Z1|柱|0.4*0.4*3.0[框架柱Z1]=0.48|0.48|m3"_s});
     QCOMPARE(w.form.sheetModel().elementId(11), u"0Colu00000000000000009"_s);
-    QCOMPARE(w.rows(12, 12), QStringList{u"手算|墙体|5.2*3.0*0.24|3.74|"_s});
+    QCOMPARE(w.rows(12, 12), QStringList{u"手算|墙体|5.2*3.0*0.24=3.74|3.74|"_s});
     QVERIFY(w.form.sheetModel().elementId(12).isEmpty());
     QCOMPARE(w.form.sheetModel().undoStack()->count(), steps + 1);
     w.form.actUndo->trigger();
@@ -273,8 +277,8 @@ void TestIfcImport::refreshListsAndAppliesTheChanges()
     // Once the user has dealt with the removed element, the same model has nothing to do.
     w.form.actReDo->trigger();
     w.form.sheetModel().deleteSheetRows(5);
-    w.platform.expectBox(u"计算稿中已导入的行与模型一致，没有需要更新的行。"_s, Platform::Answer::Ok, u"提示"_s);
-    w.importFile(writeModel(w, u"house2.ifc"_s, revised), [](ifc::ImportDialog *d) { d->importButton()->click(); });
+    w.importFile(writeModel(w, u"house2.ifc"_s, revised), [](ifc::ImportDialog *d) { d->importButton()->click(); },
+                 u"计算稿中已导入的行与模型一致，没有需要更新的行。"_s);
     VERIFY_SCRIPT(w);
 }
 
@@ -320,7 +324,7 @@ void TestIfcImport::damagedFileGivesAMessage()
     text.truncate(text.indexOf("#500="));
     const QString file = writeModel(w, u"cut.ifc"_s, text);
     w.platform.expectOpenFile(file);
-    w.platform.expectBox(u"无法读取IFC模型文件 cut.ifc：\n第88行：文件不完整（数据段没有 ENDSEC）"_s,
+    w.platform.expectBox(u"无法读取IFC模型文件 cut.ifc：\n第82行：文件不完整（数据段没有 ENDSEC）"_s,
                          Platform::Answer::Ok, u"提示"_s);
     w.form.action(u"actImportIfc"_s)->trigger();
     VERIFY_SCRIPT(w);

@@ -12,6 +12,17 @@ using namespace Qt::StringLiterals;
 
 namespace qv::ifc {
 
+namespace {
+
+// An evaluated cell reads expression, "=", result: the expression is what came from the model.
+QString expressionOf(const QString &cell)
+{
+    const qsizetype eq = cell.indexOf(u'=');
+    return eq < 0 ? cell : cell.first(eq);
+}
+
+} // namespace
+
 ImportPlan planImport(const SheetModel &sheet, const std::vector<ImportRow> &chosen,
                       const QStringList &modelIds)
 {
@@ -32,11 +43,11 @@ ImportPlan planImport(const SheetModel &sheet, const std::vector<ImportRow> &cho
         }
         const int row = it.value();
         if (sheet.cell(SheetCol::Position, row) == r.position && sheet.cell(SheetCol::XMMC, row) == r.item
-            && sheet.cell(SheetCol::JSBDS, row) == r.expression && sheet.cell(SheetCol::dw, row) == r.unit) {
+            && expressionOf(sheet.cell(SheetCol::JSBDS, row)) == r.expression && sheet.cell(SheetCol::dw, row) == r.unit) {
             ++plan.unchanged;
             continue;
         }
-        plan.changes.push_back({row, r, sheet.cell(SheetCol::gcl, row), sheet.cell(SheetCol::JSBDS, row)});
+        plan.changes.push_back({row, r, sheet.cell(SheetCol::gcl, row), expressionOf(sheet.cell(SheetCol::JSBDS, row))});
     }
     const QSet<QString> present(modelIds.begin(), modelIds.end());
     for (auto it = linked.cbegin(); it != linked.cend(); ++it) {
