@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -103,8 +104,10 @@ QByteArray generate(int storeys, int perStorey)
                 contained += ',';
             contained += '#' + QByteArray::number(el);
         }
-        line(id++, "IFCRELCONTAINEDINSPATIALSTRUCTURE('" + gid(id) + "',$,$,$,(" + contained + "),#" + QByteArray::number(storey) + ")");
-        line(id++, "IFCRELAGGREGATES('" + gid(id) + "',$,$,$,#20,(#" + QByteArray::number(storey) + "))");
+        const int contains = id++, aggregates = id++;
+        line(contains, "IFCRELCONTAINEDINSPATIALSTRUCTURE('" + gid(contains) + "',$,$,$,(" + contained + "),#"
+                           + QByteArray::number(storey) + ")");
+        line(aggregates, "IFCRELAGGREGATES('" + gid(aggregates) + "',$,$,$,#20,(#" + QByteArray::number(storey) + "))");
     }
     out += "ENDSEC;\nEND-ISO-10303-21;\n";
     return out;
@@ -122,22 +125,14 @@ long peakKb()
     return 0;
 }
 
-long currentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &l : status.readAll().split('\n')) {
-        if (l.startsWith("VmRSS:"))
-            return l.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return 0;
-}
-
+// As the import does it: the file's text goes once the model is read.
 size_t readRows(const QString &path)
 {
-    const StepFile file = StepFile::load(path);
-    const Model model = Model::read(file);
+    Model model;
+    {
+        const StepFile file = StepFile::load(path);
+        model = Model::read(file);
+    }
     RowBuilder builder(2, defaultItemNames());
     return builder.build(model).size();
 }
@@ -147,15 +142,24 @@ size_t readRows(const QString &path)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    // The reading of the big file runs in a process of its own, so that its peak memory is
+    // the reading's alone: prints seconds, rows and the peak in kB.
+    if (args.size() == 3 && args[1] == QStringLiteral("--read")) {
+        QElapsedTimer timer;
+        timer.start();
+        const size_t rows = readRows(args[2]);
+        std::printf("%.3f %zu %ld\n", timer.nsecsElapsed() / 1e9, rows, peakKb());
+        return 0;
+    }
     QTemporaryDir dir;
     bool ok = true;
 
-    // The big file first, so that the peak belongs to it alone.
     {
         const QString big = dir.filePath(QStringLiteral("big.ifc"));
         qsizetype size = 0;
         {
-            const QByteArray text = generate(20, 3500);
+            const QByteArray text = generate(20, 5500);
             size = text.size();
             QFile out(big);
             if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size()) {
@@ -163,15 +167,19 @@ int main(int argc, char **argv)
                 return 2;
             }
         }
-        const long before = currentKb();
-        QElapsedTimer timer;
-        timer.start();
-        const size_t rows = readRows(big);
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        const long grown = peakKb() - before;
-        const double ratio = double(grown) * 1024 / double(size);
-        std::printf("%.1f MB file, %zu rows: %.2f s, peak memory %.1f MB over the start (%.2f x the file)\n",
-                    size / 1048576.0, rows, seconds, grown / 1024.0, ratio);
+        QProcess child;
+        child.start(app.applicationFilePath(), {QStringLiteral("--read"), big});
+        child.waitForFinished(-1);
+        const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
+        if (parts.size() != 3) {
+            std::fprintf(stderr, "the reading process failed\n");
+            return 2;
+        }
+        const double seconds = parts[0].toDouble();
+        const double peakMb = parts[2].toDouble() / 1024;
+        const double ratio = peakMb * 1048576 / double(size);
+        std::printf("%.1f MB file, %s rows: %.2f s, peak memory of the process %.1f MB (%.2f x the file)\n",
+                    size / 1048576.0, parts[1].constData(), seconds, peakMb, ratio);
         ok = ok && ratio <= 4;
     }
 

@@ -435,6 +435,9 @@ void StepFile::index()
         std::vector<QByteArray> typeNames;
         QHash<QByteArray, std::uint16_t> typeIndex;
         bool sorted = true;
+        // About one instance per 45 bytes in exported models: growing the index by doubling
+        // would hold two copies of it at the moment it moves.
+        m_index.reserve(size_t(m_data.size() / 45) + 16);
         while (!sawEnd) {
             in.skip();
             if (in.p >= in.e)
@@ -525,6 +528,8 @@ void StepFile::index()
         if (!sawData)
             throw StepError(u"文件没有数据段"_s);
         m_types = std::move(typeNames);
+        if (m_index.capacity() > m_index.size() + m_index.size() / 4)
+            m_index.shrink_to_fit();
         if (!sorted) {
             std::stable_sort(m_index.begin(), m_index.end(),
                              [](const Entry &a, const Entry &b) { return a.id < b.id; });
