@@ -13,11 +13,17 @@ namespace qv::ifc {
 namespace {
 
 // Note text must not close its brackets early or end the scan.
-// (The sheet reads full-width forms as their ASCII ones, so those are mapped first.)
+// The sheet checks an expression's brackets and operators before it drops the notes, so a
+// note keeps only what cannot upset that (full-width forms count as their ASCII ones).
 QString noteText(const QString &name)
 {
     QString text = ToHalfWidth(name);
-    text.replace(u'[', u'(').replace(u']', u')').replace(u'#', u' ');
+    for (QChar &c : text) {
+        if (c.unicode() < 0x80 && !c.isLetterOrNumber() && c != u'-' && c != u'_' && c != u'.')
+            c = u' ';
+        else if (!c.isPrint())
+            c = u' ';
+    }
     return text.simplified();
 }
 
@@ -230,11 +236,12 @@ QString RowBuilder::expressionFor(const Element &el, Source source, double targe
             candidates << u"1["_s + note + u' ' + formatNumber(el.overallWidth, true) + u'×'
                               + formatNumber(el.overallHeight, true) + u']';
     }
+    candidates << formatNumber(target) + tail;
     for (const QString &c : candidates) {
         if (matches(c, target))
             return c;
     }
-    return formatNumber(target) + tail;
+    return formatNumber(target);
 }
 
 ImportRow RowBuilder::rowFor(const Model &model, const Element &el)
