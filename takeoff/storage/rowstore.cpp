@@ -41,6 +41,10 @@ int integerOrZero(const QString &text)
     return ok ? value : 0;
 }
 
+// Which stored record each imported row became, beside `data` so that readers that do not
+// know it still read the rows as they are.
+const QString LinkTable = u"ElementLinks"_s;
+
 } // namespace
 
 void WriteRows(const SheetModel &sheet, db::Connection &connProj, Progress *progress)
@@ -55,6 +59,8 @@ void WriteRows(const SheetModel &sheet, db::Connection &connProj, Progress *prog
                          "IsError) values (:Position, :XMMC, :JSBDS, :dw, :YinYong, :gcl, "
                          ":type, :IsError)"_s);
     const int last = sheet.lastRow();
+    std::vector<std::pair<int, QString>> links;
+    int record = 0;
     for (int row = 1; row <= last; ++row) {
         const QString &position = sheet.cell(SheetCol::Position, row);
         const QString &item = sheet.cell(SheetCol::XMMC, row);
@@ -72,8 +78,21 @@ void WriteRows(const SheetModel &sheet, db::Connection &connProj, Progress *prog
             insert.bind(7, integerOrZero(sheet.cell(SheetCol::Kind, row)));
             insert.bind(8, sheet.cell(SheetCol::IsError, row) == u"1");
             insert.execute();
+            ++record;
+            if (!sheet.elementId(row).isEmpty())
+                links.emplace_back(record, sheet.elementId(row));
         }
         stepper.advance();
+    }
+    if (!links.empty() || connProj.hasTable(LinkTable)) {
+        connProj.exec(u"create table if not exists ElementLinks (RecordNo integer, ElementId text)"_s);
+        connProj.exec(u"delete from ElementLinks"_s);
+        db::Statement link(connProj, u"insert into ElementLinks (RecordNo, ElementId) values (:RecordNo, :ElementId)"_s);
+        for (const auto &[number, id] : links) {
+            link.bind(1, number);
+            link.bind(2, id);
+            link.execute();
+        }
     }
     transaction.commit();
     if (progress)
@@ -138,6 +157,15 @@ void LoadRows(SheetModel &sheet, db::Connection &connProj, Progress *progress,
     }
 
     const int count = int(records.size());
+    std::vector<std::pair<int, QString>> links;
+    if (connProj.hasTable(LinkTable)) {
+        db::Statement select(connProj, u"select RecordNo, ElementId from ElementLinks"_s);
+        while (select.step()) {
+            const int number = select.value(0).toInt();
+            if (number >= 1 && number <= count)
+                links.emplace_back(number, select.value(1).toString());
+        }
+    }
     sheet.setSheetRowCount(loadedRowCount(count));
     {
         ProgressGuard guard(progress, OpeningMessage);
@@ -152,6 +180,8 @@ void LoadRows(SheetModel &sheet, db::Connection &connProj, Progress *progress,
                     hooks.addReference(r.text[SheetCol::YinYong], r.gcl);
                 stepper.advance();
             }
+            for (const auto &[number, id] : links)
+                sheet.setElementId(number, id);
         }
         if (progress)
             progress->setProgress(100);

@@ -247,7 +247,7 @@ void MainWindowTest::menusToolbarAndContextMenuInOrder()
              "actFind actFindNext actFindPrevious actReplace actGoToRow | "
              "actAddCalcLine | actAddSign actAddFomula actDecFomula | actSysSet"_s);
     QCOMPARE(entries(menus[2]->menu()->actions()).join(u' '),
-             u"actComponentCalc | acDataMaintenance 参数图形编辑"_s);
+             u"actComponentCalc | acDataMaintenance 参数图形编辑 | actImportIfc"_s);
     QCOMPARE(entries(menus[3]->menu()->actions()).join(u' '),
              u"tbxtmActiveMachine | 工具栏(&T) 状态栏(&B)"_s);
     QVERIFY(w.form.tbxViewToolbar->isChecked() && w.form.tbxViewStatusBar->isChecked());
@@ -257,7 +257,7 @@ void MainWindowTest::menusToolbarAndContextMenuInOrder()
              "actFind actReplace actGoToRow | actAddCalcLine | actAddSign actAddFomula actDecFomula | actSysSet"_s);
     QCOMPARE(entries(w.form.tbxtlbrShortCut->actions()).join(u' '),
              u"actNewP actOpenP actSaveP actCloseP | actPrintD actPrint actSaveToExcel actSysSet "
-             "actAddCalcLine | actComponentCalc acWjShC acGJanchorlen acSoilconv actTSZF actFunc "
+             "actAddCalcLine | actImportIfc actComponentCalc acWjShC acGJanchorlen acSoilconv actTSZF actFunc "
              "actBiaoZhu actAddSign actAddFomula actDecFomula | actCut actCopy actPaste | actUndo "
              "actReDo | actInsertLine actDelLiine actDelete | actTaLeft actTaCenter actTaRight | "
              "actAddPoint actDecPoint actShowHZMLS | actSysFont actHelp | actExit"_s);

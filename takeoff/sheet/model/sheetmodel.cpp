@@ -308,6 +308,21 @@ void SheetModel::setRowTexts(int row, const RowTexts &texts)
         setCell(c, row, texts[size_t(c)]);
 }
 
+const QString &SheetModel::elementId(int row) const
+{
+    return isDataRow(row) ? m_rows[size_t(row - 1)].elementId : emptyText();
+}
+
+void SheetModel::setElementId(int row, const QString &id)
+{
+    if (!isDataRow(row) || m_rows[size_t(row - 1)].elementId == id)
+        return;
+    const QString old = m_rows[size_t(row - 1)].elementId;
+    m_rows[size_t(row - 1)].elementId = id;
+    recordAction([this, row, old] { m_rows[size_t(row - 1)].elementId = old; },
+                 [this, row, id] { m_rows[size_t(row - 1)].elementId = id; });
+}
+
 namespace {
 // Stored backgrounds that stand for a colour of the settings rather than a colour: fully
 // transparent values, which no colour a cell is given ever is.

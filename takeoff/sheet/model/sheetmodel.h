@@ -79,6 +79,12 @@ public:
     RowTexts rowTexts(int row) const;
     void setRowTexts(int row, const RowTexts &texts);
 
+    // The model element a row was imported from (an IFC GlobalId); empty for a row typed by
+    // hand. It travels with the row when rows are inserted or deleted above it, is part of
+    // the undo history, and is not copied with the row's texts.
+    const QString &elementId(int row) const;
+    void setElementId(int row, const QString &id);
+
     // True when a cell of the row holds a line break (only such rows get a computed height).
     bool rowHasLineBreak(int row) const { return hasFlag(row, LineBreakFlag); }
 
@@ -163,6 +169,7 @@ private:
         quint8 flags = 0;
         RowTexts text;
         std::array<QRgb, SheetCol::Count> bg{}; // alpha 0: no background set
+        QString elementId;
     };
     struct Op;
 

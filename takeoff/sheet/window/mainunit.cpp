@@ -195,6 +195,7 @@ TFCMainForm::TFCMainForm(Platform &platform, QWidget *parent)
     createHelpCommands();
     createShapeCommands();
     createFindCommands();
+    createIfcCommands();
 
     // Keys reach the window before its controls.
     qApp->installEventFilter(this);

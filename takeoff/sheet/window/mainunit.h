@@ -177,6 +177,8 @@ private:
     void createHelpCommands();     // helpwiring.cpp: actHelp, F1
     void createShapeCommands();    // shapewiring.cpp: actComponentCalc, tbxShapeEditor
     void createFindCommands();     // findwiring.cpp: find, replace, go to row
+    void createIfcCommands();      // ifcwiring.cpp: actImportIfc
+    void importIfcModel();
 
     Platform &m_platform;
     QString m_programFolder;

@@ -1,0 +1,603 @@
+#include "ifcmodel.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+using namespace Qt::StringLiterals;
+
+namespace qv::ifc {
+
+namespace {
+
+struct TypeOfCategory
+{
+    const char *type;
+    Category category;
+};
+
+const TypeOfCategory ElementTypes[] = {
+    {"IFCWALL", Category::Wall},           {"IFCWALLSTANDARDCASE", Category::Wall},
+    {"IFCWALLELEMENTEDCASE", Category::Wall}, {"IFCSLAB", Category::Slab},
+    {"IFCSLABSTANDARDCASE", Category::Slab}, {"IFCSLABELEMENTEDCASE", Category::Slab},
+    {"IFCBEAM", Category::Beam},           {"IFCBEAMSTANDARDCASE", Category::Beam},
+    {"IFCCOLUMN", Category::Column},       {"IFCCOLUMNSTANDARDCASE", Category::Column},
+    {"IFCFOOTING", Category::Footing},     {"IFCPILE", Category::Pile},
+    {"IFCSTAIR", Category::Stair},         {"IFCSTAIRFLIGHT", Category::Stair},
+    {"IFCROOF", Category::Roof},           {"IFCDOOR", Category::Door},
+    {"IFCDOORSTANDARDCASE", Category::Door}, {"IFCWINDOW", Category::Window},
+    {"IFCWINDOWSTANDARDCASE", Category::Window}, {"IFCRAILING", Category::Railing},
+    {"IFCCOVERING", Category::Covering},
+};
+
+double prefixFactor(const QString &prefix)
+{
+    static const QHash<QString, double> factors{
+        {u"EXA"_s, 1e18},  {u"PETA"_s, 1e15}, {u"TERA"_s, 1e12},  {u"GIGA"_s, 1e9},
+        {u"MEGA"_s, 1e6},  {u"KILO"_s, 1e3},  {u"HECTO"_s, 1e2},  {u"DECA"_s, 1e1},
+        {u"DECI"_s, 1e-1}, {u"CENTI"_s, 1e-2}, {u"MILLI"_s, 1e-3}, {u"MICRO"_s, 1e-6},
+        {u"NANO"_s, 1e-9}, {u"PICO"_s, 1e-12}, {u"FEMTO"_s, 1e-15}, {u"ATTO"_s, 1e-18}};
+    return factors.value(prefix, 1.0);
+}
+
+class Reader
+{
+public:
+    explicit Reader(const StepFile &file) : f(file) {}
+
+    const StepFile &f;
+    Model model;
+
+    // Which unit types the file sets; the rest follow the length unit.
+    bool haveArea = false, haveVolume = false;
+
+    // The factor of a named unit to SI, with its unit type; false when unknown.
+    bool unitFactor(std::uint32_t id, QString &unitType, double &factor, int depth = 0)
+    {
+        if (depth > 8 || !f.contains(id))
+            return false;
+        const StepEntity unit = f.entity(id);
+        if (unit.type == "IFCSIUNIT") {
+            unitType = unit.enumValue(1);
+            const double p = prefixFactor(unit.enumValue(2));
+            const QString name = unit.enumValue(3);
+            factor = name == u"SQUARE_METRE" ? p * p : name == u"CUBIC_METRE" ? p * p * p : p;
+            return true;
+        }
+        if (unit.type == "IFCCONVERSIONBASEDUNIT" || unit.type == "IFCCONVERSIONBASEDUNITWITHOFFSET") {
+            unitType = unit.enumValue(1);
+            const std::uint32_t measure = unit.ref(3);
+            if (!f.contains(measure))
+                return false;
+            const StepEntity m = f.entity(measure);
+            double value = 0;
+            if (!m.number(0, value))
+                return false;
+            QString innerType;
+            double inner = 1;
+            if (!unitFactor(m.ref(1), innerType, inner, depth + 1))
+                inner = 1;
+            factor = value * inner;
+            return factor > 0 && std::isfinite(factor);
+        }
+        return false;
+    }
+
+    void readUnits()
+    {
+        std::uint32_t assignment = 0;
+        for (std::uint32_t project : f.instancesOf({"IFCPROJECT"})) {
+            assignment = f.entity(project).ref(8);
+            break;
+        }
+        if (!assignment || f.typeOf(assignment) != "IFCUNITASSIGNMENT") {
+            const auto all = f.instancesOf({"IFCUNITASSIGNMENT"});
+            assignment = all.empty() ? 0 : all.front();
+        }
+        if (!assignment)
+            return;
+        for (std::uint32_t unit : f.entity(assignment).refs(0)) {
+            QString type;
+            double factor = 1;
+            if (!unitFactor(unit, type, factor))
+                continue;
+            if (type == u"LENGTHUNIT") {
+                model.lengthFactor = factor;
+            } else if (type == u"AREAUNIT") {
+                model.areaFactor = factor;
+                haveArea = true;
+            } else if (type == u"VOLUMEUNIT") {
+                model.volumeFactor = factor;
+                haveVolume = true;
+            }
+        }
+        if (!haveArea)
+            model.areaFactor = model.lengthFactor * model.lengthFactor;
+        if (!haveVolume)
+            model.volumeFactor = model.lengthFactor * model.lengthFactor * model.lengthFactor;
+    }
+
+    void readStoreys()
+    {
+        for (std::uint32_t id : f.instancesOf({"IFCBUILDINGSTOREY"})) {
+            const StepEntity e = f.entity(id);
+            Storey s;
+            s.id = id;
+            s.name = e.text(2);
+            if (s.name.isEmpty())
+                s.name = e.text(7);
+            if (s.name.isEmpty())
+                s.name = u"楼层#%1"_s.arg(id);
+            double elevation = 0;
+            if (e.number(9, elevation))
+                s.elevation = elevation * model.lengthFactor;
+            model.storeys.push_back(s);
+        }
+        std::stable_sort(model.storeys.begin(), model.storeys.end(),
+                         [](const Storey &a, const Storey &b) { return a.elevation < b.elevation; });
+    }
+
+    // --- Geometry ------------------------------------------------------------------------
+    bool polygonArea(std::uint32_t curve, double &area)
+    {
+        if (!f.contains(curve))
+            return false;
+        const StepEntity c = f.entity(curve);
+        std::vector<std::pair<double, double>> points;
+        if (c.type == "IFCPOLYLINE") {
+            for (std::uint32_t p : c.refs(0)) {
+                if (!f.contains(p))
+                    return false;
+                const StepEntity point = f.entity(p);
+                const StepValue &coords = point.arg(0);
+                if (coords.items.size() < 2 || !coords.items[0].isNumber() || !coords.items[1].isNumber())
+                    return false;
+                points.emplace_back(coords.items[0].number, coords.items[1].number);
+            }
+        } else if (c.type == "IFCINDEXEDPOLYCURVE") {
+            // Only straight segments: an arc makes the area something else.
+            for (const StepValue &segment : c.arg(1).items) {
+                if (segment.kind != StepValue::Typed || segment.text != u"IFCLINEINDEX")
+                    return false;
+            }
+            if (!f.contains(c.ref(0)))
+                return false;
+            const StepEntity list = f.entity(c.ref(0));
+            if (list.type != "IFCCARTESIANPOINTLIST2D")
+                return false;
+            for (const StepValue &coords : list.arg(0).items) {
+                if (coords.items.size() < 2 || !coords.items[0].isNumber() || !coords.items[1].isNumber())
+                    return false;
+                points.emplace_back(coords.items[0].number, coords.items[1].number);
+            }
+        } else {
+            return false;
+        }
+        if (points.size() < 3)
+            return false;
+        double twice = 0;
+        for (size_t k = 0; k < points.size(); ++k) {
+            const auto &a = points[k];
+            const auto &b = points[(k + 1) % points.size()];
+            twice += a.first * b.second - b.first * a.second;
+        }
+        area = std::abs(twice) / 2 * model.lengthFactor * model.lengthFactor;
+        return std::isfinite(area);
+    }
+
+    bool profile(std::uint32_t id, Solid &solid)
+    {
+        if (!f.contains(id))
+            return false;
+        const StepEntity p = f.entity(id);
+        const double lf = model.lengthFactor;
+        if (p.type == "IFCRECTANGLEPROFILEDEF") {
+            double x = 0, y = 0;
+            if (!p.number(3, x) || !p.number(4, y) || x <= 0 || y <= 0)
+                return false;
+            solid.shape = Solid::Rectangle;
+            solid.x = x * lf;
+            solid.y = y * lf;
+            solid.area = solid.x * solid.y;
+            return true;
+        }
+        if (p.type == "IFCCIRCLEPROFILEDEF") {
+            double r = 0;
+            if (!p.number(3, r) || r <= 0)
+                return false;
+            solid.shape = Solid::Circle;
+            solid.radius = r * lf;
+            solid.area = M_PI * solid.radius * solid.radius;
+            return true;
+        }
+        if (p.type == "IFCARBITRARYCLOSEDPROFILEDEF" || p.type == "IFCARBITRARYPROFILEDEFWITHVOIDS") {
+            double outer = 0;
+            if (!polygonArea(p.ref(2), outer))
+                return false;
+            if (p.type == "IFCARBITRARYPROFILEDEFWITHVOIDS") {
+                for (std::uint32_t inner : p.refs(3)) {
+                    double hole = 0;
+                    if (!polygonArea(inner, hole))
+                        return false;
+                    outer -= hole;
+                }
+            }
+            if (outer <= 0)
+                return false;
+            solid.shape = Solid::Polygon;
+            solid.area = outer;
+            return true;
+        }
+        return false;
+    }
+
+    // The solids of a representation item; false when one is of a kind not computed.
+    bool items(const std::vector<std::uint32_t> &ids, double scale, std::vector<Solid> &out, int depth)
+    {
+        if (depth > 8)
+            return false;
+        for (std::uint32_t id : ids) {
+            if (!f.contains(id))
+                return false;
+            const StepEntity item = f.entity(id);
+            if (item.type == "IFCEXTRUDEDAREASOLID") {
+                Solid s;
+                if (!profile(item.ref(0), s))
+                    return false;
+                double d = 0;
+                if (!item.number(3, d) || d <= 0)
+                    return false;
+                double sine = 1;
+                if (f.contains(item.ref(2))) {
+                    const StepEntity dir = f.entity(item.ref(2));
+                    const auto &r = dir.arg(0).items;
+                    double len = 0, z = 0;
+                    for (size_t k = 0; k < r.size(); ++k) {
+                        len += r[k].number * r[k].number;
+                        if (k == 2)
+                            z = r[k].number;
+                    }
+                    if (len <= 0)
+                        return false;
+                    sine = std::abs(z) / std::sqrt(len);
+                }
+                s.depth = d * model.lengthFactor * sine;
+                if (scale != 1) {
+                    s.x *= scale;
+                    s.y *= scale;
+                    s.radius *= scale;
+                    s.area *= scale * scale;
+                    s.depth *= scale;
+                }
+                if (s.depth <= 0)
+                    return false;
+                out.push_back(s);
+            } else if (item.type == "IFCMAPPEDITEM") {
+                if (!f.contains(item.ref(0)))
+                    return false;
+                const StepEntity map = f.entity(item.ref(0));
+                double itemScale = 1;
+                if (f.contains(item.ref(1))) {
+                    const StepEntity target = f.entity(item.ref(1));
+                    if (target.type == "IFCCARTESIANTRANSFORMATIONOPERATOR3DNONUNIFORM")
+                        return false;
+                    double value = 1;
+                    if (target.number(3, value))
+                        itemScale = value;
+                }
+                if (!f.contains(map.ref(1)))
+                    return false;
+                const StepEntity rep = f.entity(map.ref(1));
+                if (!items(rep.refs(3), scale * itemScale, out, depth + 1))
+                    return false;
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void readBody(std::uint32_t product, std::vector<Solid> &solids, bool &known)
+    {
+        known = false;
+        if (!f.contains(product))
+            return;
+        const std::uint32_t shape = f.entity(product).ref(6);
+        if (!f.contains(shape))
+            return;
+        std::uint32_t body = 0;
+        for (std::uint32_t rep : f.entity(shape).refs(2)) {
+            if (!f.contains(rep))
+                continue;
+            const StepEntity r = f.entity(rep);
+            const QString id = r.text(1);
+            if (id.compare(u"Body"_s, Qt::CaseInsensitive) == 0) {
+                body = rep;
+                break;
+            }
+            const QString type = r.text(2);
+            if (!body && (type == u"SweptSolid" || type == u"MappedRepresentation"))
+                body = rep;
+        }
+        if (!body)
+            return;
+        std::vector<Solid> found;
+        if (items(f.entity(body).refs(3), 1, found, 0) && !found.empty()) {
+            solids = std::move(found);
+            known = true;
+        }
+    }
+
+    // --- Quantities --------------------------------------------------------------------------
+    void readQuantities(std::unordered_map<std::uint32_t, size_t> &byId,
+                        std::unordered_map<std::uint32_t, QHash<QString, double>> &openingQuantities)
+    {
+        for (std::uint32_t rel : f.instancesOf({"IFCRELDEFINESBYPROPERTIES"})) {
+            const StepEntity r = f.entity(rel);
+            const std::uint32_t def = r.ref(5);
+            if (f.typeOf(def) != "IFCELEMENTQUANTITY")
+                continue;
+            const StepEntity set = f.entity(def);
+            const QString setName = set.text(2);
+            const bool base = setName == u"BaseQuantities" || (setName.startsWith(u"Qto_"_s)
+                                                              && setName.endsWith(u"BaseQuantities"_s));
+            QHash<QString, double> values;
+            for (std::uint32_t q : set.refs(5)) {
+                if (!f.contains(q))
+                    continue;
+                const StepEntity quantity = f.entity(q);
+                double factor = 0;
+                if (quantity.type == "IFCQUANTITYLENGTH")
+                    factor = model.lengthFactor;
+                else if (quantity.type == "IFCQUANTITYAREA")
+                    factor = model.areaFactor;
+                else if (quantity.type == "IFCQUANTITYVOLUME")
+                    factor = model.volumeFactor;
+                else if (quantity.type == "IFCQUANTITYCOUNT")
+                    factor = 1;
+                else
+                    continue;
+                double value = 0;
+                if (!quantity.number(3, value) || !std::isfinite(value))
+                    continue;
+                if (quantity.ref(2)) {
+                    QString type;
+                    double own = 1;
+                    if (unitFactor(quantity.ref(2), type, own))
+                        factor = own;
+                }
+                values.insert(quantity.text(0), value * factor);
+            }
+            for (std::uint32_t object : r.refs(4)) {
+                QHash<QString, double> *target = nullptr;
+                auto element = byId.find(object);
+                if (element != byId.end())
+                    target = &model.elements[element->second].quantities;
+                else if (f.typeOf(object).startsWith("IFCOPENING"))
+                    target = &openingQuantities[object];
+                if (!target)
+                    continue;
+                for (auto it = values.cbegin(); it != values.cend(); ++it) {
+                    // A base-quantity set wins over a set of the exporter's own.
+                    if (base || !target->contains(it.key()))
+                        target->insert(it.key(), it.value());
+                }
+            }
+        }
+    }
+
+    void read()
+    {
+        for (const QString &s : f.schemas()) {
+            if (s.startsWith(u"IFC2X3"_s) || s.startsWith(u"IFC4"_s)) {
+                model.schema = s;
+                break;
+            }
+        }
+        if (model.schema.isEmpty()) {
+            throw StepError(f.schemas().isEmpty()
+                                ? u"文件没有说明IFC版本（FILE_SCHEMA）"_s
+                                : u"不支持的模型版本：%1（可读IFC2x3和IFC4）"_s.arg(f.schemas().join(u", ")));
+        }
+        readUnits();
+        readStoreys();
+
+        // Elements.
+        std::vector<QByteArray> types;
+        QHash<QByteArray, Category> categoryOf;
+        for (const auto &t : ElementTypes) {
+            types.emplace_back(t.type);
+            categoryOf.insert(QByteArray(t.type), t.category);
+        }
+        std::unordered_map<std::uint32_t, size_t> byId;
+        for (std::uint32_t id : f.instancesOf(types)) {
+            const StepEntity e = f.entity(id);
+            Element el;
+            el.id = id;
+            el.globalId = e.text(0);
+            el.name = e.text(2);
+            el.tag = e.text(7);
+            el.ifcType = e.type;
+            el.category = categoryOf.value(e.type);
+            if (el.category == Category::Door || el.category == Category::Window) {
+                double v = 0;
+                if (e.number(8, v))
+                    el.overallHeight = v * model.lengthFactor;
+                if (e.number(9, v))
+                    el.overallWidth = v * model.lengthFactor;
+            }
+            byId.emplace(id, model.elements.size());
+            model.elements.push_back(std::move(el));
+        }
+
+        // Storeys through containment and aggregation.
+        std::unordered_map<std::uint32_t, std::uint32_t> parent;
+        for (std::uint32_t rel : f.instancesOf({"IFCRELCONTAINEDINSPATIALSTRUCTURE"})) {
+            const StepEntity r = f.entity(rel);
+            for (std::uint32_t child : r.refs(4))
+                parent.emplace(child, r.ref(5));
+        }
+        std::unordered_map<std::uint32_t, std::uint32_t> aggregateParent;
+        for (std::uint32_t rel : f.instancesOf({"IFCRELAGGREGATES"})) {
+            const StepEntity r = f.entity(rel);
+            for (std::uint32_t child : r.refs(5)) {
+                parent.emplace(child, r.ref(4));
+                aggregateParent.emplace(child, r.ref(4));
+            }
+        }
+        std::unordered_map<std::uint32_t, int> storeyIndex;
+        for (size_t k = 0; k < model.storeys.size(); ++k)
+            storeyIndex.emplace(model.storeys[k].id, int(k));
+        for (Element &el : model.elements) {
+            std::uint32_t at = el.id;
+            for (int step = 0; step < 32; ++step) {
+                auto up = parent.find(at);
+                if (up == parent.end())
+                    break;
+                at = up->second;
+                auto s = storeyIndex.find(at);
+                if (s != storeyIndex.end()) {
+                    el.storey = s->second;
+                    break;
+                }
+            }
+        }
+
+        // Parts of a stair or roof are taken as that kind; the whole is then left out, so
+        // that nothing is counted twice.
+        std::vector<bool> dropped(model.elements.size(), false);
+        for (Element &el : model.elements) {
+            auto up = aggregateParent.find(el.id);
+            if (up == aggregateParent.end())
+                continue;
+            auto whole = byId.find(up->second);
+            if (whole == byId.end())
+                continue;
+            const Category c = model.elements[whole->second].category;
+            if (c == Category::Stair || c == Category::Roof) {
+                el.category = c;
+                dropped[whole->second] = true;
+            }
+        }
+
+        std::unordered_map<std::uint32_t, QHash<QString, double>> openingQuantities;
+        readQuantities(byId, openingQuantities);
+
+        for (Element &el : model.elements) {
+            readBody(el.id, el.solids, el.geometryKnown);
+            double width = 0;
+            if (el.category == Category::Wall) {
+                if (el.quantity(u"Width"_s, width) && width > 0)
+                    el.thickness = width;
+                else if (el.geometryKnown && el.solids.size() == 1 && el.solids.front().shape == Solid::Rectangle)
+                    el.thickness = std::min(el.solids.front().x, el.solids.front().y);
+            } else if (el.geometryKnown && el.solids.size() == 1) {
+                el.thickness = el.solids.front().depth;
+            } else if (el.quantity(u"Width"_s, width) && width > 0) {
+                el.thickness = width;
+            }
+        }
+
+        // Fillings of openings: the door or window that sits in each.
+        std::unordered_map<std::uint32_t, std::uint32_t> filling;
+        for (std::uint32_t rel : f.instancesOf({"IFCRELFILLSELEMENT"})) {
+            const StepEntity r = f.entity(rel);
+            filling.emplace(r.ref(4), r.ref(5));
+        }
+        for (std::uint32_t rel : f.instancesOf({"IFCRELVOIDSELEMENT"})) {
+            const StepEntity r = f.entity(rel);
+            auto host = byId.find(r.ref(4));
+            if (host == byId.end())
+                continue;
+            Element &el = model.elements[host->second];
+            const std::uint32_t openingId = r.ref(5);
+            Opening o;
+            const Element *filler = nullptr;
+            auto fill = filling.find(openingId);
+            if (fill != filling.end()) {
+                auto fe = byId.find(fill->second);
+                if (fe != byId.end())
+                    filler = &model.elements[fe->second];
+            }
+            if (filler) {
+                const QString kind = filler->category == Category::Door ? u"门"_s
+                                     : filler->category == Category::Window ? u"窗"_s
+                                                                           : QString();
+                const QString name = filler->name.isEmpty() ? filler->tag : filler->name;
+                o.note = name.startsWith(kind) ? name : kind + name;
+            }
+            if (o.note.isEmpty())
+                o.note = u"洞口"_s;
+            std::vector<Solid> solids;
+            bool known = false;
+            readBody(openingId, solids, known);
+            const auto q = openingQuantities.find(openingId);
+            if (known && solids.size() == 1 && solids.front().shape == Solid::Rectangle) {
+                o.width = solids.front().x;
+                o.height = solids.front().y;
+                o.depth = solids.front().depth;
+                o.hasDimensions = true;
+            } else if (q != openingQuantities.end() && q->second.contains(u"Width"_s)
+                       && q->second.contains(u"Height"_s)) {
+                o.width = q->second.value(u"Width"_s);
+                o.height = q->second.value(u"Height"_s);
+                o.depth = q->second.value(u"Depth"_s, el.thickness);
+                o.hasDimensions = true;
+            } else if (filler && filler->overallWidth > 0 && filler->overallHeight > 0) {
+                o.width = filler->overallWidth;
+                o.height = filler->overallHeight;
+                o.depth = el.thickness;
+                o.hasDimensions = true;
+            }
+            if (o.hasDimensions) {
+                if (el.thickness > 0 && (o.depth <= 0 || o.depth > el.thickness))
+                    o.depth = el.thickness;
+                o.volume = o.width * o.height * o.depth;
+            } else if (known) {
+                double v = 0;
+                for (const Solid &s : solids)
+                    v += s.volume();
+                o.volume = v;
+            }
+            el.openings.push_back(o);
+        }
+
+        std::vector<Element> kept;
+        kept.reserve(model.elements.size());
+        for (size_t k = 0; k < model.elements.size(); ++k) {
+            if (!dropped[k])
+                kept.push_back(std::move(model.elements[k]));
+        }
+        model.elements = std::move(kept);
+    }
+};
+
+} // namespace
+
+QString categoryKey(Category category)
+{
+    static const QString keys[CategoryCount] = {
+        u"IfcWall"_s, u"IfcSlab"_s, u"IfcBeam"_s,  u"IfcColumn"_s, u"IfcFooting"_s, u"IfcPile"_s,
+        u"IfcStair"_s, u"IfcRoof"_s, u"IfcDoor"_s, u"IfcWindow"_s, u"IfcRailing"_s, u"IfcCovering"_s};
+    return keys[int(category)];
+}
+
+bool Element::quantity(const QString &name, double &value) const
+{
+    auto it = quantities.constFind(name);
+    if (it == quantities.cend())
+        return false;
+    value = it.value();
+    return true;
+}
+
+Model Model::read(const StepFile &file)
+{
+    Reader reader(file);
+    reader.read();
+    return std::move(reader.model);
+}
+
+} // namespace qv::ifc

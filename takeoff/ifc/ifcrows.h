@@ -1,0 +1,80 @@
+#pragma once
+
+#include "ifcmodel.h"
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace qv {
+class tfomula;
+}
+
+namespace qv::ifc {
+
+// The item name (项目名称) each kind of element is given, by categoryKey(); the user edits it.
+using ItemNames = QHash<QString, QString>;
+ItemNames defaultItemNames();
+
+// Where a row's quantity came from.
+enum class Source { QuantitySet, Geometry, Count, None };
+// "工程量集", "几何", "构件计数", "无"
+QString sourceText(Source source);
+
+// What is taken of one kind of element: its quantity's kind and unit.
+struct QuantityKind
+{
+    QString what; // "体积", "面积", "长度", "数量"
+    QString unit; // "m3", "m2", "m", "樘", "个"
+};
+QuantityKind quantityKindOf(Category category);
+
+// One sheet row made from one element.
+struct ImportRow
+{
+    int storey = -1;        // index into Model::storeys, -1 for none
+    QString storeyName;     // "未分楼层" for none
+    QString elementName;    // name, else tag, else GlobalId
+    Category category = Category::Wall;
+    QString position;       // 计算部位: storey and element
+    QString item;           // 项目名称
+    QString expression;     // 计算表达式
+    double quantity = 0;    // the model's quantity (or the count)
+    QString unit;
+    QString globalId;
+    Source source = Source::None; // None: no quantity could be taken (no row is made)
+};
+
+// Turns the elements of a model into rows: per element the quantity from its quantity sets,
+// else from its geometry, written as its dimensions where their arithmetic gives the model's
+// quantity within the sheet's rounding, else as the number. Rows come by storey (lowest
+// first, elements in no storey last), then by kind, then in file order.
+class RowBuilder
+{
+public:
+    RowBuilder(int decimals, ItemNames names);
+    ~RowBuilder();
+
+    std::vector<ImportRow> build(const Model &model);
+    // One element's row (source None when nothing could be taken).
+    ImportRow rowFor(const Model &model, const Element &element);
+
+    // The value the sheet computes for an expression; false when it does not evaluate.
+    bool evaluate(const QString &expression, double &value);
+
+private:
+    bool matches(const QString &expression, double target);
+    QString expressionFor(const Element &element, Source source, double target, const QString &note);
+
+    int m_decimals;
+    ItemNames m_names;
+    std::unique_ptr<tfomula> m_eval;
+};
+
+// A number as the expressions write it: at most four decimals, no trailing zeros; with
+// `dimension` at least one decimal (「3.0」).
+QString formatNumber(double value, bool dimension = false);
+
+} // namespace qv::ifc

@@ -1,0 +1,319 @@
+#include "importdialog.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace qv::ifc {
+
+namespace {
+
+QString unitText(double factor)
+{
+    if (qFuzzyCompare(factor, 0.001))
+        return u"毫米"_s;
+    if (qFuzzyCompare(factor, 0.01))
+        return u"厘米"_s;
+    if (qFuzzyCompare(factor, 1.0))
+        return u"米"_s;
+    return u"%1米"_s.arg(factor);
+}
+
+QString fixed(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+void fitColumns(QTreeWidget *tree)
+{
+    for (int c = 0; c < tree->columnCount(); ++c)
+        tree->resizeColumnToContents(c);
+}
+
+} // namespace
+
+ImportDialog::ImportDialog(const Model &model, const QString &fileName, std::vector<ImportRow> rows,
+                           QSet<QString> idsInSheet, int decimals, QWidget *parent)
+    : QDialog(parent), m_rows(std::move(rows)), m_inSheet(std::move(idsInSheet)), m_decimals(decimals)
+{
+    setObjectName(u"IfcImportDialog"_s);
+    setWindowTitle(u"从IFC模型导入"_s);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(u"模型文件：%1　版本：%2　长度单位：%3"_s.arg(
+        QFileInfo(fileName).fileName(), model.schema, unitText(model.lengthFactor))));
+
+    auto *lists = new QHBoxLayout;
+    m_storeys = new QTreeWidget;
+    m_storeys->setObjectName(u"storeys"_s);
+    m_storeys->setRootIsDecorated(false);
+    m_storeys->setHeaderLabels({u"楼层"_s, u"标高(m)"_s, u"构件数"_s});
+    std::map<int, int> perStorey;
+    for (const ImportRow &r : m_rows)
+        ++perStorey[r.storey];
+    auto addStorey = [&](int index, const QString &name, const QString &elevation) {
+        auto *item = new QTreeWidgetItem(m_storeys, {name, elevation, QString::number(perStorey[index])});
+        item->setData(0, Qt::UserRole, index);
+        item->setCheckState(0, Qt::Checked);
+        item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    };
+    for (size_t k = 0; k < model.storeys.size(); ++k)
+        addStorey(int(k), model.storeys[k].name, fixed(model.storeys[k].elevation, 3));
+    if (perStorey.count(-1))
+        addStorey(-1, u"未分楼层"_s, QString());
+    fitColumns(m_storeys);
+    lists->addWidget(m_storeys, 2);
+
+    m_kinds = new QTreeWidget;
+    m_kinds->setObjectName(u"kinds"_s);
+    m_kinds->setRootIsDecorated(false);
+    m_kinds->setHeaderLabels({u"构件类型"_s, u"项目名称"_s, u"构件数"_s, u"计量"_s, u"合计"_s,
+                              u"工程量来源"_s});
+    lists->addWidget(m_kinds, 5);
+    layout->addLayout(lists, 1);
+
+    m_summaries = new QCheckBox(u"每个楼层加一行工程量汇总行"_s);
+    m_summaries->setToolTip(u"汇总行统计其下各行，直到下一个汇总行"_s);
+    layout->addWidget(m_summaries);
+    m_note = new QLabel;
+    m_note->setWordWrap(true);
+    layout->addWidget(m_note);
+
+    auto *buttons = new QDialogButtonBox;
+    m_names = buttons->addButton(u"项目名称对照..."_s, QDialogButtonBox::ResetRole);
+    m_names->setEnabled(false);
+    m_import = buttons->addButton(u"导入"_s, QDialogButtonBox::AcceptRole);
+    buttons->addButton(u"取消"_s, QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_names, &QPushButton::clicked, this, [this] {
+        ItemNames names = m_itemNames;
+        if (!m_editor || !m_editor(names))
+            return;
+        m_itemNames = names;
+        if (m_maker)
+            m_rows = m_maker(names);
+        fillKinds();
+    });
+    layout->addWidget(buttons);
+
+    connect(m_storeys, &QTreeWidget::itemChanged, this, [this] {
+        if (!m_filling)
+            fillKinds();
+    });
+    connect(m_kinds, &QTreeWidget::itemChanged, this, [this] {
+        if (!m_filling)
+            fillKinds();
+    });
+    fillKinds();
+    resize(860, 440);
+}
+
+void ImportDialog::setNameEditing(ItemNames names, NamesEditor editor, RowsMaker maker)
+{
+    m_itemNames = std::move(names);
+    m_editor = std::move(editor);
+    m_maker = std::move(maker);
+    m_names->setEnabled(bool(m_editor));
+}
+
+bool ImportDialog::storeyChosen(const ImportRow &row) const
+{
+    for (int k = 0; k < m_storeys->topLevelItemCount(); ++k) {
+        const QTreeWidgetItem *item = m_storeys->topLevelItem(k);
+        if (item->data(0, Qt::UserRole).toInt() == row.storey)
+            return item->checkState(0) == Qt::Checked;
+    }
+    return false;
+}
+
+bool ImportDialog::kindChosen(Category category) const
+{
+    for (int k = 0; k < m_kinds->topLevelItemCount(); ++k) {
+        const QTreeWidgetItem *item = m_kinds->topLevelItem(k);
+        if (item->data(0, Qt::UserRole).toInt() == int(category))
+            return item->checkState(0) == Qt::Checked;
+    }
+    return true;
+}
+
+void ImportDialog::fillKinds()
+{
+    m_filling = true;
+    struct Tally
+    {
+        int count = 0, fromSets = 0, fromGeometry = 0, counted = 0, none = 0;
+        double total = 0;
+        bool seen = false;
+    };
+    std::map<int, Tally> tallies;
+    QHash<int, bool> wasChecked;
+    for (int k = 0; k < m_kinds->topLevelItemCount(); ++k) {
+        const QTreeWidgetItem *item = m_kinds->topLevelItem(k);
+        wasChecked.insert(item->data(0, Qt::UserRole).toInt(), item->checkState(0) == Qt::Checked);
+    }
+    for (const ImportRow &r : m_rows) {
+        Tally &t = tallies[int(r.category)];
+        t.seen = true;
+        if (!storeyChosen(r))
+            continue;
+        ++t.count;
+        t.total += r.source == Source::None ? 0 : r.quantity;
+        switch (r.source) {
+        case Source::QuantitySet: ++t.fromSets; break;
+        case Source::Geometry: ++t.fromGeometry; break;
+        case Source::Count: ++t.counted; break;
+        case Source::None: ++t.none; break;
+        }
+    }
+    m_kinds->clear();
+    int geometry = 0, none = 0;
+    for (const auto &[kind, t] : tallies) {
+        const Category category = Category(kind);
+        const QuantityKind q = quantityKindOf(category);
+        QStringList sources;
+        if (t.fromSets)
+            sources << u"工程量集 %1"_s.arg(t.fromSets);
+        if (t.fromGeometry)
+            sources << u"几何计算 %1"_s.arg(t.fromGeometry);
+        if (t.counted)
+            sources << u"按樘计数 %1"_s.arg(t.counted);
+        if (t.none)
+            sources << u"无法计算 %1"_s.arg(t.none);
+        const ImportRow *sample = nullptr;
+        for (const ImportRow &r : m_rows) {
+            if (r.category == category) {
+                sample = &r;
+                break;
+            }
+        }
+        auto *item = new QTreeWidgetItem(
+            m_kinds, {categoryKey(category), sample ? sample->item : QString(), QString::number(t.count),
+                      q.what + u' ' + q.unit, fixed(t.total, m_decimals), sources.join(u"，"_s)});
+        item->setData(0, Qt::UserRole, kind);
+        item->setCheckState(0, wasChecked.value(kind, true) ? Qt::Checked : Qt::Unchecked);
+        item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
+        if (item->checkState(0) == Qt::Checked) {
+            geometry += t.fromGeometry;
+            none += t.none;
+        }
+    }
+    fitColumns(m_kinds);
+
+    const std::vector<ImportRow> chosen = chosenRows();
+    int already = 0;
+    for (const ImportRow &r : chosen) {
+        if (m_inSheet.contains(r.globalId))
+            ++already;
+    }
+    QStringList notes;
+    if (geometry)
+        notes << u"%1个构件的工程量由几何形体算出（模型中没有工程量集）。"_s.arg(geometry);
+    if (none)
+        notes << u"%1个构件既无工程量集、其几何形体也无法计算，不导入。"_s.arg(none);
+    if (already) {
+        notes << u"%1个构件已在计算稿中：有变化的行将被更新，更新前先列出全部变化。"_s.arg(already);
+        m_import->setText(u"更新"_s);
+    } else {
+        m_import->setText(u"导入"_s);
+    }
+    m_note->setText(notes.join(u"\n"_s));
+    m_import->setEnabled(!chosen.empty());
+    m_filling = false;
+}
+
+std::vector<ImportRow> ImportDialog::chosenRows() const
+{
+    std::vector<ImportRow> out;
+    for (const ImportRow &r : m_rows) {
+        if (r.source != Source::None && storeyChosen(r) && kindChosen(r.category))
+            out.push_back(r);
+    }
+    return out;
+}
+
+bool ImportDialog::storeySummaries() const
+{
+    return m_summaries->isChecked();
+}
+
+ItemNamesDialog::ItemNamesDialog(const ItemNames &names, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(u"IfcItemNamesDialog"_s);
+    setWindowTitle(u"项目名称对照"_s);
+    auto *layout = new QVBoxLayout(this);
+    m_table = new QTreeWidget;
+    m_table->setRootIsDecorated(false);
+    m_table->setHeaderLabels({u"IFC构件类型"_s, u"项目名称"_s});
+    for (int k = 0; k < CategoryCount; ++k) {
+        const QString key = categoryKey(Category(k));
+        auto *item = new QTreeWidgetItem(m_table, {key, names.value(key)});
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+    }
+    m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                             | QAbstractItemView::SelectedClicked);
+    fitColumns(m_table);
+    m_table->setColumnWidth(1, 160);
+    layout->addWidget(m_table);
+    auto *buttons = new QDialogButtonBox;
+    buttons->addButton(u"确定"_s, QDialogButtonBox::AcceptRole);
+    buttons->addButton(u"取消"_s, QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    resize(360, 420);
+}
+
+ItemNames ItemNamesDialog::names() const
+{
+    ItemNames out = defaultItemNames();
+    for (int k = 0; k < m_table->topLevelItemCount(); ++k) {
+        const QTreeWidgetItem *item = m_table->topLevelItem(k);
+        const QString name = item->text(1).simplified();
+        if (!name.isEmpty())
+            out.insert(item->text(0), name);
+    }
+    return out;
+}
+
+ChangeListDialog::ChangeListDialog(const ImportPlan &plan, int decimals, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(u"IfcChangeListDialog"_s);
+    setWindowTitle(u"模型更新：变化列表"_s);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(u"更新%1行，新增%2行，模型中已删除%3个构件（其行保留，请自行处理）。"_s.arg(
+        plan.changes.size()).arg(plan.added.size()).arg(plan.removed.size())));
+    m_list = new QTreeWidget;
+    m_list->setRootIsDecorated(false);
+    m_list->setHeaderLabels({u"行"_s, u"构件"_s, u"原工程量"_s, u"新工程量"_s, u"变化"_s});
+    for (const ImportPlan::Change &c : plan.changes) {
+        new QTreeWidgetItem(m_list, {QString::number(c.row), c.update.position, c.oldQuantity,
+                                     fixed(c.update.quantity, decimals), u"更新"_s});
+    }
+    for (const ImportRow &r : plan.added)
+        new QTreeWidgetItem(m_list, {QString(), r.position, QString(), fixed(r.quantity, decimals), u"新增"_s});
+    for (const ImportPlan::Removed &r : plan.removed)
+        new QTreeWidgetItem(m_list, {QString::number(r.row), r.position, r.quantity, QString(), u"模型中已删除"_s});
+    fitColumns(m_list);
+    layout->addWidget(m_list, 1);
+    auto *buttons = new QDialogButtonBox;
+    buttons->addButton(u"写入计算稿"_s, QDialogButtonBox::AcceptRole);
+    buttons->addButton(u"取消"_s, QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    resize(720, 400);
+}
+
+} // namespace qv::ifc

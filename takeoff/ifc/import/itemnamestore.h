@@ -1,0 +1,17 @@
+#pragma once
+
+#include "ifcrows.h"
+
+namespace qv::db {
+class Connection;
+}
+
+namespace qv::ifc {
+
+// The item names of the import, kept in the system database beside the other settings
+// (table IfcItemNames). Kinds without a stored name keep their default.
+ItemNames loadItemNames(db::Connection &connSys);
+// Throws db::Error when the database cannot be written.
+void storeItemNames(db::Connection &connSys, const ItemNames &names);
+
+} // namespace qv::ifc

@@ -1,0 +1,336 @@
+// 「从IFC模型导入…」 on the real main window, offscreen: the window's choices, the rows and
+// their one undo step, the element ids kept in the project file, and a refresh after the
+// model changed. Boxes and file dialogs are answered from a script.
+#include "importdialog.h"
+#include "mainunit.h"
+#include "scriptedplatform.h"
+#include "sheetview.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+struct Window
+{
+    Window() : platform(folder.programFolder(), folder.systemDirectory()), form(platform) {}
+    QString path(const QString &name) const { return folder.programFolder() + u"我的文件/"_s + name; }
+    void type(int col, int row, const QString &text) { form.sheet().commitEdit(col, row, text); }
+    // Positions, items, expressions, quantities and units of rows first..last, one line each.
+    QStringList rows(int first, int last) const
+    {
+        QStringList out;
+        for (int row = first; row <= last; ++row) {
+            QStringList cells;
+            for (int col : {SheetCol::Position, SheetCol::XMMC, SheetCol::JSBDS, SheetCol::gcl, SheetCol::dw})
+                cells << form.cellText(col, row);
+            out << cells.join(u'|');
+        }
+        return out;
+    }
+    // `box`: the message expected after the window (none when empty).
+    void importFile(const QString &file, std::function<void(ifc::ImportDialog *)> choose,
+                    const QString &box = {})
+    {
+        platform.expectOpenFile(file);
+        if (!box.isEmpty())
+            platform.expectBox(box, Platform::Answer::Ok, u"提示"_s);
+        watchdog.expectModal([choose](QWidget *w) {
+            auto *dialog = qobject_cast<ifc::ImportDialog *>(w);
+            QVERIFY(dialog);
+            choose(dialog);
+        });
+        form.action(u"actImportIfc"_s)->trigger();
+        QCOMPARE(watchdog.pending(), 0);
+    }
+
+    TempProgramFolder folder;
+    ScriptedPlatform platform;
+    TFCMainForm form;
+    ModalWatchdog watchdog;
+};
+
+QByteArray modelText()
+{
+    QFile in(QStringLiteral(QV_IFC_DATA "/house_ifc4.ifc"));
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+QString writeModel(const Window &w, const QString &name, const QByteArray &text)
+{
+    const QString file = w.path(name);
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size())
+        return {};
+    return file;
+}
+
+QStringList columnsOf(const QString &file, const char *table)
+{
+    sqlite3 *db = nullptr;
+    QStringList names;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        const QByteArray sql = "select name from pragma_table_info('" + QByteArray(table) + "')";
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW)
+                names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return names;
+}
+
+const QStringList ImportedIfc4{
+    u"一层|计算汇总|墙体=5.09\r\n梁=0.6\r\n柱=1.07\r\n门=1\r\n窗=1||m3\r\nm3\r\nm3\r\n樘\r\n樘"_s,
+    u"一层 外墙Q1|墙体|5.2*3.0*0.24[外墙Q1]-1.2*2.1*0.24[门M1]=3.14|3.14|m3"_s,
+    u"一层 内墙Q2|墙体|4.0*3.0*0.2[内墙Q2]-1.5*1.5*0.2[窗C1]=1.95|1.95|m3"_s,
+    u"一层 框架梁L1|梁|6.0*0.1[框架梁L1]=0.6|0.6|m3"_s,
+    u"一层 框架柱Z1|柱|0.4*0.4*3.0[框架柱Z1]=0.48|0.48|m3"_s,
+    u"一层 圆柱Z2|柱|3.14159265*0.25*0.25*3.0[圆柱Z2]=0.59|0.59|m3"_s,
+    u"一层 门M1|门|1[门M1 1.2×2.1]=1|1|樘"_s,
+    u"一层 窗C1|窗|1[窗C1 1.5×1.5]=1|1|樘"_s,
+    u"二层|计算汇总|墙体=2.69\r\n楼板=2.88||m3\r\nm3"_s,
+    u"二层 女儿墙Q3|墙体|0.96*2.8[女儿墙Q3]=2.69|2.69|m3"_s,
+    u"二层 楼板B1|楼板|24.0*0.12[楼板B1]=2.88|2.88|m3"_s,
+};
+
+} // namespace
+
+#define VERIFY_SCRIPT(w) QVERIFY2((w).platform.clean(), qPrintable((w).platform.report()))
+
+class TestIfcImport : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void commandIsInTheDataMenuWhileAProjectIsOpen();
+    void importBelowTheCurrentRowAsOneStep();
+    void elementIdsSurviveSaveAndOpen();
+    void refreshListsAndAppliesTheChanges();
+    void itemNamesAreEditedAndKept();
+    void damagedFileGivesAMessage();
+};
+
+void TestIfcImport::commandIsInTheDataMenuWhileAProjectIsOpen()
+{
+    Window w;
+    QVERIFY(w.form.FormCreate());
+    QAction *act = w.form.action(u"actImportIfc"_s);
+    QVERIFY(act);
+    QVERIFY(!act->isEnabled());
+    QVERIFY(w.form.tbxtlbrShortCut->actions().contains(act));
+    bool inDataMenu = false;
+    for (QAction *entry : w.form.TBXMainMenu->actions()) {
+        if (entry->menu() && entry->text() == u"数据(&D)")
+            inDataMenu = entry->menu()->actions().contains(act);
+    }
+    QVERIFY(inDataMenu);
+    w.form.actNewP->trigger();
+    QVERIFY(act->isEnabled());
+    QCOMPARE(act->text(), u"从IFC模型导入..."_s);
+}
+
+void TestIfcImport::importBelowTheCurrentRowAsOneStep()
+{
+    Window w;
+    QVERIFY(w.form.FormCreate());
+    w.form.show();
+    w.form.actNewP->trigger();
+    w.type(SheetCol::Position, 1, u"手算"_s);
+    w.type(SheetCol::XMMC, 1, u"墙体"_s);
+    w.type(SheetCol::JSBDS, 1, u"1+1"_s);
+    w.type(SheetCol::Position, 2, u"下面的行"_s);
+    w.form.EjunDataGrid1->setCurrentIndex(w.form.sheetModel().indexOf(SheetCol::Position, 1));
+    const int steps = w.form.sheetModel().undoStack()->count();
+
+    const QString file = writeModel(w, u"house.ifc"_s, modelText());
+    w.importFile(file, [](ifc::ImportDialog *d) {
+        // Two storeys, and per kind its count, quantity and where it came from.
+        QCOMPARE(d->storeyList()->topLevelItemCount(), 2);
+        QCOMPARE(d->storeyList()->topLevelItem(0)->text(2), u"7"_s);
+        QTreeWidgetItem *walls = d->kindList()->topLevelItem(0);
+        QCOMPARE(walls->text(0), u"IfcWall"_s);
+        QCOMPARE(walls->text(2), u"3"_s);
+        QCOMPARE(walls->text(3), u"体积 m3"_s);
+        QCOMPARE(walls->text(5), u"工程量集 1，几何计算 2"_s);
+        d->summaryBox()->setChecked(true);
+        d->importButton()->click();
+    });
+    VERIFY_SCRIPT(w);
+    QCOMPARE(w.platform.shownTypedDialogs.size(), 0);
+    QCOMPARE(w.rows(1, 1), QStringList{u"手算|墙体|1+1=2|2|"_s});
+    QCOMPARE(w.rows(2, 12), ImportedIfc4);
+    QCOMPARE(w.rows(13, 13), QStringList{u"下面的行||||"_s});
+    QCOMPARE(w.form.sheetModel().elementId(3), u"0Wall00000000000000001"_s);
+    QVERIFY(w.form.sheetModel().elementId(1).isEmpty());
+    QVERIFY(w.form.sheetModel().elementId(2).isEmpty());
+    QVERIFY(w.form.isModified());
+    // One step, and it goes whole.
+    QCOMPARE(w.form.sheetModel().undoStack()->count(), steps + 1);
+    w.form.actUndo->trigger();
+    QCOMPARE(w.rows(2, 2), QStringList{u"下面的行||||"_s});
+    QVERIFY(w.form.sheetModel().elementId(3).isEmpty());
+    w.form.actReDo->trigger();
+    QCOMPARE(w.rows(2, 12), ImportedIfc4);
+    QCOMPARE(w.form.sheetModel().elementId(3), u"0Wall00000000000000001"_s);
+}
+
+void TestIfcImport::elementIdsSurviveSaveAndOpen()
+{
+    Window w;
+    QVERIFY(w.form.FormCreate());
+    w.form.show();
+    w.form.actNewP->trigger();
+    w.form.EjunDataGrid1->setCurrentIndex(w.form.sheetModel().indexOf(SheetCol::Position, 1));
+    w.importFile(writeModel(w, u"house.ifc"_s, modelText()), [](ifc::ImportDialog *d) { d->importButton()->click(); });
+    QCOMPARE(w.form.sheetModel().elementId(2), u"0Wall00000000000000001"_s);
+    const QString project = w.path(u"导入.jsg"_s);
+    w.platform.expectSaveFile(project);
+    w.platform.expectBox(u"文件保存成功！"_s, Platform::Answer::Ok, u"提示"_s);
+    w.form.actSaveP->trigger();
+    VERIFY_SCRIPT(w);
+    // The rows' table is as every reader knows it; the ids sit in a table of their own.
+    QCOMPARE(columnsOf(project, "ElementLinks"), (QStringList{u"RecordNo"_s, u"ElementId"_s}));
+    QVERIFY(!columnsOf(project, "data").contains(u"ElementId"_s, Qt::CaseInsensitive));
+
+    w.form.actCloseP->trigger();
+    w.platform.expectOpenFile(project);
+    w.form.actOpenP->trigger();
+    VERIFY_SCRIPT(w);
+    // The empty first row is not stored: the ids follow their rows up.
+    QCOMPARE(w.form.sheetModel().elementId(1), u"0Wall00000000000000001"_s);
+    QCOMPARE(w.form.sheetModel().elementId(9), u"0Slab00000000000000001"_s);
+    QVERIFY(w.form.sheetModel().elementId(10).isEmpty());
+}
+
+void TestIfcImport::refreshListsAndAppliesTheChanges()
+{
+    Window w;
+    QVERIFY(w.form.FormCreate());
+    w.form.show();
+    w.form.actNewP->trigger();
+    w.form.EjunDataGrid1->setCurrentIndex(w.form.sheetModel().indexOf(SheetCol::Position, 1));
+    w.importFile(writeModel(w, u"house.ifc"_s, modelText()), [](ifc::ImportDialog *d) { d->importButton()->click(); });
+    // A row typed by hand below the imported ones.
+    w.form.EjunDataGrid1->setCurrentIndex(w.form.sheetModel().indexOf(SheetCol::Position, 10));
+    w.type(SheetCol::Position, 11, u"手算"_s);
+    w.type(SheetCol::XMMC, 11, u"墙体"_s);
+    w.type(SheetCol::JSBDS, 11, u"5.2*3.0*0.24"_s);
+    const QStringList before = w.rows(1, 11);
+
+    // The revised model: wall Q2 longer, beam L1 longer, column Z1 replaced by a new one.
+    QByteArray revised = modelText();
+    revised.replace("#201=IFCRECTANGLEPROFILEDEF(.AREA.,$,#9,4000.,200.);", "#201=IFCRECTANGLEPROFILEDEF(.AREA.,$,#9,4500.,200.);");
+    revised.replace("'Length',$,$,6000.", "'Length',$,$,7200.");
+    revised.replace("'NetVolume',$,$,0.6,", "'NetVolume',$,$,0.72,");
+    revised.replace("0Colu00000000000000001", "0Colu00000000000000009");
+    const int steps = w.form.sheetModel().undoStack()->count();
+    w.importFile(writeModel(w, u"house2.ifc"_s, revised), [&w](ifc::ImportDialog *d) {
+        QCOMPARE(d->importButton()->text(), u"更新"_s);
+        w.watchdog.expectModal([](QWidget *modal) {
+            auto *changes = qobject_cast<ifc::ChangeListDialog *>(modal);
+            QVERIFY(changes);
+            QStringList lines;
+            for (int k = 0; k < changes->list()->topLevelItemCount(); ++k) {
+                QStringList cells;
+                for (int c = 0; c < 5; ++c)
+                    cells << changes->list()->topLevelItem(k)->text(c);
+                lines << cells.join(u'|');
+            }
+            QCOMPARE(lines, (QStringList{u"3|一层 内墙Q2|1.95|2.25|更新"_s, u"4|一层 框架梁L1|0.6|0.72|更新"_s,
+                                         u"|一层 框架柱Z1||0.48|新增"_s, u"5|一层 框架柱Z1|0.48||模型中已删除"_s}));
+            changes->accept();
+        });
+        d->importButton()->click();
+    });
+    VERIFY_SCRIPT(w);
+    QCOMPARE(w.rows(3, 4), (QStringList{u"一层 内墙Q2|墙体|4.5*3.0*0.2[内墙Q2]-1.5*1.5*0.2[窗C1]=2.25|2.25|m3"_s,
+                                        u"一层 框架梁L1|梁|7.2*0.1[框架梁L1]=0.72|0.72|m3"_s}));
+    // The removed element's row stays; the new one goes below the current row.
+    QCOMPARE(w.rows(5, 5), before.mid(4, 1));
+    QCOMPARE(w.rows(11, 11), QStringList{u"一层 框架柱Z1|柱|0.4*0.4*3.0[框架柱Z1]=0.48|0.48|m3"_s});
+    QCOMPARE(w.form.sheetModel().elementId(11), u"0Colu00000000000000009"_s);
+    QCOMPARE(w.rows(12, 12), QStringList{u"手算|墙体|5.2*3.0*0.24=3.74|3.74|"_s});
+    QVERIFY(w.form.sheetModel().elementId(12).isEmpty());
+    QCOMPARE(w.form.sheetModel().undoStack()->count(), steps + 1);
+    w.form.actUndo->trigger();
+    QCOMPARE(w.rows(1, 11), before);
+
+    // Once the user has dealt with the removed element, the same model has nothing to do.
+    w.form.actReDo->trigger();
+    w.form.sheetModel().deleteSheetRows(5);
+    w.importFile(writeModel(w, u"house2.ifc"_s, revised), [](ifc::ImportDialog *d) { d->importButton()->click(); },
+                 u"计算稿中已导入的行与模型一致，没有需要更新的行。"_s);
+    VERIFY_SCRIPT(w);
+}
+
+void TestIfcImport::itemNamesAreEditedAndKept()
+{
+    Window w;
+    QVERIFY(w.form.FormCreate());
+    w.form.show();
+    w.form.actNewP->trigger();
+    w.form.EjunDataGrid1->setCurrentIndex(w.form.sheetModel().indexOf(SheetCol::Position, 1));
+    const QString file = writeModel(w, u"house.ifc"_s, modelText());
+    w.importFile(file, [&w](ifc::ImportDialog *d) {
+        w.watchdog.expectModal([](QWidget *modal) {
+            auto *names = qobject_cast<ifc::ItemNamesDialog *>(modal);
+            QVERIFY(names);
+            QCOMPARE(names->table()->topLevelItem(0)->text(0), u"IfcWall"_s);
+            names->table()->topLevelItem(0)->setText(1, u"砌体墙"_s);
+            names->accept();
+        });
+        // The editor opens from the window's own event loop, as a click would.
+        QTimer::singleShot(0, d, [d] {
+            d->namesButton()->click();
+            QCOMPARE(d->kindList()->topLevelItem(0)->text(1), u"砌体墙"_s);
+            d->importButton()->click();
+        });
+    });
+    QCOMPARE(w.form.cellText(SheetCol::XMMC, 2), u"砌体墙"_s);
+    // Kept with the settings: the next import starts from it.
+    w.importFile(file, [](ifc::ImportDialog *d) {
+        QCOMPARE(d->kindList()->topLevelItem(0)->text(1), u"砌体墙"_s);
+        d->reject();
+    });
+    VERIFY_SCRIPT(w);
+}
+
+void TestIfcImport::damagedFileGivesAMessage()
+{
+    Window w;
+    QVERIFY(w.form.FormCreate());
+    w.form.show();
+    w.form.actNewP->trigger();
+    QByteArray text = modelText();
+    text.truncate(text.indexOf("#500="));
+    const QString file = writeModel(w, u"cut.ifc"_s, text);
+    w.platform.expectOpenFile(file);
+    w.platform.expectBox(u"无法读取IFC模型文件 cut.ifc：\n第82行：文件不完整（数据段没有 ENDSEC）"_s,
+                         Platform::Answer::Ok, u"提示"_s);
+    w.form.action(u"actImportIfc"_s)->trigger();
+    VERIFY_SCRIPT(w);
+    QVERIFY(w.form.cellText(SheetCol::Position, 1).isEmpty());
+    QVERIFY(!w.form.isModified());
+}
+
+QTEST_MAIN(TestIfcImport)
+#include "tst_ifcimport.moc"

@@ -1,0 +1,257 @@
+// The IFC reader and the rows it makes: hand-written IFC4 and IFC2x3 models, units, strings,
+// the geometry fallback against volumes worked out by hand, and damaged files.
+#include "ifcmodel.h"
+#include "ifcrows.h"
+#include "stepfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using namespace qv::ifc;
+
+namespace {
+
+QString dataFile(const char *name)
+{
+    return QStringLiteral(QV_IFC_DATA "/") + QString::fromLatin1(name);
+}
+
+std::vector<ImportRow> rowsOf(const QByteArray &text, int decimals = 2)
+{
+    const StepFile file = StepFile::fromData(text);
+    const Model model = Model::read(file);
+    RowBuilder builder(decimals, defaultItemNames());
+    return builder.build(model);
+}
+
+// A model of one wall with one quantity set, in the units given.
+QByteArray oneWall(const QByteArray &units, const QByteArray &quantities)
+{
+    return "ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n"
+           "#1=IFCPROJECT('p',$,'P',$,$,$,$,$,#5);\n"
+           + units
+           + "#10=IFCWALL('w1',$,'W',$,$,$,$,$,$);\n"
+             "#11=IFCELEMENTQUANTITY('q',$,'Qto_WallBaseQuantities',$,$,(#12,#13,#14,#15));\n"
+           + quantities
+           + "#16=IFCRELDEFINESBYPROPERTIES('r',$,$,$,(#10),#11);\nENDSEC;\nEND-ISO-10303-21;\n";
+}
+
+} // namespace
+
+class TestIfcReader : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void handWrittenModels_data();
+    void handWrittenModels();
+    void expressionsGiveTheModelsQuantity();
+    void units_data();
+    void units();
+    void strings_data();
+    void strings();
+    void damagedFiles_data();
+    void damagedFiles();
+    void debianHouseModel();
+};
+
+void TestIfcReader::handWrittenModels_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("rows");
+    // position | item | expression | quantity | unit | source
+    QTest::newRow("IFC4") << dataFile("house_ifc4.ifc") << QStringList{
+        u"一层 外墙Q1|墙体|5.2*3.0*0.24[外墙Q1]-1.2*2.1*0.24[门M1]|3.1392|m3|工程量集"_s,
+        u"一层 内墙Q2|墙体|4.0*3.0*0.2[内墙Q2]-1.5*1.5*0.2[窗C1]|1.95|m3|几何"_s,
+        u"一层 框架梁L1|梁|6.0*0.1[框架梁L1]|0.6|m3|工程量集"_s,
+        u"一层 框架柱Z1|柱|0.4*0.4*3.0[框架柱Z1]|0.48|m3|几何"_s,
+        u"一层 圆柱Z2|柱|3.14159265*0.25*0.25*3.0[圆柱Z2]|0.589049|m3|几何"_s,
+        u"一层 门M1|门|1[门M1 1.2×2.1]|1|樘|构件计数"_s,
+        u"一层 窗C1|窗|1[窗C1 1.5×1.5]|1|樘|构件计数"_s,
+        u"二层 女儿墙Q3|墙体|0.96*2.8[女儿墙Q3]|2.688|m3|几何"_s,
+        u"二层 楼板B1|楼板|24.0*0.12[楼板B1]|2.88|m3|工程量集"_s};
+    QTest::newRow("IFC2x3") << dataFile("house_ifc2x3.ifc") << QStringList{
+        u"首层 砖墙Q5|墙体|6.0*2.8*0.2[砖墙Q5]-0.9*2.1*0.2[门M2]|2.982|m3|工程量集"_s,
+        u"首层 柱Z5|柱|0.5*0.5*2.8[柱Z5]|0.7|m3|几何"_s,
+        u"首层 门M2|门|1[门M2 0.9×2.1]|1|樘|构件计数"_s,
+        u"二层 楼板B5|楼板|5.0*4.0*0.15[楼板B5]-1.0*1.0*0.15[洞口]|2.85|m3|几何"_s,
+        u"二层 窗C2|窗|1[窗C2 1.8×1.5]|1|樘|构件计数"_s};
+}
+
+void TestIfcReader::handWrittenModels()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, rows);
+    QFile in(file);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QStringList got;
+    for (const ImportRow &r : rowsOf(in.readAll())) {
+        got << QStringList{r.position, r.item, r.expression, QString::number(r.quantity, 'g', 6), r.unit,
+                           sourceText(r.source)}
+                   .join(u'|');
+    }
+    QCOMPARE(got, rows);
+}
+
+// The arithmetic of every expression is the model's quantity within the sheet's rounding,
+// also at other decimals; where the dimensions do not multiply out, the number is written.
+void TestIfcReader::expressionsGiveTheModelsQuantity()
+{
+    for (const char *name : {"house_ifc4.ifc", "house_ifc2x3.ifc"}) {
+        QFile in(dataFile(name));
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QByteArray text = in.readAll();
+        for (int decimals : {0, 2, 3}) {
+            RowBuilder check(7, {});
+            for (const ImportRow &r : rowsOf(text, decimals)) {
+                double value = 0;
+                QVERIFY2(check.evaluate(r.expression, value), qPrintable(r.expression));
+                QVERIFY2(std::abs(value - r.quantity) <= 0.5 * std::pow(10.0, -decimals) + 1e-9,
+                         qPrintable(r.expression));
+            }
+        }
+    }
+    // A wall whose dimensions disagree with its own volume: the volume, as a number.
+    const auto rows = rowsOf(oneWall("#2=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#5=IFCUNITASSIGNMENT((#2));\n",
+                                     "#12=IFCQUANTITYLENGTH('Length',$,$,5.,$);\n"
+                                     "#13=IFCQUANTITYLENGTH('Height',$,$,3.,$);\n"
+                                     "#14=IFCQUANTITYLENGTH('Width',$,$,0.2,$);\n"
+                                     "#15=IFCQUANTITYVOLUME('NetVolume',$,$,2.5,$);\n"));
+    QCOMPARE(rows.size(), size_t(1));
+    QCOMPARE(rows[0].expression, u"5.0*3.0*0.2[W]-0.5[洞口]"_s);
+}
+
+void TestIfcReader::units_data()
+{
+    QTest::addColumn<QByteArray>("units");
+    QTest::addColumn<QByteArray>("length");
+    QTest::addColumn<QByteArray>("volume");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<double>("quantity");
+    QTest::newRow("mm, m3") << QByteArray("#2=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n#3=IFCSIUNIT(*,.VOLUMEUNIT.,$,.CUBIC_METRE.);\n#5=IFCUNITASSIGNMENT((#2,#3));\n")
+                            << QByteArray("5000.") << QByteArray("3.") << u"5.0*3.0*0.2[W]"_s << 3.0;
+    QTest::newRow("mm, mm3") << QByteArray("#2=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n#3=IFCSIUNIT(*,.VOLUMEUNIT.,.MILLI.,.CUBIC_METRE.);\n#5=IFCUNITASSIGNMENT((#2,#3));\n")
+                             << QByteArray("5000.") << QByteArray("3.E9") << u"5.0*3.0*0.2[W]"_s << 3.0;
+    QTest::newRow("cm, no volume unit") << QByteArray("#2=IFCSIUNIT(*,.LENGTHUNIT.,.CENTI.,.METRE.);\n#5=IFCUNITASSIGNMENT((#2));\n")
+                                        << QByteArray("500.") << QByteArray("3000000.") << u"5.0*3.0*0.2[W]"_s << 3.0;
+    QTest::newRow("feet") << QByteArray("#2=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"
+                                        "#3=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048),#2);\n"
+                                        "#4=IFCCONVERSIONBASEDUNIT(#6,.LENGTHUNIT.,'FOOT',#3);\n"
+                                        "#6=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n"
+                                        "#7=IFCSIUNIT(*,.VOLUMEUNIT.,$,.CUBIC_METRE.);\n"
+                                        "#5=IFCUNITASSIGNMENT((#4,#7));\n")
+                          << QByteArray("10.") << QByteArray("1.8288") << u"3.048*3.0*0.2[W]"_s << 1.8288;
+}
+
+void TestIfcReader::units()
+{
+    QFETCH(QByteArray, units);
+    QFETCH(QByteArray, length);
+    QFETCH(QByteArray, volume);
+    QFETCH(QString, expression);
+    QFETCH(double, quantity);
+    // Height and width in the file's length unit, chosen so that they are 3.0 m and 0.2 m
+    // in every case but the feet one (where the length is 10 ft).
+    QByteArray height = "3000.", width = "200.";
+    if (units.contains(".CENTI.")) {
+        height = "300.";
+        width = "20.";
+    } else if (units.contains("FOOT")) {
+        height = "9.84251968503937";
+        width = "0.656167979002625";
+    }
+    const auto rows = rowsOf(oneWall(units, "#12=IFCQUANTITYLENGTH('Length',$,$," + length + ",$);\n"
+                                            "#13=IFCQUANTITYLENGTH('Height',$,$," + height + ",$);\n"
+                                            "#14=IFCQUANTITYLENGTH('Width',$,$," + width + ",$);\n"
+                                            "#15=IFCQUANTITYVOLUME('NetVolume',$,$," + volume + ",$);\n"));
+    QCOMPARE(rows.size(), size_t(1));
+    QCOMPARE(rows[0].expression, expression);
+    QVERIFY(std::abs(rows[0].quantity - quantity) < 1e-9);
+}
+
+void TestIfcReader::strings_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("X2") << QByteArray("\\X2\\4E005C42\\X0\\") << u"一层"_s;
+    QTest::newRow("X2 mixed") << QByteArray("Q\\X2\\5916\\X0\\-1") << u"Q外-1"_s;
+    QTest::newRow("X4") << QByteArray("\\X4\\0001F600\\X0\\") << QString::fromUcs4(U"\U0001F600", 1);
+    QTest::newRow("X") << QByteArray("caf\\X\\E9") << u"café"_s;
+    QTest::newRow("S") << QByteArray("\\S\\i") << u"é"_s;
+    QTest::newRow("quote and backslash") << QByteArray("a''b\\\\c") << u"a'b\\c"_s;
+    QTest::newRow("raw UTF-8") << QByteArray("墙") << u"墙"_s;
+    QTest::newRow("unclosed X2") << QByteArray("\\X2\\4E00") << u"一"_s;
+}
+
+void TestIfcReader::strings()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(QString, text);
+    QCOMPARE(StepFile::decodeString(raw.constData(), raw.constData() + raw.size()), text);
+}
+
+void TestIfcReader::damagedFiles_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("message");
+    const QByteArray head = "ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n";
+    QTest::newRow("empty") << QByteArray() << u"不是IFC模型文件（缺少 ISO-10303-21 文件头）"_s;
+    QTest::newRow("not STEP") << QByteArray("PK\x03\x04zip") << u"不是IFC模型文件（缺少 ISO-10303-21 文件头）"_s;
+    QTest::newRow("cut off in a record") << head + "#1=IFCWALL('a',$,\n" << u"第6行：记录没有以分号结束（文件不完整）"_s;
+    QTest::newRow("cut off in a string") << head + "#1=IFCWALL('a;\n" << u"第6行：记录没有以分号结束（文件不完整）"_s;
+    QTest::newRow("no ENDSEC") << head + "#1=IFCWALL('a');\n" << u"第7行：文件不完整（数据段没有 ENDSEC）"_s;
+    QTest::newRow("no number") << head + "#=IFCWALL('a');\nENDSEC;\nEND-ISO-10303-21;\n" << u"第6行：实例编号不对"_s;
+    QTest::newRow("twice") << head + "#2=IFCWALL('a');\n#1=IFCWALL('b');\n#2=IFCWALL('c');\nENDSEC;\nEND-ISO-10303-21;\n"
+                           << u"第8行：实例编号 #2 出现了两次"_s;
+    QTest::newRow("other schema")
+        << QByteArray("ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('AP214'));\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n")
+        << u"不支持的模型版本：AP214（可读IFC2x3和IFC4）"_s;
+    QTest::newRow("bad parameters") << head + "#1=IFCPROJECT('p',$ $);\nENDSEC;\nEND-ISO-10303-21;\n"
+                                    << u"第6行（#1）：参数之间缺少逗号"_s;
+    QTest::newRow("deep nesting") << head + "#1=IFCPROJECT(" + QByteArray(200, '(') + QByteArray(200, ')') + ");\nENDSEC;\nEND-ISO-10303-21;\n"
+                                  << u"第6行（#1）：列表嵌套过深"_s;
+}
+
+void TestIfcReader::damagedFiles()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, message);
+    try {
+        const StepFile file = StepFile::fromData(text);
+        const Model model = Model::read(file);
+        QFAIL("no error");
+    } catch (const StepError &error) {
+        QCOMPARE(error.message(), message);
+    }
+}
+
+// Debian's assimp test models hold an IFC2x3 house without quantity sets.
+void TestIfcReader::debianHouseModel()
+{
+    const QString path = u"/usr/share/assimp/models/IFC/AC14-FZK-Haus.ifc"_s;
+    if (!QFile::exists(path))
+        QSKIP("assimp-testmodels is not installed");
+    const StepFile file = StepFile::load(path);
+    const Model model = Model::read(file);
+    QCOMPARE(model.schema, u"IFC2X3"_s);
+    QCOMPARE(model.storeys.size(), size_t(2));
+    RowBuilder builder(2, defaultItemNames());
+    RowBuilder check(7, {});
+    int fromGeometry = 0;
+    for (const ImportRow &r : builder.build(model)) {
+        QVERIFY(r.source != Source::QuantitySet);
+        if (r.source == Source::Geometry) {
+            ++fromGeometry;
+            double value = 0;
+            QVERIFY(check.evaluate(r.expression, value));
+            QVERIFY2(std::abs(value - r.quantity) <= 0.005, qPrintable(r.expression));
+        }
+    }
+    QVERIFY(fromGeometry > 0);
+}
+
+QTEST_GUILESS_MAIN(TestIfcReader)
+#include "tst_ifcreader.moc"
