@@ -145,7 +145,7 @@ void TestIfcImport::commandIsInTheDataMenuWhileAProjectIsOpen()
     QVERIFY(inDataMenu);
     w.form.actNewP->trigger();
     QVERIFY(act->isEnabled());
-    QCOMPARE(act->text(), u"从IFC模型导入..."_s);
+    QCOMPARE(act->text(), u"从IFC模型导入…"_s);
 }
 
 void TestIfcImport::importBelowTheCurrentRowAsOneStep()
