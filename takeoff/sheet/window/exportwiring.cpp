@@ -1,6 +1,7 @@
 // Export of the sheet to a spreadsheet file.
 #include "exportlocation.h"
 #include "mainunit.h"
+#include "platform.h"
 #include "projectcommands.h"
 #include "sheetexportcommand.h"
 #include "sheetview.h"
