@@ -19,8 +19,9 @@ inline void typeRow(StorageFixture &f, int row)
     f.type(1, row, u"%1层"_s.arg(row / 10 + 1));
     f.type(2, row, row % 3 == 0 ? u"砖墙"_s : u"混凝土"_s);
     QString expression = u"%1*2.5+1.25[墙%1]"_s.arg(row);
+    // A reference to a name typed on an earlier row (never the row's own name).
     if (row > 10 && row % 7 == 3)
-        expression = u"L%1+%2"_s.arg((row / 10) * 10).arg(row);
+        expression = u"L%1+%2"_s.arg(((row - 1) / 10) * 10).arg(row);
     f.type(3, row, expression);
     f.type(5, row, u"m2"_s);
     if (row % 10 == 0)
