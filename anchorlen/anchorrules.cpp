@@ -19,7 +19,7 @@ QStringList gjzlItems() { return {u"普通钢筋"_s, u"环氧树脂涂层钢筋"
 QStringList sgztItems() { return {u"正常施工"_s, u"扰动施工"_s}; }
 QStringList jtbflItems() { return {u"≤25%"_s, u"50%"_s, u"100%"_s}; }
 
-QStringList BarDiameters()
+QStringList barDiameters()
 {
     return {u"5.5"_s, u"6"_s,  u"6.5"_s, u"8"_s,  u"10"_s, u"12"_s, u"14"_s, u"16"_s,
             u"18"_s,  u"20"_s, u"22"_s,  u"24"_s, u"25"_s, u"26"_s, u"28"_s, u"30"_s,
@@ -62,9 +62,9 @@ double readNumber(const QString &text)
     return ok && std::isfinite(value) ? value : 0.0;
 }
 
-std::optional<AnchorResults> CalcAnchorLap(const AnchorInputs &in)
+std::optional<AnchorResults> calculateAnchorageAndLap(const AnchorInputs &in)
 {
-    static const QStringList diameters = BarDiameters();
+    static const QStringList diameters = barDiameters();
     if (in.gjzj < 0 || in.gjzj >= diameters.size())
         return std::nullopt;
 
@@ -90,11 +90,11 @@ std::optional<AnchorResults> CalcAnchorLap(const AnchorInputs &in)
     const long double qd = qx * d;
     // The minimum is judged on the straight length, also for the bent form.
     if (qd < 250) {
-        out.mg2 = formatFixed(0.25, in.LenDecimals);
+        out.mg2 = formatFixed(0.25, in.lengthDecimals);
         out.mg3 = out.mg2;
     } else {
-        out.mg2 = formatFixedExtended(qd / 1000, in.LenDecimals);
-        out.mg3 = formatFixedExtended((0.4L * qx * d + 15.0L * d) / 1000, in.LenDecimals);
+        out.mg2 = formatFixedExtended(qd / 1000, in.lengthDecimals);
+        out.mg3 = formatFixedExtended((0.4L * qx * d + 15.0L * d) / 1000, in.lengthDecimals);
     }
 
     long double f = 0;
@@ -106,13 +106,13 @@ std::optional<AnchorResults> CalcAnchorLap(const AnchorInputs &in)
     }
     const long double lap = f * qx;
     out.dj1 = formatGeneral(double(lap));
-    out.dj2 = lap * d < 300 ? formatFixed(0.3, in.LenDecimals)
-                            : formatFixedExtended(lap * d / 1000, in.LenDecimals);
+    out.dj2 = lap * d < 300 ? formatFixed(0.3, in.lengthDecimals)
+                            : formatFixedExtended(lap * d / 1000, in.lengthDecimals);
     return out;
 }
 
-std::optional<BarWeight> CalcBarWeight(const QString &djc, const QString &sl,
-                                       const QString &gjzj)
+std::optional<BarWeight> calculateBarWeight(const QString &djc, const QString &sl,
+                                            const QString &gjzj)
 {
     if (djc.isEmpty())
         return std::nullopt;

@@ -21,7 +21,7 @@ QStringList gjzlItems();  // bar type
 QStringList sgztItems();  // construction state
 QStringList jtbflItems(); // joint area percentage
 // Bar diameters in millimetres, as shown in the diameter list.
-QStringList BarDiameters();
+QStringList barDiameters();
 
 inline constexpr int kSeismicGrades = 3;
 inline constexpr int kConcreteStrengths = 5;
@@ -55,7 +55,7 @@ struct AnchorInputs
     int sgzt = -1;
     int jtbfl = -1;
     int gjzj = -1;
-    int LenDecimals = 0;
+    int lengthDecimals = 0;
 };
 
 // The five result texts, in the boxes' order. All empty when the combination has no rule.
@@ -72,7 +72,7 @@ struct AnchorResults
 
 // Anchorage and lap lengths. std::nullopt when no diameter is chosen: the caller then leaves
 // its result boxes as they are. A combination index out of range counts as "no rule".
-std::optional<AnchorResults> CalcAnchorLap(const AnchorInputs &in);
+std::optional<AnchorResults> calculateAnchorageAndLap(const AnchorInputs &in);
 
 struct BarWeight
 {
@@ -85,8 +85,8 @@ struct BarWeight
 // Weight of `sl` bars of length `djc` (m) and diameter `gjzj` (mm), from the boxes' texts;
 // a text that is not a number counts as 0. std::nullopt when `djc` is empty: the weights
 // shown stay as they are.
-std::optional<BarWeight> CalcBarWeight(const QString &djc, const QString &sl,
-                                       const QString &gjzj);
+std::optional<BarWeight> calculateBarWeight(const QString &djc, const QString &sl,
+                                            const QString &gjzj);
 
 // A box's text read as a decimal number; 0 when it is not a finite number.
 double readNumber(const QString &text);

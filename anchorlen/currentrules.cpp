@@ -127,7 +127,7 @@ int roundUpToMm(long double mm)
     return int(std::ceil(mm - 1e-6L));
 }
 
-CurrentAnchorResults CalcCurrentAnchorage(const CurrentAnchorInputs &in)
+CurrentAnchorResults calcCurrentAnchorage(const CurrentAnchorInputs &in)
 {
     CurrentAnchorResults out;
     const Grade *grade = findGrade(in.grade);

@@ -51,7 +51,7 @@ struct CurrentAnchorResults
     QStringList notes;
 };
 
-CurrentAnchorResults CalcCurrentAnchorage(const CurrentAnchorInputs &in);
+CurrentAnchorResults calcCurrentAnchorage(const CurrentAnchorInputs &in);
 
 // The results with their formulas written out, one line each, then the notes; the error text
 // alone when there is one.

@@ -1,5 +1,5 @@
+#include "anchoragewindow.h"
 #include "icons.h"
-#include "mgjs.h"
 #include "translations.h"
 
 #include <QApplication>
@@ -13,7 +13,7 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(u"com.qelvomarnis.anchorlen"_s);
     QApplication::setWindowIcon(qv::programIcon(u"qv-anchorlen"_s));
     qv::loadQtChineseTranslations(app);
-    qv::anchor::TForm1 form;
+    qv::anchor::AnchorageWindow form;
     form.show();
     return app.exec();
 }

@@ -58,7 +58,7 @@ void HandbookPages::setupColumns(const QStringList &headers, const QList<int> &w
     }
 }
 
-void HandbookPages::ShowDensities()
+void HandbookPages::showDensities()
 {
     setupColumns({u"类别"_s, u"材料名称"_s, u"密度(g/cm3)"_s}, {56, 160, 160},
                  {Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignRight});
@@ -79,7 +79,7 @@ void HandbookPages::ShowDensities()
         m_grid.setGridRowCount(MinimumRows);
 }
 
-void HandbookPages::ShowFormulas()
+void HandbookPages::showFormulas()
 {
     setupColumns({u"类别"_s, u"钢材类型"_s, u"横截面计算公式"_s, u"变量说明"_s},
                  {56, 140, 230, 300},
@@ -128,7 +128,7 @@ QStringList HandbookPages::splitValueNames(const QString &value)
     return names;
 }
 
-void HandbookPages::SetupSectionColumns(const QString &category, const QString &entry)
+void HandbookPages::setupSectionColumns(const QString &category, const QString &entry)
 {
     const int k = categoryIndex(category);
 
@@ -183,7 +183,7 @@ void HandbookPages::reportMissingField(const QString &header, bool saving)
     m_platform.messageBox(m_owner, text, u"错误"_s, Platform::Icon::Error, Platform::Buttons::Ok);
 }
 
-void HandbookPages::ShowSectionRows(const QString &category, const QString &entry)
+void HandbookPages::showSectionRows(const QString &category, const QString &entry)
 {
     const int k = categoryIndex(category);
 
@@ -218,7 +218,7 @@ void HandbookPages::ShowSectionRows(const QString &category, const QString &entr
         m_grid.setGridRowCount(MinimumRows);
 }
 
-void HandbookPages::SaveDensities()
+void HandbookPages::saveDensities()
 {
     {
         QueryCloser closer{m_query};
@@ -245,7 +245,7 @@ void HandbookPages::SaveDensities()
                           Platform::Buttons::Ok);
 }
 
-void HandbookPages::SaveSectionRows(const QString &category, const QString &entry)
+void HandbookPages::saveSectionRows(const QString &category, const QString &entry)
 {
     const int k = categoryIndex(category);
 

@@ -42,12 +42,12 @@ public:
     HandbookPages(db::Connection &connection, db::DataSet &query, HandbookGridModel &grid,
                   QLabel &label1, QLabel &label2, Platform &platform, QWidget *owner);
 
-    void ShowDensities();
-    void ShowFormulas();
-    void SetupSectionColumns(const QString &category, const QString &entry);
-    void ShowSectionRows(const QString &category, const QString &entry);
-    void SaveDensities();
-    void SaveSectionRows(const QString &category, const QString &entry);
+    void showDensities();
+    void showFormulas();
+    void setupSectionColumns(const QString &category, const QString &entry);
+    void showSectionRows(const QString &category, const QString &entry);
+    void saveDensities();
+    void saveSectionRows(const QString &category, const QString &entry);
 
     // The header names of a section table from the `Value` text of its formula row.
     static QStringList splitValueNames(const QString &value);

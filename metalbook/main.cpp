@@ -1,8 +1,8 @@
 #include "guardedapplication.h"
+#include "handbookwindow.h"
 #include "icons.h"
 #include "platform.h"
 #include "translations.h"
-#include "wjscform.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,10 +1,10 @@
 // Benchmark of the evaluator (issue "The expression evaluator and the text helpers", Speed):
-// tfomula set-expression + resultnum against muParser SetExpr + Eval on the same mix of 8
+// Evaluator set-expression + calculate against muParser SetExpr + Eval on the same mix of 8
 // typical sheet expressions and one 200-character expression, the ratio, and the number of
 // heap allocations per evaluation once warmed up (global operator new replaced).
 //
 // Run: build/bench/engine/bench_evaluator   (Google Benchmark options work as usual)
-#include "fomula.h"
+#include "evaluator.h"
 
 #include <QString>
 #include <benchmark/benchmark.h>
@@ -49,7 +49,7 @@ namespace {
 
 struct Case
 {
-    const char *tfomula;  // sheet text
+    const char *Evaluator;  // sheet text
     const char *muparser; // the equivalent muParser text
 };
 
@@ -78,10 +78,10 @@ double L1 = 3.5, L2 = 7.25, QT1 = 1.125;
 
 // the sheet's evaluator: messages off, all 299 reference slots in use, the names used by
 // the mix in late slots
-void setUpSheetEvaluator(qv::tfomula &f)
+void setUpSheetEvaluator(qv::Evaluator &f)
 {
     f.setShowmessages(false);
-    for (int i = 2; i <= qv::tfomula::paramCount; ++i)
+    for (int i = 2; i <= qv::Evaluator::paramCount; ++i)
         f.setParam(i, QStringLiteral("R%1").arg(i), i);
     f.setParam(150, QStringLiteral("L1"), L1);
     f.setParam(250, QStringLiteral("L2"), L2);
@@ -92,10 +92,10 @@ std::vector<QString> tfomulaTexts(bool useLong)
 {
     std::vector<QString> v;
     if (useLong)
-        v.push_back(QString::fromUtf8(longCase.tfomula));
+        v.push_back(QString::fromUtf8(longCase.Evaluator));
     else
         for (const Case &c : mix)
-            v.push_back(QString::fromUtf8(c.tfomula));
+            v.push_back(QString::fromUtf8(c.Evaluator));
     return v;
 }
 
@@ -119,13 +119,13 @@ void defineMuVars(mu::Parser &p)
 
 void BM_tfomula(benchmark::State &state, bool useLong)
 {
-    qv::tfomula f;
+    qv::Evaluator f;
     setUpSheetEvaluator(f);
     const std::vector<QString> texts = tfomulaTexts(useLong);
     for (auto _ : state) {
         for (const QString &t : texts) {
             f.setExpression(t);
-            benchmark::DoNotOptimize(f.resultnum());
+            benchmark::DoNotOptimize(f.calculate());
         }
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t(texts.size()));
@@ -151,55 +151,55 @@ void BM_muparser(benchmark::State &state, bool useLong)
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// one sheet expression set again and evaluated (as RecalcAll does row by row)
+// one sheet expression set again and evaluated (as recalcAll does row by row)
 void BM_tfomula_one(benchmark::State &state)
 {
-    qv::tfomula f;
+    qv::Evaluator f;
     setUpSheetEvaluator(f);
-    const QString text = QString::fromUtf8(mix[7].tfomula);
+    const QString text = QString::fromUtf8(mix[7].Evaluator);
     for (auto _ : state) {
         f.setExpression(text);
-        benchmark::DoNotOptimize(f.resultnum());
+        benchmark::DoNotOptimize(f.calculate());
     }
 }
 
 // the name lookup against a full table: three names in slots 150, 250, 299
 void BM_tfomula_names(benchmark::State &state)
 {
-    qv::tfomula f;
+    qv::Evaluator f;
     setUpSheetEvaluator(f);
     const QString text = QStringLiteral("L1+L2+QT1+R300+R2");
     for (auto _ : state) {
         f.setExpression(text);
-        benchmark::DoNotOptimize(f.resultnum());
+        benchmark::DoNotOptimize(f.calculate());
     }
 }
 
-// a reference value changed before every evaluation (UpdateReference), and a slot renamed
+// a reference value changed before every evaluation (updateReference), and a slot renamed
 // before every evaluation (the index is rebuilt)
 void BM_tfomula_value_change(benchmark::State &state)
 {
-    qv::tfomula f;
+    qv::Evaluator f;
     setUpSheetEvaluator(f);
-    const QString text = QString::fromUtf8(mix[7].tfomula);
+    const QString text = QString::fromUtf8(mix[7].Evaluator);
     double v = 0;
     for (auto _ : state) {
         f.setParamValue(250, v += 1);
         f.setExpression(text);
-        benchmark::DoNotOptimize(f.resultnum());
+        benchmark::DoNotOptimize(f.calculate());
     }
 }
 
 void BM_tfomula_rename(benchmark::State &state)
 {
-    qv::tfomula f;
+    qv::Evaluator f;
     setUpSheetEvaluator(f);
-    const QString text = QString::fromUtf8(mix[7].tfomula);
+    const QString text = QString::fromUtf8(mix[7].Evaluator);
     const QString name = QStringLiteral("L2");
     for (auto _ : state) {
         f.param(250).paramname = name; // marks the index stale
         f.setExpression(text);
-        benchmark::DoNotOptimize(f.resultnum());
+        benchmark::DoNotOptimize(f.calculate());
     }
 }
 
@@ -223,7 +223,7 @@ public:
 
 bool checkEquivalence()
 {
-    qv::tfomula f;
+    qv::Evaluator f;
     setUpSheetEvaluator(f);
     mu::Parser p;
     defineMuVars(p);
@@ -233,7 +233,7 @@ bool checkEquivalence()
         const auto b = muparserTexts(useLong);
         for (std::size_t i = 0; i < a.size(); ++i) {
             f.setExpression(a[i]);
-            const double x = f.resultnum();
+            const double x = f.calculate();
             p.SetExpr(b[i]);
             const double y = p.Eval();
             if (f.failed() || f.undeclared() || std::fabs(x - y) > 1e-9 * (1 + std::fabs(y))) {
@@ -265,7 +265,7 @@ int main(int argc, char **argv)
     if (!checkEquivalence())
         return 1;
     std::printf("long expression: %zu characters\n",
-                std::size_t(QString::fromUtf8(longCase.tfomula).size()));
+                std::size_t(QString::fromUtf8(longCase.Evaluator).size()));
 
     benchmark::RegisterBenchmark("tfomula/mix", BM_tfomula, false);
     benchmark::RegisterBenchmark("muparser/mix", BM_muparser, false);
@@ -296,14 +296,14 @@ int main(int argc, char **argv)
     ratio("long200");
 
     // allocations per evaluation once warmed up
-    qv::tfomula f;
+    qv::Evaluator f;
     setUpSheetEvaluator(f);
     std::vector<QString> all = tfomulaTexts(false);
-    all.push_back(QString::fromUtf8(longCase.tfomula));
+    all.push_back(QString::fromUtf8(longCase.Evaluator));
     const double tf = allocationsPerEvaluation([&] {
         for (const QString &t : all) {
             f.setExpression(t);
-            benchmark::DoNotOptimize(f.resultnum());
+            benchmark::DoNotOptimize(f.calculate());
         }
     }, 10000) / double(all.size());
     mu::Parser p;

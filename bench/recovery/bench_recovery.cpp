@@ -3,7 +3,7 @@
 // how long one typed expression takes with no recovery write and while recovery files are
 // written back to back. Prints medians and maxima in milliseconds.
 
-#include "fomula.h"
+#include "evaluator.h"
 #include "recovery.h"
 #include "sheet.h"
 
@@ -76,7 +76,7 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     SheetModel model;
     Sheet sheet(model);
-    tfomula eval;
+    Evaluator eval;
     eval.setShowmessages(false);
     sheet.setEvaluator(&eval);
     fill(model);

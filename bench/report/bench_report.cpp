@@ -89,9 +89,9 @@ int main(int argc, char *argv[])
         return name.endsWith(u"ShowType"_s) ? QVariant(1) : QVariant(u"变量"_s);
     });
 
-    const double fill = medianMs([&] { FillPrintData(sheet, conn, u"##"_s); });
+    const double fill = medianMs([&] { fillPrintData(sheet, conn, u"##"_s); });
     report::DataSet data;
-    const double read = medianMs([&] { data = ReadPrintData(conn); });
+    const double read = medianMs([&] { data = readPrintData(conn); });
     engine.setDataSet(QString::fromUtf16(report::PrintDataSetName), data);
     report::PreparedReport prepared;
     const double prepare = medianMs([&] { prepared = engine.prepare(); });

@@ -5,9 +5,9 @@
 // Sheet: 100,000 data rows, every 100th a summary row (1,000 summary rows), expressions of
 // the kinds surveyors type, a reference name used by some rows.
 
-#include "fomula.h"
-#include "gaugeform.h"
+#include "evaluator.h"
 #include "platform.h"
+#include "progresswindow.h"
 #include "rowcommands.h"
 #include "sheet.h"
 #include "sheetmodel.h"
@@ -66,12 +66,12 @@ struct BigSheet
             model.setCell(SheetCol::dw, r, kUnits[k]);
             model.setCell(SheetCol::IsError, r, u"0"_s);
         }
-        sheet.RecalcAll();
+        sheet.recalcAll();
     }
 
     SheetModel model;
     Sheet sheet{model};
-    tfomula eval;
+    Evaluator eval;
 };
 
 BigSheet &bigSheet()
@@ -81,12 +81,12 @@ BigSheet &bigSheet()
 }
 
 // The evaluator alone over the same expressions the recalculation evaluates.
-void evaluateAll(tfomula &eval, const std::vector<QString> &expressions)
+void evaluateAll(Evaluator &eval, const std::vector<QString> &expressions)
 {
     double sum = 0;
     for (const QString &e : expressions) {
         eval.setExpression(e);
-        sum += eval.resultnum();
+        sum += eval.calculate();
     }
     benchmark::DoNotOptimize(sum);
 }
@@ -118,13 +118,13 @@ BENCHMARK(BM_EvaluatorAlone)->Unit(benchmark::kMillisecond);
 void BM_RecalcAll(benchmark::State &state)
 {
     BigSheet &s = bigSheet();
-    GaugeProgress progress;
+    WindowProgress progress;
     s.sheet.setProgress(&progress);
     int decimals = 2;
     for (auto _ : state) {
         decimals = decimals == 2 ? 3 : 2;
         s.sheet.setDecimals(decimals);
-        s.sheet.RecalcAll();
+        s.sheet.recalcAll();
     }
     s.sheet.setProgress(nullptr);
     state.SetItemsProcessed(state.iterations() * kRows);
@@ -141,13 +141,13 @@ void BM_RecalcAllShown(benchmark::State &state)
     view.resize(1200, 800);
     view.show();
     QApplication::processEvents();
-    GaugeProgress progress;
+    WindowProgress progress;
     s.sheet.setProgress(&progress);
     int decimals = 2;
     for (auto _ : state) {
         decimals = decimals == 2 ? 3 : 2;
         s.sheet.setDecimals(decimals);
-        s.sheet.RecalcAll();
+        s.sheet.recalcAll();
         QApplication::processEvents();
     }
     s.sheet.setProgress(nullptr);
@@ -164,7 +164,7 @@ void BM_CellEdit(benchmark::State &state)
     view.resize(1200, 800);
     view.show();
     const int row = kRows / 2 + 7; // inside a section, below its summary row
-    const int summary = s.sheet.FindSummaryRow(row);
+    const int summary = s.sheet.findSummaryRow(row);
     view.scrollTo(s.model.indexOf(SheetCol::JSBDS, summary), QAbstractItemView::PositionAtTop);
     QApplication::processEvents();
     int n = 0;
@@ -204,11 +204,11 @@ void BM_PasteCells(benchmark::State &state)
                 model.setCell(SheetCol::dw, r, kUnits[k]);
                 model.setCell(SheetCol::IsError, r, u"0"_s);
             }
-            sheet.RecalcAll();
+            sheet.recalcAll();
         }
         SheetModel model;
         Sheet sheet{model};
-        tfomula eval;
+        Evaluator eval;
     } *s = new LongSection; // kept to the end of the program, like the large sheet
     QStringList lines;
     for (int i = 0; i < kPasted; ++i) {
@@ -225,7 +225,7 @@ void BM_PasteCells(benchmark::State &state)
     at.cells = QRect(at.col, at.row, 1, 1);
     QUndoStack *undo = s->model.undoStack();
     for (auto _ : state) {
-        commands.actPaste(at);
+        commands.pasteAction(at);
         state.PauseTiming();
         undo->undo();
         undo->clear();
@@ -244,7 +244,7 @@ void replaceAllCase(benchmark::State &state, int column, const QString &text,
                     const QString &replacement)
 {
     BigSheet &s = bigSheet();
-    GaugeProgress progress;
+    WindowProgress progress;
     s.sheet.setProgress(&progress);
     SheetSearch search(s.sheet);
     search.setOptions({text, column, true, false});
@@ -328,14 +328,14 @@ int main(int argc, char **argv)
     // The two figures side by side, best of seven runs.
     const std::vector<QString> expressions = sheetExpressions(s.model);
     const Timing alone = timeOf([&] { evaluateAll(s.eval, expressions); }, 7);
-    GaugeProgress progress;
+    WindowProgress progress;
     s.sheet.setProgress(&progress);
     int decimals = 2;
     const Timing recalc = timeOf(
         [&] {
             decimals = decimals == 2 ? 3 : 2;
             s.sheet.setDecimals(decimals);
-            s.sheet.RecalcAll();
+            s.sheet.recalcAll();
         },
         7);
     std::printf("evaluator alone, %zu expressions: %.1f ms wall, %.1f ms processor\n",

@@ -5,7 +5,7 @@
 
 #include "connection.h"
 #include "createadolink.h"
-#include "fomula.h"
+#include "evaluator.h"
 #include "platform.h"
 #include "projectcommands.h"
 #include "rowstore.h"
@@ -161,7 +161,7 @@ int main(int argc, char *argv[])
     SilentPlatform platform(folder, folder + u"system"_s, file);
     SheetModel model;
     Sheet sheet(model);
-    tfomula eval;
+    Evaluator eval;
     eval.setShowmessages(false);
     sheet.setEvaluator(&eval);
     db::Connection connSys, connProj;
@@ -169,7 +169,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "no staged SysData.qvg in %s\n", qPrintable(stage));
         return 1;
     }
-    SettingsRecord settings = LoadSettings(connSys);
+    SettingsRecord settings = loadSettings(connSys);
     settings.IsAutoSave = false;
     ProjectHeader header;
     ProjectCommands commands(
@@ -177,7 +177,7 @@ int main(int argc, char *argv[])
     commands.startUp();
 
     // A project of 100,000 rows: New, fill, first save.
-    commands.actNewPExecute();
+    commands.newProject();
     model.setSheetRowCount(Rows + 1);
     std::vector<RowText> rows;
     for (int i = 0; i < Rows; ++i)
@@ -192,8 +192,8 @@ int main(int argc, char *argv[])
         model.setCell(SheetCol::YinYong, i + 1, r.name);
         model.setCell(SheetCol::IsError, i + 1, u"0"_s);
     }
-    WriteRows(model, connProj, nullptr);
-    if (!commands.FirstSave()) {
+    writeSheetRows(model, connProj, nullptr);
+    if (!commands.firstSave()) {
         std::fprintf(stderr, "first save failed\n");
         return 1;
     }
@@ -201,10 +201,10 @@ int main(int argc, char *argv[])
     std::vector<double> save, open, insert, select, writeRows, compactCopy;
     for (int run = 0; run < Runs; ++run) {
         save.push_back(timeMs([&] {
-            writeRows.push_back(timeMs([&] { WriteRows(model, connProj, nullptr); }));
-            compactCopy.push_back(timeMs([&] { commands.WriteBack(); }));
+            writeRows.push_back(timeMs([&] { writeSheetRows(model, connProj, nullptr); }));
+            compactCopy.push_back(timeMs([&] { commands.writeBack(); }));
         }));
-        open.push_back(timeMs([&] { commands.OpenRecent(file); }));
+        open.push_back(timeMs([&] { commands.openRecent(file); }));
         if (model.sheetRowCount() != Rows + 31 || commands.currentProject() != file) {
             std::fprintf(stderr, "open failed\n");
             return 1;
@@ -221,7 +221,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bare select read %lld rows\n", qlonglong(selected));
         return 1;
     }
-    commands.ReleaseWorkingCopy();
+    commands.releaseWorkingCopy();
 
     const double s = median(save), o = median(open), i = median(insert), q = median(select);
     std::printf("%d rows, median of %d runs\n", Rows, Runs);

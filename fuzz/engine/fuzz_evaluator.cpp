@@ -11,7 +11,7 @@
 //
 // Run: FUZZ_SECONDS=60 scripts/setup.sh fuzz
 //  or: build-fuzz/fuzz/fuzz_evaluator -max_total_time=60 fuzz/corpus/evaluator
-#include "fomula.h"
+#include "evaluator.h"
 #include "numberformat.h"
 #include "texthelpers.h"
 
@@ -46,7 +46,7 @@ struct Setup
     int firstSlot = 2;
 };
 
-void apply(qv::tfomula &f, const Setup &s, int &messageCount)
+void apply(qv::Evaluator &f, const Setup &s, int &messageCount)
 {
     f.setShowmessages(s.messages);
     f.onMessage = [&messageCount](const QString &t) {
@@ -63,10 +63,10 @@ void apply(qv::tfomula &f, const Setup &s, int &messageCount)
         };
 }
 
-Outcome run(qv::tfomula &f, const QString &text)
+Outcome run(qv::Evaluator &f, const QString &text)
 {
     f.setExpression(text);
-    const double v = f.resultnum();
+    const double v = f.calculate();
     return {v, f.failed(), f.undeclared()};
 }
 
@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                      : QString::fromUtf8(rest, restSize);
 
     int messages = 0;
-    qv::tfomula f;
+    qv::Evaluator f;
     apply(f, s, messages);
     const Outcome first = run(f, text);
     if (first.failed && first.value != 0)
@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // the same text again on a fresh object
     int messages2 = 0;
-    qv::tfomula g;
+    qv::Evaluator g;
     apply(g, s, messages2);
     if (!(run(g, text) == first))
         std::abort();

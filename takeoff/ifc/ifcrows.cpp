@@ -1,6 +1,6 @@
 #include "ifcrows.h"
 
-#include "fomula.h"
+#include "evaluator.h"
 #include "texthelpers.h"
 
 #include <algorithm>
@@ -175,7 +175,7 @@ QString formatNumber(double value, bool dimension)
 }
 
 RowBuilder::RowBuilder(int decimals, ItemNames names)
-    : m_decimals(std::clamp(decimals, 0, 7)), m_names(std::move(names)), m_eval(std::make_unique<tfomula>())
+    : m_decimals(std::clamp(decimals, 0, 7)), m_names(std::move(names)), m_eval(std::make_unique<Evaluator>())
 {
     m_eval->setShowmessages(false);
 }
@@ -185,7 +185,7 @@ RowBuilder::~RowBuilder() = default;
 bool RowBuilder::evaluate(const QString &expression, double &value)
 {
     m_eval->setExpression(ToHalfWidth(expression));
-    value = m_eval->resultnum();
+    value = m_eval->calculate();
     return !m_eval->failed() && !m_eval->undeclared() && std::isfinite(value);
 }
 

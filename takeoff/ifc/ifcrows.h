@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace qv {
-class tfomula;
+class Evaluator;
 }
 
 namespace qv::ifc {
@@ -70,7 +70,7 @@ private:
 
     int m_decimals;
     ItemNames m_names;
-    std::unique_ptr<tfomula> m_eval;
+    std::unique_ptr<Evaluator> m_eval;
 };
 
 // A number as the expressions write it: at most four decimals, no trailing zeros; with

@@ -115,7 +115,7 @@ QByteArray serialize(QDomDocument &doc, const QByteArray &declaration)
 
 } // namespace
 
-bool LoadLabels(const QString &programFolder, QStringList &labels, QString *error)
+bool loadLabels(const QString &programFolder, QStringList &labels, QString *error)
 {
     labels.clear();
     QDomDocument doc;
@@ -134,7 +134,7 @@ bool LoadLabels(const QString &programFolder, QStringList &labels, QString *erro
     return true;
 }
 
-bool WriteLabels(const QString &programFolder, const QStringList &texts, QString *error)
+bool writeLabels(const QString &programFolder, const QStringList &texts, QString *error)
 {
     const QString path = labelFile(programFolder);
     QDomDocument doc;

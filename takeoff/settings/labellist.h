@@ -17,13 +17,13 @@ inline constexpr char16_t LabelFileName[] = u"BaseData.xml";
 // first "Labels" element, in order, empty texts left out. A missing file or a file without
 // "Labels" gives an empty list. On a file that is not well-formed XML or cannot be read the
 // list is left empty, `error` says why and false is returned.
-bool LoadLabels(const QString &programFolder, QStringList &labels, QString *error = nullptr);
+bool loadLabels(const QString &programFolder, QStringList &labels, QString *error = nullptr);
 
 // Replaces the children of "Labels" with one "Label" element per text, each trimmed of
 // spaces and control characters at both ends; texts that are then empty are dropped. A new
 // file gets the root "BaseData" and no declaration or indentation. A file that is not
 // well-formed is not touched. Returns false with `error` set when nothing was written.
-bool WriteLabels(const QString &programFolder, const QStringList &texts,
+bool writeLabels(const QString &programFolder, const QStringList &texts,
                  QString *error = nullptr);
 
 } // namespace qv

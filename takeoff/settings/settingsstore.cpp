@@ -1,7 +1,6 @@
 #include "settingsstore.h"
 
 #include "connection.h"
-#include "sheet.h"
 
 #include <QTimer>
 
@@ -19,7 +18,7 @@ quint32 colourField(const db::DataSet &table, const QString &field)
 
 } // namespace
 
-SettingsRecord LoadSettings(db::Connection &connSys)
+SettingsRecord loadSettings(db::Connection &connSys)
 {
     if (!connSys.isOpen())
         connSys.open();
@@ -63,7 +62,7 @@ SettingsRecord LoadSettings(db::Connection &connSys)
     return s;
 }
 
-void StoreDisplaySettings(db::Connection &connSys, const SettingsRecord &settings)
+void storeDisplaySettings(db::Connection &connSys, const SettingsRecord &settings)
 {
     if (!connSys.isOpen())
         connSys.open();
@@ -115,32 +114,13 @@ int typeFromAlignment(Qt::Alignment alignment)
     return 1;
 }
 
-void restartAutoSaveTimer(QTimer &timer1, qint64 intervalMs)
+void restartAutoSaveTimer(QTimer &autoSaveTimer, qint64 intervalMs)
 {
-    timer1.stop();
+    autoSaveTimer.stop();
     if (intervalMs <= 0)
         return;
-    timer1.setInterval(int(intervalMs));
-    timer1.start();
-}
-
-void ApplySettings(SettingsRecord &settings, Sheet &sheet, db::Connection &connProj,
-                   ProjectHeader &header, QTimer &timer1)
-{
-    const std::pair<int, int> columns[] = {{SheetCol::Position, settings.JSBWType},
-                                           {SheetCol::XMMC, settings.XMMCType},
-                                           {SheetCol::JSBDS, settings.BDSType},
-                                           {SheetCol::dw, settings.DWType},
-                                           {SheetCol::YinYong, settings.YYType}};
-    for (const auto &[column, type] : columns) {
-        if (const auto alignment = alignmentFromType(type))
-            sheet.model().setColumnAlignment(column, *alignment);
-    }
-    settings.numberFormat = quantityFormatPattern(settings.XSW);
-    sheet.setDecimals(settings.XSW);
-    header = readProjectHeader(connProj);
-    if (settings.IsAutoSave)
-        restartAutoSaveTimer(timer1, settings.AutoSaveM);
+    autoSaveTimer.setInterval(int(intervalMs));
+    autoSaveTimer.start();
 }
 
 } // namespace qv

@@ -14,27 +14,20 @@ class Connection;
 
 namespace qv {
 
-class Sheet;
-
 // Reading and writing the SysSets record of the system database and the ProjectInfo record
 // of the open project. Database errors are not caught here: they travel up as db::Error.
 
 // Reads the first SysSets record into a settings record (opening `connSys` when it is
 // closed), converting the auto-save interval to milliseconds and the print content to the
 // print selection. The recent-file fields are not part of the record.
-SettingsRecord LoadSettings(db::Connection &connSys);
+SettingsRecord loadSettings(db::Connection &connSys);
 
 // Writes the five alignment types, XSW and InsertBDS into the first SysSets record.
-void StoreDisplaySettings(db::Connection &connSys, const SettingsRecord &settings);
+void storeDisplaySettings(db::Connection &connSys, const SettingsRecord &settings);
 
 // Reads JSDW, Name, CreateDate and ModifyDate of the project's ProjectInfo record.
 ProjectHeader readProjectHeader(db::Connection &connProj);
 
-// Applies the settings once a project is connected: the column alignments to the sheet, the
-// quantity format rebuilt from XSW, the project header read from `connProj`, and the auto-save
-// timer restarted with the interval when auto-save is on (an interval of 0 never fires).
-void ApplySettings(SettingsRecord &settings, Sheet &sheet, db::Connection &connProj,
-                   ProjectHeader &header, QTimer &timer1);
 
 // Alignment codes of the settings: 1 left, 2 centre, 3 right; anything else means "leave as
 // it is" (nullopt). The reverse gives 1 for a column without an explicit alignment.
@@ -43,6 +36,6 @@ int typeFromAlignment(Qt::Alignment alignment);
 
 // The timer interval for the record's auto-save setting; 0 means the timer must not run.
 // (A Qt timer of interval 0 would fire on every pass of the event loop.)
-void restartAutoSaveTimer(QTimer &timer1, qint64 intervalMs);
+void restartAutoSaveTimer(QTimer &autoSaveTimer, qint64 intervalMs);
 
 } // namespace qv

@@ -1,7 +1,7 @@
 #include "shapecalc.h"
 
 #include "connection.h"
-#include "fomula.h"
+#include "evaluator.h"
 #include "numberformat.h"
 #include "platform.h"
 
@@ -31,10 +31,10 @@ namespace {
 
 // Binds the parameters as a computation does: slot 1 onwards, at most 300 of them; the
 // slots after them are empty.
-void bindParameters(tfomula &evaluator, const QList<ShapeParameter> &params)
+void bindParameters(Evaluator &evaluator, const QList<ShapeParameter> &params)
 {
     evaluator.setShowmessages(false);
-    evaluator.clearParams(2, tfomula::paramCount);
+    evaluator.clearParams(2, Evaluator::paramCount);
     const int bound = qMin(int(params.size()), MaxShapeParameters);
     for (int i = 0; i < bound; ++i)
         evaluator.setParam(i + 1, params.at(i).name, params.at(i).value);
@@ -75,10 +75,10 @@ QString plainDecimal(double value)
 bool evaluateShapeFormula(const QString &formula, const QList<ShapeParameter> &params,
                           double *value)
 {
-    tfomula evaluator;
+    Evaluator evaluator;
     bindParameters(evaluator, params);
     evaluator.setExpression(formula);
-    *value = evaluator.resultnum();
+    *value = evaluator.calculate();
     return !evaluator.failed() && !evaluator.undeclared();
 }
 
@@ -132,10 +132,10 @@ QString shapeExpression(const QString &formula, const QList<ShapeParameter> &par
     return out;
 }
 
-void CalcShapeFormulas(const QList<ShapeParameter> &params, db::DataSet &formulas,
+void calcShapeFormulas(const QList<ShapeParameter> &params, db::DataSet &formulas,
                        Platform &platform, QWidget *owner)
 {
-    tfomula evaluator;
+    Evaluator evaluator;
     bindParameters(evaluator, params);
 
     formulas.refresh();
@@ -155,7 +155,7 @@ void CalcShapeFormulas(const QList<ShapeParameter> &params, db::DataSet &formula
 
     for (formulas.first(); !formulas.eof(); formulas.next()) {
         evaluator.setExpression(formulas.text(u"RetValFunc"_s));
-        double result = evaluator.resultnum();
+        double result = evaluator.calculate();
         if (evaluator.failed() || evaluator.undeclared()) {
             platform.messageBox(owner,
                                 u"计算错误"_s + u'\n' + formulas.text(u"RetValName"_s) + u"："_s

@@ -33,7 +33,7 @@ bool readLocaleNumber(const QString &text, double &value);
 // 18-digit expansion (1.125 -> 1.13).
 double roundShapeResult(double value);
 
-// Evaluates one formula with `params` bound as CalcShapeFormulas binds them. False when it
+// Evaluates one formula with `params` bound as calcShapeFormulas binds them. False when it
 // fails or names anything but a parameter.
 bool evaluateShapeFormula(const QString &formula, const QList<ShapeParameter> &params,
                           double *value);
@@ -51,7 +51,7 @@ QString shapeExpression(const QString &formula, const QList<ShapeParameter> &par
 // line (caption "提示", error icon, owned by `owner`) and
 // stores 0; the others are still computed. The data set's current record is kept. A database
 // error ends the computation and propagates (db::Error).
-void CalcShapeFormulas(const QList<ShapeParameter> &params, db::DataSet &formulas,
+void calcShapeFormulas(const QList<ShapeParameter> &params, db::DataSet &formulas,
                        Platform &platform, QWidget *owner);
 
 } // namespace qv

@@ -2,7 +2,7 @@
 
 #include "connection.h"
 #include "createadolink.h"
-#include "fomula.h"
+#include "evaluator.h"
 #include "platform.h"
 #include "progress.h"
 #include "rowstore.h"
@@ -87,8 +87,8 @@ QStringList captionsOf(const RecentList &list)
 ProjectCommands::ProjectCommands(const ProjectEnvironment &env, QObject *parent)
     : QObject(parent), m_env(env), m_workingCopy(env.platform.dataFolder())
 {
-    m_timer1.setSingleShot(false);
-    QObject::connect(&m_timer1, &QTimer::timeout, this, &ProjectCommands::Timer1Timer);
+    m_autoSaveTimer.setSingleShot(false);
+    QObject::connect(&m_autoSaveTimer, &QTimer::timeout, this, &ProjectCommands::onAutoSaveTimer);
     QObject::connect(&m_env.sheet, &Sheet::modified, this, [this] { setModified(true); });
     m_recovery = std::make_unique<RecoveryKeeper>(
         env.platform.dataFolder(), [this] { return recoverySnapshot(); }, this);
@@ -136,10 +136,10 @@ void ProjectCommands::startUp()
     m_isNew = false;
     m_env.sheet.setChangeSuppressed(false);
     m_env.sheet.setDecimals(m_env.settings.XSW);
-    SetCurrentProject({});
+    setCurrentProject({});
     QDir().mkpath(m_env.platform.projectFolder());
     try {
-        LoadRecentList();
+        loadRecentList();
     } catch (const db::Error &error) {
         showDatabaseError(error);
     }
@@ -147,9 +147,9 @@ void ProjectCommands::startUp()
 
 void ProjectCommands::reloadSettings()
 {
-    m_env.settings = LoadSettings(m_env.connSys);
+    m_env.settings = loadSettings(m_env.connSys);
     if (hasProject())
-        ApplySettings(m_env.settings, m_env.sheet, m_env.connProj, m_env.header, m_timer1);
+        applyProjectSettings(m_env.settings, m_env.sheet, m_env.connProj, m_env.header, m_autoSaveTimer);
 }
 
 bool ProjectCommands::closeRequested()
@@ -161,7 +161,7 @@ bool ProjectCommands::closeRequested()
         != Platform::Answer::Yes)
         return false;
     try {
-        if (!CloseProject(true))
+        if (!closeCurrentProject(true))
             return false;
     } catch (const db::Error &error) {
         // The rows could not be written: the program stays open with them.
@@ -183,15 +183,15 @@ bool ProjectCommands::closeRequested()
                 *type = typeFromAlignment(alignment);
         }
         s.XSW = m_env.sheet.decimals();
-        StoreDisplaySettings(m_env.connSys, s);
+        storeDisplaySettings(m_env.connSys, s);
     } catch (const db::Error &error) {
         showDatabaseError(error);
     }
-    ReleaseWorkingCopy();
+    releaseWorkingCopy();
     return true;
 }
 
-void ProjectCommands::ReleaseWorkingCopy()
+void ProjectCommands::releaseWorkingCopy()
 {
     m_env.connProj.close();
     m_env.connSys.close();
@@ -211,7 +211,7 @@ void ProjectCommands::clearSheet()
     sheet.model().undoStack()->clear();
 }
 
-void ProjectCommands::SetCurrentProject(const QString &name)
+void ProjectCommands::setCurrentProject(const QString &name)
 {
     m_name = name;
     if (name.isEmpty())
@@ -223,13 +223,13 @@ void ProjectCommands::toNoProject()
 {
     m_autoSaveDeclined = false;
     setModified(false);
-    m_timer1.stop();
+    m_autoSaveTimer.stop();
     m_isNew = false;
     m_env.connProj.close();
-    SetCurrentProject({});
+    setCurrentProject({});
 }
 
-bool ProjectCommands::CloseProject(bool exiting)
+bool ProjectCommands::closeCurrentProject(bool exiting)
 {
     if (!askToSaveBeforeClosing(exiting))
         return false;
@@ -280,7 +280,7 @@ bool ProjectCommands::claimWorkingCopy()
     return false;
 }
 
-bool ProjectCommands::PrepareWorkingCopy(const QString &source, WorkingCopy::Source kind)
+bool ProjectCommands::prepareWorkingCopy(const QString &source, WorkingCopy::Source kind)
 {
     m_env.connProj.close();
     if (!m_workingCopy.replaceFrom(source, kind))
@@ -297,7 +297,7 @@ bool ProjectCommands::PrepareWorkingCopy(const QString &source, WorkingCopy::Sou
     return true;
 }
 
-void ProjectCommands::CompactWorkingCopy()
+void ProjectCommands::compactWorkingCopy()
 {
     m_env.connProj.close();
     const QString copy = m_workingCopy.path();
@@ -348,8 +348,8 @@ bool ProjectCommands::rebuildWorkingCopy()
         if (!db::CreateAdoLink(fresh, conn, m_env.platform))
             throw db::Error(MsgDamagedCopy);
         conn.open();
-        UpgradePrintData(conn);
-        WriteRows(m_env.sheet.model(), conn, m_env.sheet.progress());
+        upgradePrintData(conn);
+        writeSheetRows(m_env.sheet.model(), conn, m_env.sheet.progress());
         const ProjectHeader &header = m_env.header;
         auto date = [](const QDateTime &d) { return d.isValid() ? QVariant(d) : QVariant(); };
         db::DataSet info(conn);
@@ -404,7 +404,7 @@ void ProjectCommands::writeIntoWorkingCopy(const std::function<void()> &write)
 void ProjectCommands::writeRows()
 {
     writeIntoWorkingCopy(
-        [this] { WriteRows(m_env.sheet.model(), m_env.connProj, m_env.sheet.progress()); });
+        [this] { writeSheetRows(m_env.sheet.model(), m_env.connProj, m_env.sheet.progress()); });
 }
 
 void ProjectCommands::stampDates(bool creation)
@@ -438,11 +438,11 @@ void ProjectCommands::reconnectWorkingCopy()
     }
 }
 
-bool ProjectCommands::WriteBack()
+bool ProjectCommands::writeBack()
 {
     stampDates(false);
     m_env.connProj.close();
-    CompactWorkingCopy();
+    compactWorkingCopy();
     const bool written = writeOut(m_name);
     reconnectWorkingCopy();
     return written;
@@ -489,7 +489,7 @@ void ProjectCommands::showSaveFailure()
 
 bool ProjectCommands::writeBackReported()
 {
-    if (WriteBack())
+    if (writeBack())
         return true;
     showSaveFailure();
     return false;
@@ -515,7 +515,7 @@ QString ProjectCommands::askSaveName(const QString &title, const QString &propos
     return path;
 }
 
-bool ProjectCommands::FirstSave(const QString &chosenPath)
+bool ProjectCommands::firstSave(const QString &chosenPath)
 {
     BusyScope busy(m_busy);
     m_nameDialogCancelled = false;
@@ -535,21 +535,21 @@ bool ProjectCommands::FirstSave(const QString &chosenPath)
     }
     stampDates(true);
     m_env.connProj.close();
-    CompactWorkingCopy();
+    compactWorkingCopy();
     if (!writeOut(path)) {
         // Nothing was written: the project stays new and modified, on its working copy.
         reconnectWorkingCopy();
         showSaveFailure();
         return false;
     }
-    SetCurrentProject(path);
+    setCurrentProject(path);
     setModified(false);
     if (db::CreateAdoLink(m_workingCopy.path(), m_env.connProj, m_env.platform)) {
         try {
             m_env.connProj.open();
             m_isNew = false;
             m_autoSaveDeclined = false;
-            AddRecentFile(path);
+            addRecentFile(path);
             return true;
         } catch (const db::Error &) {
             m_env.connProj.close();
@@ -565,18 +565,18 @@ bool ProjectCommands::saveRows()
 {
     BusyScope busy(m_busy);
     writeRows();
-    return m_isNew ? FirstSave() : writeBackReported();
+    return m_isNew ? firstSave() : writeBackReported();
 }
 
 // --- Recent files --------------------------------------------------------------------------
 
-void ProjectCommands::AddRecentFile(const QString &path)
+void ProjectCommands::addRecentFile(const QString &path)
 {
     m_recent = storeRecentFile(m_env.connSys, path);
     Q_EMIT recentListChanged(captionsOf(m_recent));
 }
 
-void ProjectCommands::LoadRecentList()
+void ProjectCommands::loadRecentList()
 {
     m_recent = readRecentList(m_env.connSys);
     Q_EMIT recentListChanged(captionsOf(m_recent));
@@ -584,9 +584,9 @@ void ProjectCommands::LoadRecentList()
 
 // --- Commands ------------------------------------------------------------------------------
 
-void LoadSheetRows(Sheet &sheet, db::Connection &connProj)
+void loadSheetRows(Sheet &sheet, db::Connection &connProj)
 {
-    tfomula *eval = sheet.evaluator();
+    Evaluator *eval = sheet.evaluator();
     int nextSlot = Sheet::FirstReferenceSlot;
     LoadHooks hooks;
     hooks.clearReferences = [&sheet] { sheet.clearReferences(); };
@@ -595,11 +595,11 @@ void LoadSheetRows(Sheet &sheet, db::Connection &connProj)
         if (eval && nextSlot <= Sheet::LastReferenceSlot)
             eval->setParam(nextSlot++, name, value);
     };
-    hooks.recalcAll = [&sheet] { sheet.RecalcAll(); };
+    hooks.recalcAll = [&sheet] { sheet.recalcAll(); };
     const bool suppressed = sheet.changeSuppressed();
     sheet.setChangeSuppressed(true);
     try {
-        LoadRows(sheet.model(), connProj, sheet.progress(), hooks);
+        loadRows(sheet.model(), connProj, sheet.progress(), hooks);
     } catch (...) {
         sheet.setChangeSuppressed(suppressed);
         throw;
@@ -609,13 +609,13 @@ void LoadSheetRows(Sheet &sheet, db::Connection &connProj)
 
 void ProjectCommands::loadRowsIntoSheet()
 {
-    LoadSheetRows(m_env.sheet, m_env.connProj);
+    loadSheetRows(m_env.sheet, m_env.connProj);
 }
 
-void ProjectCommands::actNewPExecute()
+void ProjectCommands::newProject()
 {
     try {
-        if (!CloseProject(false))
+        if (!closeCurrentProject(false))
             return;
         if (!claimWorkingCopy())
             return;
@@ -623,17 +623,17 @@ void ProjectCommands::actNewPExecute()
             showError(MsgSystemFileError);
             return;
         }
-        bool ok = PrepareWorkingCopy(m_workingCopy.templatePath(), WorkingCopy::Source::Template);
+        bool ok = prepareWorkingCopy(m_workingCopy.templatePath(), WorkingCopy::Source::Template);
         setModified(false);
         if (ok) {
             try {
-                SetCurrentProject(QString::fromUtf16(NewProjectName));
+                setCurrentProject(QString::fromUtf16(NewProjectName));
                 Q_EMIT projectShown();
                 clearSheet();
                 m_env.sheet.clearReferences();
                 m_isNew = true;
-                ApplySettings(m_env.settings, m_env.sheet, m_env.connProj, m_env.header,
-                              m_timer1);
+                applyProjectSettings(m_env.settings, m_env.sheet, m_env.connProj, m_env.header,
+                                     m_autoSaveTimer);
                 Q_EMIT summaryTreeRebuildNeeded();
                 m_env.sheet.setSummaryRepaint(true);
             } catch (const db::Error &) {
@@ -641,12 +641,12 @@ void ProjectCommands::actNewPExecute()
             }
         }
         if (!ok) {
-            m_timer1.stop();
+            m_autoSaveTimer.stop();
             m_isNew = false;
             m_env.connProj.close();
             showError(MsgNewFailed);
             m_workingCopy.remove();
-            SetCurrentProject({});
+            setCurrentProject({});
         }
     } catch (const db::Error &error) {
         showDatabaseError(error);
@@ -655,21 +655,21 @@ void ProjectCommands::actNewPExecute()
 
 bool ProjectCommands::openProjectFile(const QString &path)
 {
-    SetCurrentProject(path);
+    setCurrentProject(path);
     setModified(false);
-    bool ok = PrepareWorkingCopy(path, WorkingCopy::Source::ProjectFile)
+    bool ok = prepareWorkingCopy(path, WorkingCopy::Source::ProjectFile)
               && looksLikeProject(m_env.connProj);
     if (ok) {
         try {
-            UpgradePrintData(m_env.connProj);
+            upgradePrintData(m_env.connProj);
             Q_EMIT projectShown();
             clearSheet();
-            ApplySettings(m_env.settings, m_env.sheet, m_env.connProj, m_env.header, m_timer1);
+            applyProjectSettings(m_env.settings, m_env.sheet, m_env.connProj, m_env.header, m_autoSaveTimer);
             loadRowsIntoSheet();
             const QList<RecalculatedRow> recalculated = findRecalculatedRows(
                 m_env.connProj, m_env.sheet.model(), m_env.sheet.decimals());
             Q_EMIT summaryTreeRebuildNeeded();
-            AddRecentFile(path);
+            addRecentFile(path);
             m_env.sheet.setSummaryRepaint(true);
             if (!recalculated.isEmpty()) {
                 // The sheet now differs from the file: saving it is the user's choice.
@@ -682,17 +682,17 @@ bool ProjectCommands::openProjectFile(const QString &path)
         }
     }
     if (!ok) {
-        m_timer1.stop();
+        m_autoSaveTimer.stop();
         m_env.connProj.close();
         showError(MsgCannotOpen);
         setModified(false);
-        SetCurrentProject({});
+        setCurrentProject({});
         Q_EMIT windowTitleChanged(windowTitleFor({}));
     }
     return ok;
 }
 
-void ProjectCommands::actOpenPExecute()
+void ProjectCommands::openProject()
 {
     try {
         // The project closes only once the chosen file is known to open: a file that is no
@@ -720,7 +720,7 @@ void ProjectCommands::actOpenPExecute()
     }
 }
 
-void ProjectCommands::OpenRecent(const QString &pathText)
+void ProjectCommands::openRecent(const QString &pathText)
 {
     try {
         if (pathText.isEmpty() || pathText == QString::fromUtf16(EmptyRecentEntry))
@@ -731,7 +731,7 @@ void ProjectCommands::OpenRecent(const QString &pathText)
         }
         if (!canOpen(pathText))
             return;
-        if (!CloseProject(false))
+        if (!closeCurrentProject(false))
             return;
         if (!claimWorkingCopy())
             return;
@@ -741,16 +741,16 @@ void ProjectCommands::OpenRecent(const QString &pathText)
     }
 }
 
-void ProjectCommands::actClosePExecute()
+void ProjectCommands::closeProject()
 {
     try {
-        CloseProject(false);
+        closeCurrentProject(false);
     } catch (const db::Error &error) {
         showDatabaseError(error);
     }
 }
 
-void ProjectCommands::actSavePExecute()
+void ProjectCommands::saveProject()
 {
     if (!hasProject())
         return;
@@ -760,11 +760,11 @@ void ProjectCommands::actSavePExecute()
         if (!m_isNew) {
             if (!writeBackReported())
                 return;
-        } else if (!FirstSave()) {
+        } else if (!firstSave()) {
             return;
         }
-        if (m_timer1.isActive())
-            m_timer1.start();
+        if (m_autoSaveTimer.isActive())
+            m_autoSaveTimer.start();
         m_env.platform.messageBox(m_env.window, MsgSaved, CaptionInfo,
                                   Platform::Icon::Information, Platform::Buttons::Ok);
         setModified(false);
@@ -773,7 +773,7 @@ void ProjectCommands::actSavePExecute()
     }
 }
 
-void ProjectCommands::actSaveAsExecute()
+void ProjectCommands::saveProjectAs()
 {
     if (!hasProject())
         return;
@@ -790,7 +790,7 @@ void ProjectCommands::actSaveAsExecute()
         if (m_isNew) {
             // Nothing is stored yet: this is the project's first save, to the chosen name.
             writeRows();
-            if (!FirstSave(path))
+            if (!firstSave(path))
                 return;
         } else if (!replaceFileSafely(source, path)) {
             showError(MsgNotSavedAs);
@@ -798,13 +798,13 @@ void ProjectCommands::actSaveAsExecute()
         }
         m_env.platform.messageBox(m_env.window, MsgSavedAs, CaptionInfo,
                                   Platform::Icon::Information, Platform::Buttons::Ok);
-        SetCurrentProject(path);
+        setCurrentProject(path);
     } catch (const db::Error &error) {
         showDatabaseError(error);
     }
 }
 
-void ProjectCommands::Timer1Timer()
+void ProjectCommands::onAutoSaveTimer()
 {
     // A tick that arrives while a save, the save prompt or the name dialog is showing is
     // dropped: the work in progress already covers it. So is one that arrives during a long
@@ -820,14 +820,14 @@ void ProjectCommands::Timer1Timer()
         if (m_modified && !(m_isNew && m_autoSaveDeclined)) {
             BusyScope busy(m_busy);
             writeRows();
-            saved = m_isNew ? FirstSave() : writeBackReported();
+            saved = m_isNew ? firstSave() : writeBackReported();
             if (!saved && m_isNew && m_nameDialogCancelled)
                 m_autoSaveDeclined = true;
         } else if (m_modified) {
             saved = false;
         }
-        if (m_timer1.isActive())
-            m_timer1.start();
+        if (m_autoSaveTimer.isActive())
+            m_autoSaveTimer.start();
         // Only a save that happened clears the flag: cancelled or failed work stays protected
         // by the save prompt.
         if (saved)
@@ -861,7 +861,7 @@ bool ProjectCommands::restoreRecovered(const RecoverySnapshot &snapshot)
     if (!snapshot.isNew && QFileInfo(snapshot.projectName).isFile() && claimWorkingCopy())
         opened = openProjectFile(snapshot.projectName);
     if (!opened) {
-        actNewPExecute();
+        newProject();
         if (!hasProject())
             return false;
     }
@@ -873,7 +873,7 @@ bool ProjectCommands::restoreRecovered(const RecoverySnapshot &snapshot)
     clearSheet();
     model.setSheetRowCount(loadedRowCount(int(snapshot.rows.size())));
     sheet.clearReferences();
-    tfomula *eval = sheet.evaluator();
+    Evaluator *eval = sheet.evaluator();
     int nextSlot = Sheet::FirstReferenceSlot;
     {
         BulkScope bulk(model);
@@ -885,7 +885,7 @@ bool ProjectCommands::restoreRecovered(const RecoverySnapshot &snapshot)
                 eval->setParam(nextSlot++, name, row[SheetCol::gcl].toDouble());
         }
     }
-    sheet.RecalcAll();
+    sheet.recalcAll();
     sheet.setChangeSuppressed(suppressed);
     model.undoStack()->clear();
 
@@ -957,7 +957,7 @@ void ProjectCommands::openFromCommandLine(const QString &path)
         const QString absolute = QFileInfo(path).absoluteFilePath();
         if (hasProject() && !m_isNew && QFileInfo(m_name) == QFileInfo(absolute))
             return; // already open here
-        if (!CloseProject(false))
+        if (!closeCurrentProject(false))
             return;
         if (!claimWorkingCopy())
             return;
@@ -965,6 +965,25 @@ void ProjectCommands::openFromCommandLine(const QString &path)
     } catch (const db::Error &error) {
         showDatabaseError(error);
     }
+}
+
+void applyProjectSettings(SettingsRecord &settings, Sheet &sheet, db::Connection &connProj,
+                          ProjectHeader &header, QTimer &autoSaveTimer)
+{
+    const std::pair<int, int> columns[] = {{SheetCol::Position, settings.JSBWType},
+                                           {SheetCol::XMMC, settings.XMMCType},
+                                           {SheetCol::JSBDS, settings.BDSType},
+                                           {SheetCol::dw, settings.DWType},
+                                           {SheetCol::YinYong, settings.YYType}};
+    for (const auto &[column, type] : columns) {
+        if (const auto alignment = alignmentFromType(type))
+            sheet.model().setColumnAlignment(column, *alignment);
+    }
+    settings.numberFormat = quantityFormatPattern(settings.XSW);
+    sheet.setDecimals(settings.XSW);
+    header = readProjectHeader(connProj);
+    if (settings.IsAutoSave)
+        restartAutoSaveTimer(autoSaveTimer, settings.AutoSaveM);
 }
 
 } // namespace qv

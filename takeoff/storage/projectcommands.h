@@ -31,7 +31,13 @@ struct SettingsRecord;
 // Fills the sheet from the rows of the open project as opening it does: reference slots
 // refilled in record order from the sheet's evaluator, then the whole sheet recomputed,
 // with the sheet's own change handling silent meanwhile.
-void LoadSheetRows(Sheet &sheet, db::Connection &connProj);
+void loadSheetRows(Sheet &sheet, db::Connection &connProj);
+
+// Applies the settings once a project is connected: the column alignments to the sheet, the
+// quantity format rebuilt from XSW, the project header read from `connProj`, and the auto-save
+// timer restarted with the interval when auto-save is on (an interval of 0 never fires).
+void applyProjectSettings(SettingsRecord &settings, Sheet &sheet, db::Connection &connProj,
+                          ProjectHeader &header, QTimer &autoSaveTimer);
 
 struct ProjectEnvironment
 {
@@ -70,7 +76,7 @@ public:
     bool isNewProject() const { return m_isNew; }
     bool isModified() const { return m_modified; }
     void setModified(bool on);
-    QTimer &timer1() { return m_timer1; }
+    QTimer &autoSaveTimer() { return m_autoSaveTimer; }
     WorkingCopy &workingCopy() { return m_workingCopy; }
     RecentList recentList() const { return m_recent; }
     // The recovery file of this instance, written a while after each change.
@@ -88,30 +94,30 @@ public:
     void reloadSettings();
 
     // --- Main-window operations --------------------------------------------------------------
-    void SetCurrentProject(const QString &name);
+    void setCurrentProject(const QString &name);
     // The save prompt and the return to the no-project state; false when the user chose to
     // stay (Cancel, or a save that did not happen).
-    bool CloseProject(bool exiting);
-    void OpenRecent(const QString &pathText);
-    void AddRecentFile(const QString &path);
-    void LoadRecentList();
-    bool PrepareWorkingCopy(const QString &source, WorkingCopy::Source kind);
-    void CompactWorkingCopy();
+    bool closeCurrentProject(bool exiting);
+    void openRecent(const QString &pathText);
+    void addRecentFile(const QString &path);
+    void loadRecentList();
+    bool prepareWorkingCopy(const QString &source, WorkingCopy::Source kind);
+    void compactWorkingCopy();
     // Stamps, compacts, copies the working copy over the project file and reconnects.
     // False when the project file could not be replaced (it is then unchanged).
-    bool WriteBack();
+    bool writeBack();
     // Asks for a name (unless `chosenPath` is given) and writes the project there for the
     // first time. False when cancelled or not written.
-    bool FirstSave(const QString &chosenPath = {});
-    void ReleaseWorkingCopy();
+    bool firstSave(const QString &chosenPath = {});
+    void releaseWorkingCopy();
 
     // --- Commands ------------------------------------------------------------------------------
-    void actNewPExecute();
-    void actOpenPExecute();
-    void actClosePExecute();
-    void actSavePExecute();
-    void actSaveAsExecute();
-    void Timer1Timer();
+    void newProject();
+    void openProject();
+    void closeProject();
+    void saveProject();
+    void saveProjectAs();
+    void onAutoSaveTimer();
 
     // --- Start-up extras -----------------------------------------------------------------------
     // Recovery files left by an instance that did not end cleanly: for each (newest first)
@@ -159,7 +165,7 @@ Q_SIGNALS:
     void recalculatedRowsFound(const QList<RecalculatedRow> &rows);
 
 private:
-    // CloseProject in its two steps: the save prompt (false: stay), then the close itself.
+    // closeCurrentProject in its two steps: the save prompt (false: stay), then the close itself.
     bool askToSaveBeforeClosing(bool exiting);
     void closeWithoutAsking();
     // Reads the file before anything closes; says why it cannot be opened and returns false.
@@ -173,7 +179,7 @@ private:
     // What a save is about to write back passes the database's own integrity check.
     bool workingCopyIsIntact();
     // A working copy damaged under the open project is made again from the template and
-    // filled from memory: rows, project header and print data. Leaves ConnProj closed; true
+    // filled from memory: rows, project header and print data. Leaves projectDatabase closed; true
     // when the new copy is in place and intact (false: the old copy is still there).
     bool rebuildWorkingCopy();
     // Runs a write into the working copy; when it fails because the copy is damaged, the copy
@@ -199,9 +205,9 @@ private:
     bool m_isNew = false;
     bool m_modified = false;
     int m_busy = 0; // a save, the save prompt or a name dialog is in progress
-    bool m_nameDialogCancelled = false; // the last FirstSave ended in a cancelled dialog
+    bool m_nameDialogCancelled = false; // the last firstSave ended in a cancelled dialog
     bool m_autoSaveDeclined = false;    // a tick's name dialog was cancelled for this project
-    QTimer m_timer1;
+    QTimer m_autoSaveTimer;
     RecentList m_recent;
     QString m_lastSaveName;
     QString m_saveFailure; // why the last write-out failed

@@ -47,7 +47,7 @@ const QString LinkTable = u"ElementLinks"_s;
 
 } // namespace
 
-void WriteRows(const SheetModel &sheet, db::Connection &connProj, Progress *progress)
+void writeSheetRows(const SheetModel &sheet, db::Connection &connProj, Progress *progress)
 {
     ProgressGuard guard(progress, SavingMessage);
     ProgressShare stepper(progress, sheet.lastRow());
@@ -104,7 +104,7 @@ int loadedRowCount(int records)
     return std::max(records + 31, 101);
 }
 
-void LoadRows(SheetModel &sheet, db::Connection &connProj, Progress *progress,
+void loadRows(SheetModel &sheet, db::Connection &connProj, Progress *progress,
               const LoadHooks &hooks)
 {
     sheet.clearCells();
@@ -190,7 +190,7 @@ void LoadRows(SheetModel &sheet, db::Connection &connProj, Progress *progress,
         hooks.recalcAll();
 }
 
-void UpgradePrintData(db::Connection &connProj)
+void upgradePrintData(db::Connection &connProj)
 {
     if (!connProj.fieldNames(u"PrintData"_s).contains(u"gcl"_s))
         connProj.exec(u"Alter table PrintData add gcl float"_s);

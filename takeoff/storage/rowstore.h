@@ -19,7 +19,7 @@ class SheetModel;
 // Replaces the contents of `data` with the sheet's rows, in one transaction. Rows whose
 // columns 1 to 3 are all empty are not stored. Quantities are stored as the numbers their
 // cells show. Database errors travel up as db::Error (the table is then unchanged).
-void WriteRows(const SheetModel &sheet, db::Connection &connProj, Progress *progress);
+void writeSheetRows(const SheetModel &sheet, db::Connection &connProj, Progress *progress);
 
 // What loading needs besides the sheet: the evaluator's reference slots and the whole-sheet
 // recalculation.
@@ -36,7 +36,7 @@ struct LoadHooks
 // Fills the sheet from `data`: the sheet is cleared and sized to the record count plus 31
 // rows (at least 101), record k fills row k, every named record fills the next reference
 // slot with its stored quantity, and the sheet is recomputed at the end.
-void LoadRows(SheetModel &sheet, db::Connection &connProj, Progress *progress,
+void loadRows(SheetModel &sheet, db::Connection &connProj, Progress *progress,
               const LoadHooks &hooks);
 
 // The row count a sheet of `records` stored rows is given (header row included).
@@ -44,6 +44,6 @@ int loadedRowCount(int records);
 
 // Adds the quantity field to PrintData when the project file predates it. The field name
 // is compared exactly ("gcl").
-void UpgradePrintData(db::Connection &connProj);
+void upgradePrintData(db::Connection &connProj);
 
 } // namespace qv

@@ -53,7 +53,7 @@ void TestAnchorRules::listsHaveTheirItemsInOrder()
     QCOMPARE(mgxsItems().at(1), u"末端采用机械锚固"_s);
     QCOMPARE(gjzlItems().at(1), u"环氧树脂涂层钢筋"_s);
     QCOMPARE(sgztItems().at(1), u"扰动施工"_s);
-    const QStringList d = BarDiameters();
+    const QStringList d = barDiameters();
     QCOMPARE(d.size(), 22);
     QCOMPARE(d.first(), u"5.5"_s);
     QCOMPARE(d.at(D25), u"25"_s);
@@ -201,17 +201,17 @@ void TestAnchorRules::anchorAndLap()
 {
     QFETCH(AnchorInputs, in);
     QFETCH(QStringList, expected);
-    const std::optional<AnchorResults> out = CalcAnchorLap(in);
+    const std::optional<AnchorResults> out = calculateAnchorageAndLap(in);
     QVERIFY(out);
     QCOMPARE((QStringList{out->mg1, out->mg2, out->mg3, out->dj1, out->dj2}), expected);
 }
 
 void TestAnchorRules::noDiameterMeansNothingToDo()
 {
-    QVERIFY(!CalcAnchorLap(defaults(-1, 3)));
-    QVERIFY(!CalcAnchorLap(defaults(22, 3)));
+    QVERIFY(!calculateAnchorageAndLap(defaults(-1, 3)));
+    QVERIFY(!calculateAnchorageAndLap(defaults(22, 3)));
     // Even a combination without a rule does nothing until a diameter is chosen.
-    QVERIFY(!CalcAnchorLap(inputs(0, 2, 0, 0, 1, 0, 0, -1, 3)));
+    QVERIFY(!calculateAnchorageAndLap(inputs(0, 2, 0, 0, 1, 0, 0, -1, 3)));
 }
 
 void TestAnchorRules::weights_data()
@@ -244,7 +244,7 @@ void TestAnchorRules::weights()
     QFETCH(QString, djc);
     QFETCH(QString, sl);
     QFETCH(QString, gjzj);
-    const std::optional<BarWeight> out = CalcBarWeight(djc, sl, gjzj);
+    const std::optional<BarWeight> out = calculateBarWeight(djc, sl, gjzj);
     QVERIFY(out);
     QTEST(out->djz, "djz");
     QTEST(out->qbz, "qbz");
@@ -252,9 +252,9 @@ void TestAnchorRules::weights()
 
 void TestAnchorRules::emptyBarLengthLeavesWeights()
 {
-    QVERIFY(!CalcBarWeight(QString(), u"8"_s, u"20"_s));
+    QVERIFY(!calculateBarWeight(QString(), u"8"_s, u"20"_s));
     // Blanks are a text, just not a number.
-    QCOMPARE(CalcBarWeight(u" "_s, u"8"_s, u"20"_s), (BarWeight{u"0.0000"_s, u"0.0000"_s}));
+    QCOMPARE(calculateBarWeight(u" "_s, u"8"_s, u"20"_s), (BarWeight{u"0.0000"_s, u"0.0000"_s}));
 }
 
 QTEST_APPLESS_MAIN(TestAnchorRules)

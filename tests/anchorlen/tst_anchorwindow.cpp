@@ -1,4 +1,4 @@
-#include "mgjs.h"
+#include "anchoragewindow.h"
 #include "scriptedplatform.h"
 
 #include <QAbstractItemView>
@@ -11,7 +11,7 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-using qv::anchor::TForm1;
+using qv::anchor::AnchorageWindow;
 
 class TestAnchorWindow : public QObject
 {
@@ -40,14 +40,14 @@ private:
     void pickByMouse(QComboBox *box, int index);
     void pickByKeys(QComboBox *box, Qt::Key key, int times = 1);
 
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<AnchorageWindow> form;
     std::unique_ptr<qv::test::ModalWatchdog> watchdog;
 };
 
 void TestAnchorWindow::init()
 {
     watchdog = std::make_unique<qv::test::ModalWatchdog>();
-    form = std::make_unique<TForm1>();
+    form = std::make_unique<AnchorageWindow>();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 }
@@ -116,11 +116,11 @@ void TestAnchorWindow::startsWithDefaultsAndEmptyBoxes()
     QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
     QCOMPARE(form->font().pixelSize(), 12);
-    QCOMPARE(TForm1().pos(), QPoint(276, 120));
+    QCOMPARE(AnchorageWindow().pos(), QPoint(276, 120));
 
-    QCOMPARE(form->LenDecimals, 3);
-    QVERIFY(form->rb3->isChecked());
-    QVERIFY(!form->rb4->isChecked());
+    QCOMPARE(form->lengthDecimals, 3);
+    QVERIFY(form->threeDecimalsButton->isChecked());
+    QVERIFY(!form->fourDecimalsButton->isChecked());
 
     QCOMPARE(form->kzdj->currentText(), u"一、二级"_s);
     QCOMPARE(form->hntqd->currentText(), u"C30"_s);
@@ -204,17 +204,17 @@ void TestAnchorWindow::controlsSitAtTheirPlaces()
 
 void TestAnchorWindow::focusFollowsTheForm()
 {
-    const QList<QWidget *> expected{form->rb3, form->rb4,  form->kzdj, form->hntqd, form->mgxs,
+    const QList<QWidget *> expected{form->threeDecimalsButton, form->fourDecimalsButton,  form->kzdj, form->hntqd, form->mgxs,
                                     form->gjjb, form->gjzl, form->sgzt, form->gjzj, form->jtbfl,
                                     form->mg1, form->mg2,  form->mg3,  form->dj1,   form->dj2,
                                     form->djc, form->sl,   form->djz,  form->qbz};
     QList<QWidget *> chain;
-    QWidget *w = form->rb3;
+    QWidget *w = form->threeDecimalsButton;
     do {
         if (expected.contains(w) && !chain.contains(w))
             chain << w;
         w = w->nextInFocusChain();
-    } while (w != form->rb3);
+    } while (w != form->threeDecimalsButton);
     QCOMPARE(chain, expected);
 }
 
@@ -260,8 +260,8 @@ void TestAnchorWindow::everyListRecalculatesOnPick()
     QFETCH(QString, name);
     QFETCH(int, index);
     QFETCH(bool, byMouse);
-    QTest::mouseClick(form->rb3, Qt::LeftButton);
-    QCOMPARE(form->LenDecimals, 3);
+    QTest::mouseClick(form->threeDecimalsButton, Qt::LeftButton);
+    QCOMPARE(form->lengthDecimals, 3);
     pickByMouse(form->gjzj, 12);
     QCOMPARE(results(), (QStringList{u"34"_s, u"0.850"_s, u"0.715"_s, u"40.8"_s, u"1.020"_s}));
 
@@ -279,7 +279,7 @@ void TestAnchorWindow::everyListRecalculatesOnPick()
 void TestAnchorWindow::fixedListsIgnoreTypedCharacters()
 {
     pickByMouse(form->gjzj, 12);
-    QTest::mouseClick(form->rb4, Qt::LeftButton);
+    QTest::mouseClick(form->fourDecimalsButton, Qt::LeftButton);
     const QStringList before = results();
     for (QComboBox *box : {form->kzdj, form->hntqd, form->mgxs, form->gjjb, form->gjzl,
                            form->sgzt, form->jtbfl}) {
@@ -294,7 +294,7 @@ void TestAnchorWindow::fixedListsIgnoreTypedCharacters()
 
 void TestAnchorWindow::typedDiameterCompletesToTheFirstItem()
 {
-    QTest::mouseClick(form->rb3, Qt::LeftButton);
+    QTest::mouseClick(form->threeDecimalsButton, Qt::LeftButton);
     QComboBox *gjzj = form->gjzj;
     gjzj->setFocus();
     QTest::keyClicks(gjzj, u"ab"_s);
@@ -330,12 +330,12 @@ void TestAnchorWindow::decimalsStartAtThreeAndApplyAtOnce()
     // No choice made: diameter 20 shows three decimals, not whole metres.
     pickByMouse(form->gjzj, 9);
     QCOMPARE(results(), (QStringList{u"34"_s, u"0.680"_s, u"0.572"_s, u"40.8"_s, u"0.816"_s}));
-    QTest::mouseClick(form->rb4, Qt::LeftButton);
-    QCOMPARE(form->LenDecimals, 4);
+    QTest::mouseClick(form->fourDecimalsButton, Qt::LeftButton);
+    QCOMPARE(form->lengthDecimals, 4);
     QCOMPARE(results(),
              (QStringList{u"34"_s, u"0.6800"_s, u"0.5720"_s, u"40.8"_s, u"0.8160"_s}));
-    QTest::keyClick(form->rb4, Qt::Key_Left); // arrow keys move the choice as a click does
-    QVERIFY(form->rb3->isChecked());
+    QTest::keyClick(form->fourDecimalsButton, Qt::Key_Left); // arrow keys move the choice as a click does
+    QVERIFY(form->threeDecimalsButton->isChecked());
     QCOMPARE(results(), (QStringList{u"34"_s, u"0.680"_s, u"0.572"_s, u"40.8"_s, u"0.816"_s}));
 }
 

@@ -81,7 +81,7 @@ void TestCurrentRules::multiplesReproduceTheDrawingSet()
         in.grade = grade;
         in.concrete = 20 + 5 * i;
         in.d = 10;
-        const CurrentAnchorResults out = CalcCurrentAnchorage(in);
+        const CurrentAnchorResults out = calcCurrentAnchorage(in);
         QVERIFY2(out.error.isEmpty(), qPrintable(out.error));
         QCOMPARE(out.labd, multiples.at(i));
         QCOMPARE(out.lab, multiples.at(i) * 10);
@@ -144,7 +144,7 @@ void TestCurrentRules::lengths_data()
 void TestCurrentRules::lengths()
 {
     QFETCH(CurrentAnchorInputs, in);
-    const CurrentAnchorResults out = CalcCurrentAnchorage(in);
+    const CurrentAnchorResults out = calcCurrentAnchorage(in);
     QVERIFY2(out.error.isEmpty(), qPrintable(out.error));
     QTEST(lengthsOf(out), "expected");
     QTEST(int(out.notes.size()), "notes");
@@ -176,7 +176,7 @@ void TestCurrentRules::invalidInputsGiveAnErrorAndNoNumber_data()
 void TestCurrentRules::invalidInputsGiveAnErrorAndNoNumber()
 {
     QFETCH(CurrentAnchorInputs, in);
-    const CurrentAnchorResults out = CalcCurrentAnchorage(in);
+    const CurrentAnchorResults out = calcCurrentAnchorage(in);
     QVERIFY(!out.error.isEmpty());
     QCOMPARE(lengthsOf(out), QList<int>(6, 0));
     QCOMPARE(currentAnchorageText(in, out), QStringList{out.error});
@@ -185,7 +185,7 @@ void TestCurrentRules::invalidInputsGiveAnErrorAndNoNumber()
 void TestCurrentRules::formulasAreWrittenOut()
 {
     CurrentAnchorInputs in = inputs(u"HRB400", 30, 1, 20, 25);
-    QStringList text = currentAnchorageText(in, CalcCurrentAnchorage(in));
+    QStringList text = currentAnchorageText(in, calcCurrentAnchorage(in));
     QVERIFY2(text.contains(u"laE = 1.15 × 35d = 40.25d → 805 mm"_s), qPrintable(text.join(u'\n')));
     QVERIFY(text.contains(u"lab = α·fy/ft·d = 0.14 × 360 / 1.43 × d ≈ 35.24d → 35d = 700 mm"_s));
     QVERIFY(text.contains(u"la = 1 × 35d = 35d → 700 mm"_s));
@@ -193,7 +193,7 @@ void TestCurrentRules::formulasAreWrittenOut()
 
     // Once a minimum replaces a length, the later lines work in millimetres.
     in = with(inputs(u"HPB300", 80, 3, 6, 25), false, false, 5.0);
-    text = currentAnchorageText(in, CalcCurrentAnchorage(in));
+    text = currentAnchorageText(in, calcCurrentAnchorage(in));
     QVERIFY2(text.contains(u"la = 0.7 × 21d = 14.7d = 88.2 mm < 200 mm → 200 mm"_s),
              qPrintable(text.join(u'\n')));
     QVERIFY(text.contains(u"laE = 1.05 × 200 mm → 210 mm"_s));
@@ -201,7 +201,7 @@ void TestCurrentRules::formulasAreWrittenOut()
     QVERIFY(text.last().contains(u"180°弯钩"_s));
 
     in = with(inputs(u"HRB335", 25, 3, 32, 100), true, true, 4.0);
-    text = currentAnchorageText(in, CalcCurrentAnchorage(in));
+    text = currentAnchorageText(in, calcCurrentAnchorage(in));
     QVERIFY2(text.contains(u"ζa = 1.1（带肋钢筋d>25） × 1.25（环氧树脂涂层） × 1.1（施工扰动） × "
                            "0.75（保护层4d） = 1.134375"_s),
              qPrintable(text.join(u'\n')));

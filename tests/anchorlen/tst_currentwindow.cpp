@@ -1,5 +1,5 @@
-#include "currentcodeform.h"
-#include "mgjs.h"
+#include "anchoragewindow.h"
+#include "currentcodewindow.h"
 #include "scriptedplatform.h"
 
 #include <QApplication>
@@ -15,8 +15,8 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-using qv::anchor::TCurrentCodeForm;
-using qv::anchor::TForm1;
+using qv::anchor::CurrentCodeWindow;
+using qv::anchor::AnchorageWindow;
 
 // The window of the current design code, opened from the calculator window.
 class TestCurrentWindow : public QObject
@@ -33,17 +33,17 @@ private Q_SLOTS:
     void copyPutsTheFormulasOnTheClipboard();
 
 private:
-    TCurrentCodeForm *open();
-    QStringList results(TCurrentCodeForm *w) const;
+    CurrentCodeWindow *open();
+    QStringList results(CurrentCodeWindow *w) const;
 
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<AnchorageWindow> form;
     std::unique_ptr<qv::test::ModalWatchdog> watchdog;
 };
 
 void TestCurrentWindow::init()
 {
     watchdog = std::make_unique<qv::test::ModalWatchdog>();
-    form = std::make_unique<TForm1>();
+    form = std::make_unique<AnchorageWindow>();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 }
@@ -55,16 +55,16 @@ void TestCurrentWindow::cleanup()
     watchdog.reset();
 }
 
-TCurrentCodeForm *TestCurrentWindow::open()
+CurrentCodeWindow *TestCurrentWindow::open()
 {
-    QTest::mouseClick(form->xxgf, Qt::LeftButton);
-    auto *w = form->findChild<TCurrentCodeForm *>();
+    QTest::mouseClick(form->currentCodeButton, Qt::LeftButton);
+    auto *w = form->findChild<CurrentCodeWindow *>();
     if (w)
         w->setAttribute(Qt::WA_DontShowOnScreen, false);
     return w;
 }
 
-QStringList TestCurrentWindow::results(TCurrentCodeForm *w) const
+QStringList TestCurrentWindow::results(CurrentCodeWindow *w) const
 {
     return {w->lab->text(), w->la->text(), w->laE->text(), w->ll->text(), w->llE->text()};
 }
@@ -72,17 +72,17 @@ QStringList TestCurrentWindow::results(TCurrentCodeForm *w) const
 void TestCurrentWindow::buttonSitsInAFreePlaceAndOpensOneWindow()
 {
     // The button must overlap no control or caption of its group, and stay inside it.
-    QCOMPARE(form->xxgf->parentWidget(), form->grp2);
-    QVERIFY(form->grp2->rect().adjusted(2, 8, -2, -2).contains(form->xxgf->geometry()));
+    QCOMPARE(form->currentCodeButton->parentWidget(), form->grp2);
+    QVERIFY(form->grp2->rect().adjusted(2, 8, -2, -2).contains(form->currentCodeButton->geometry()));
     for (QWidget *other : form->grp2->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (other != form->xxgf)
-            QVERIFY2(!other->geometry().intersects(form->xxgf->geometry()),
+        if (other != form->currentCodeButton)
+            QVERIFY2(!other->geometry().intersects(form->currentCodeButton->geometry()),
                      qPrintable(other->objectName()));
     }
     QCOMPARE(form->size(), QSize(454, 369));
     QCOMPARE(form->dj2->geometry(), QRect(153, 69, 129, 20));
 
-    TCurrentCodeForm *w = open();
+    CurrentCodeWindow *w = open();
     QVERIFY(w);
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QCOMPARE(w->windowTitle(), u"现行规范锚固长度 (GB 50010-2010)"_s);
@@ -94,16 +94,16 @@ void TestCurrentWindow::buttonSitsInAFreePlaceAndOpensOneWindow()
 
     // A second click brings the same window back instead of opening another.
     w->close();
-    QTRY_VERIFY(!form->findChild<TCurrentCodeForm *>()); // closed windows are freed
-    TCurrentCodeForm *again = open();
+    QTRY_VERIFY(!form->findChild<CurrentCodeWindow *>()); // closed windows are freed
+    CurrentCodeWindow *again = open();
     QVERIFY(again);
-    QTest::mouseClick(form->xxgf, Qt::LeftButton);
-    QCOMPARE(form->findChildren<TCurrentCodeForm *>().size(), 1);
+    QTest::mouseClick(form->currentCodeButton, Qt::LeftButton);
+    QCOMPARE(form->findChildren<CurrentCodeWindow *>().size(), 1);
 }
 
 void TestCurrentWindow::resultsFollowEveryInput()
 {
-    TCurrentCodeForm *w = open();
+    CurrentCodeWindow *w = open();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     const QString mainWindowLap = form->dj2->text();
 
@@ -132,7 +132,7 @@ void TestCurrentWindow::resultsFollowEveryInput()
 
 void TestCurrentWindow::anErrorShowsNoNumbers()
 {
-    TCurrentCodeForm *w = open();
+    CurrentCodeWindow *w = open();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QTest::mouseClick(w->hytc, Qt::LeftButton);
     w->gjph->setCurrentText(u"HPB300"_s);
@@ -145,7 +145,7 @@ void TestCurrentWindow::anErrorShowsNoNumbers()
 
 void TestCurrentWindow::copyPutsTheFormulasOnTheClipboard()
 {
-    TCurrentCodeForm *w = open();
+    CurrentCodeWindow *w = open();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QApplication::clipboard()->clear();
     QTest::mouseClick(w->fz, Qt::LeftButton);

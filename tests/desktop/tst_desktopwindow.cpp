@@ -1,13 +1,13 @@
 // The main window looked at as a user sees it: every command with a picture has one and the
 // toolbar fits one row, Qt's own buttons speak Chinese, and the sheet uses the window's width.
 
-#include "mainunit.h"
-#include "mgjs.h"
+#include "anchoragewindow.h"
+#include "handbookwindow.h"
+#include "mainwindow.h"
 #include "scriptedplatform.h"
 #include "sheet.h"
 #include "sheetview.h"
 #include "translations.h"
-#include "wjscform.h"
 
 #include <QAction>
 #include <QAbstractItemView>
@@ -36,7 +36,7 @@ struct Window
 
     bool start(int width = 1280, int height = 800)
     {
-        if (!form.FormCreate())
+        if (!form.initialize())
             return false;
         form.openBlankSheet();
         form.resize(width, height);
@@ -46,7 +46,7 @@ struct Window
 
     TempProgramFolder folder;
     ScriptedPlatform platform;
-    TFCMainForm form;
+    MainWindow form;
 };
 
 // Drags the right edge of a column's header by dx pixels, as the user does.
@@ -111,7 +111,7 @@ void DesktopWindowTest::toolbarFitsOneRowAt1280()
 {
     Window w;
     QVERIFY(w.start(1280));
-    QToolBar *bar = w.form.tbxtlbrShortCut;
+    QToolBar *bar = w.form.mainToolBar;
     QCOMPARE(bar->toolButtonStyle(), Qt::ToolButtonIconOnly);
     QVERIFY2(bar->sizeHint().width() <= 1280, qPrintable(QString::number(bar->sizeHint().width())));
     const QList<QAction *> actions = bar->actions();
@@ -128,9 +128,9 @@ void DesktopWindowTest::toolbarFitsOneRowAt1280()
         QVERIFY2(!a->toolTip().isEmpty() && !a->toolTip().contains(u'&'),
                  qPrintable(a->objectName()));
     }
-    QCOMPARE(w.form.actOpenP->toolTip(), u"打开 (Ctrl+O)"_s);
-    QCOMPARE(w.form.actNewP->statusTip(), u"新建项目"_s);
-    QCOMPARE(w.form.acWjShC->toolTip(), u"五金手册"_s);
+    QCOMPARE(w.form.openProjectAction->toolTip(), u"打开 (Ctrl+O)"_s);
+    QCOMPARE(w.form.newProjectAction->statusTip(), u"新建项目"_s);
+    QCOMPARE(w.form.handbookAction->toolTip(), u"五金手册"_s);
 }
 
 void DesktopWindowTest::qtButtonsSpeakChinese()
@@ -230,7 +230,7 @@ void DesktopWindowTest::largerFontReachesHeadersAndRows()
     QFont large = grid->font();
     large.setPointSize(large.pointSize() * 2);
     w.platform.expectFont(large);
-    w.form.actSysFont->trigger();
+    w.form.fontAction->trigger();
     QCOMPARE(grid->font().pointSize(), large.pointSize());
     // The headers draw with the sheet's font (their viewports paint the texts) and grow.
     QCOMPARE(grid->horizontalHeader()->viewport()->font().pointSize(), large.pointSize());
@@ -241,7 +241,7 @@ void DesktopWindowTest::largerFontReachesHeadersAndRows()
     QCOMPARE(grid->rowHeight(0), grid->verticalHeader()->defaultSectionSize());
     // Every status panel shows its whole text.
     QTest::qWait(50);
-    for (QLabel *panel : w.form.StatusPanels)
+    for (QLabel *panel : w.form.statusPanels)
         QVERIFY2(panel->text().isEmpty()
                      || (panel->contentsRect().width()
                              >= panel->fontMetrics().horizontalAdvance(panel->text())
@@ -254,17 +254,17 @@ void DesktopWindowTest::handbookPageStartsTopLeftWithoutCutRow()
 {
     TempProgramFolder folder;
     ScriptedPlatform platform(folder.programFolder(), folder.systemDirectory());
-    metalbook::TWJSCForm handbook(platform);
+    metalbook::HandbookWindow handbook(platform);
     QVERIFY(handbook.isConnected());
     handbook.show();
     QVERIFY(QTest::qWaitForWindowExposed(&handbook));
     auto select = [&](const QString &caption) {
         const QList<QTreeWidgetItem *> found =
-            handbook.TreeView1->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+            handbook.entryTree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
         QVERIFY(!found.isEmpty());
-        handbook.TreeView1->setCurrentItem(found.first());
+        handbook.entryTree->setCurrentItem(found.first());
     };
-    metalbook::HandbookGridView *grid = handbook.EjunDataGrid1;
+    metalbook::HandbookGridView *grid = handbook.pageGrid;
     select(u"工字钢"_s);
     QTRY_VERIFY(grid->verticalScrollBar()->maximum() > 0
                 && grid->horizontalScrollBar()->maximum() > 0);
@@ -287,7 +287,7 @@ void DesktopWindowTest::handbookPageStartsTopLeftWithoutCutRow()
 
 void DesktopWindowTest::anchorListsShowLongestEntry()
 {
-    anchor::TForm1 form;
+    anchor::AnchorageWindow form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     for (QComboBox *list : form.findChildren<QComboBox *>()) {

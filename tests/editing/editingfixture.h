@@ -8,7 +8,7 @@
 //   row 5  summary  "二层"
 //   row 6  content  板 10=10 m2
 
-#include "fomula.h"
+#include "evaluator.h"
 #include "sheet.h"
 #include "sheetmodel.h"
 
@@ -58,15 +58,15 @@ struct EditingFixture
         content(4, u"梁"_s, u"1.5"_s, u"m3"_s);
         summary(5, u"二层"_s);
         content(6, u"板"_s, u"10"_s, u"m2"_s);
-        sheet.RecalcSummary(2);
-        sheet.RecalcSummary(5);
+        sheet.recalcSummary(2);
+        sheet.recalcSummary(5);
         model.undoStack()->clear();
     }
     void content(int r, const QString &item, const QString &expr, const QString &unit)
     {
         model.setCell(SheetCol::XMMC, r, item);
         model.setCell(SheetCol::JSBDS, r, expr);
-        sheet.EjunDataGrid1CellValueChanged(SheetCol::JSBDS, r);
+        sheet.onCellChanged(SheetCol::JSBDS, r);
         model.setCell(SheetCol::dw, r, unit);
     }
     void summary(int r, const QString &title)
@@ -88,7 +88,7 @@ struct EditingFixture
     ExpectedPrompts prompts;
     SheetModel model;
     Sheet sheet{model};
-    tfomula eval;
+    Evaluator eval;
 };
 
 } // namespace qv::test

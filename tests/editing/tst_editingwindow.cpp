@@ -1,12 +1,12 @@
 // The editing commands on the real main window, offscreen: keys, palettes, expression
 // commands, row commands, labels and display formatting.
 
-#include "datamaintenance.h"
 #include "editingcommands.h"
 #include "exprcommands.h"
 #include "inputbox.h"
 #include "labellist.h"
-#include "mainunit.h"
+#include "labellistdialog.h"
+#include "mainwindow.h"
 #include "palette.h"
 #include "scriptedplatform.h"
 #include "sheetview.h"
@@ -38,7 +38,7 @@ struct Window
 
     bool start()
     {
-        if (!form.FormCreate())
+        if (!form.initialize())
             return false;
         form.openBlankSheet();
         form.resize(1400, 800);
@@ -94,7 +94,7 @@ struct Window
 
     TempProgramFolder folder;
     ScriptedPlatform platform;
-    TFCMainForm form;
+    MainWindow form;
 };
 
 QToolButton *button(PaletteToolbar *bar, const QString &caption)
@@ -152,7 +152,7 @@ void EditingWindowTest::aSmallTakeoffTypedWithTheKeyboardAndUndoneAgain()
     QCOMPARE(w.cell(5, 1), u"m2"_s);
 
     // Row 2: 梁 with an annotation from the palette, opened beside the sheet first.
-    w.form.actBiaoZhu->trigger();
+    w.form.notesAction->trigger();
     w.form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w.form));
     w.grid()->setFocus();
@@ -160,7 +160,7 @@ void EditingWindowTest::aSmallTakeoffTypedWithTheKeyboardAndUndoneAgain()
     w.keys(u"梁"_s);
     w.press(Qt::Key_Return);
     w.keys(u"0.3*0.5*6"_s);
-    QToolButton *beam = button(w.form.TBXToolbarBZ, u"梁"_s);
+    QToolButton *beam = button(w.form.notesPalette, u"梁"_s);
     QVERIFY(beam);
     beam->click();
     QCOMPARE(w.editor()->text(), u"0.3*0.5*6[梁]"_s);
@@ -180,7 +180,7 @@ void EditingWindowTest::aSmallTakeoffTypedWithTheKeyboardAndUndoneAgain()
 
     // Take off the door with the expression command.
     watchdog.expectModal([](QWidget *modal) {
-        auto *box = qobject_cast<TInputBoxForm *>(modal);
+        auto *box = qobject_cast<InputBoxDialog *>(modal);
         QVERIFY(box);
         for (QChar c : u"-1.8[门窗洞]"_s) // typed over the selected initial text
             QTest::sendKeyEvent(QTest::Click, box->edit(), Qt::Key_unknown, QString(c),
@@ -188,7 +188,7 @@ void EditingWindowTest::aSmallTakeoffTypedWithTheKeyboardAndUndoneAgain()
         box->okButton()->click();
     });
     w.grid()->setCurrentCell(3, 2);
-    w.form.actAddFomula->trigger();
+    w.form.appendExpressionAction->trigger();
     QCOMPARE(w.cell(3, 2), u"(3.6*2.4)-1.8[门窗洞]=6.84"_s);
     QCOMPARE(w.cell(3, 1), u"墙=6.84\r\n梁=0.9"_s);
     QCOMPARE(w.form.settings().InsertBDS, u"-1.8[门窗洞]"_s);
@@ -219,15 +219,15 @@ void EditingWindowTest::aSmallTakeoffTypedWithTheKeyboardAndUndoneAgain()
     }();
     const int undoBefore = w.form.sheetModel().undoStack()->index();
     w.selectCell(2, 3);
-    QVERIFY(!w.form.actCut->isEnabled()); // cells, not whole rows
+    QVERIFY(!w.form.cutAction->isEnabled()); // cells, not whole rows
     w.selectRows(1, 2);
-    QVERIFY(!w.form.actCut->isEnabled()); // the current row is the summary row
+    QVERIFY(!w.form.cutAction->isEnabled()); // the current row is the summary row
     w.selectRows(2, 3);
-    QVERIFY(w.form.actCut->isEnabled());
+    QVERIFY(w.form.cutAction->isEnabled());
     w.press(Qt::Key_X, Qt::ControlModifier);
     QCOMPARE(w.cell(3, 1), QString());
     QCOMPARE(w.cell(7, 8), u"2"_s); // the second summary moved up by two
-    QVERIFY(w.form.actPaste->isEnabled());
+    QVERIFY(w.form.pasteAction->isEnabled());
     w.selectRows(9, 9);
     w.press(Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(w.cell(2, 9), u"墙"_s);
@@ -249,7 +249,7 @@ void EditingWindowTest::aSmallTakeoffTypedWithTheKeyboardAndUndoneAgain()
     QCOMPARE(after, before);
     // ... and further back through the expression command and the typing.
     while (w.form.sheetModel().undoStack()->canUndo())
-        w.form.actUndo->trigger();
+        w.form.undoAction->trigger();
     QCOMPARE(w.cell(2, 1), QString());
     QCOMPARE(w.cell(3, 1), QString());
     for (int r = 1; r <= w.form.sheetModel().lastRow(); ++r)
@@ -340,55 +340,55 @@ void EditingWindowTest::palettePagesAndPlacement()
 {
     Window w;
     QVERIFY(w.start());
-    QWidget *palette = w.form.TBToolWindow1;
+    QWidget *palette = w.form.paletteWindow;
     QVERIFY(palette->isHidden());
-    QCOMPARE(w.form.TTBToolbarTSZF->buttonCount(), 108);
-    QCOMPARE(w.form.TBXToolbarFunc->buttonCount(), 15);
+    QCOMPARE(w.form.symbolPalette->buttonCount(), 108);
+    QCOMPARE(w.form.functionPalette->buttonCount(), 15);
     QStringList labels;
-    QVERIFY(LoadLabels(w.folder.programFolder(), labels));
-    QCOMPARE(w.form.TBXToolbarBZ->buttonCount(), labels.size());
-    for (QToolButton *b : w.form.TTBToolbarTSZF->buttons()) {
+    QVERIFY(loadLabels(w.folder.programFolder(), labels));
+    QCOMPARE(w.form.notesPalette->buttonCount(), labels.size());
+    for (QToolButton *b : w.form.symbolPalette->buttons()) {
         QVERIFY(b->width() >= 25);
         QVERIFY(b->height() >= 23);
     }
 
-    w.form.actTSZF->trigger();
+    w.form.specialCharsAction->trigger();
     QVERIFY(palette->isVisible());
     QCOMPARE(palette->windowTitle(), u"特殊字符"_s);
     QCOMPARE(palette->pos(), QPoint(225, 70));
     QCOMPARE(palette->size(), QSize(308, 218));
-    QCOMPARE(w.form.TBToolWindowPages->currentIndex(), 0);
+    QCOMPARE(w.form.palettePages->currentIndex(), 0);
     // Nine rows of twelve.
-    const QList<QToolButton *> chars = w.form.TTBToolbarTSZF->buttons();
+    const QList<QToolButton *> chars = w.form.symbolPalette->buttons();
     QCOMPARE(chars.at(11)->y(), chars.at(0)->y());
     QVERIFY(chars.at(12)->y() > chars.at(0)->y());
     QCOMPARE(chars.at(107)->y(), chars.at(96)->y());
     QVERIFY(chars.at(107)->geometry().bottom() < palette->height());
 
     palette->move(400, 300);
-    w.form.actFunc->trigger();
+    w.form.functionsAction->trigger();
     QCOMPARE(palette->windowTitle(), u"函数"_s);
     QCOMPARE(palette->pos(), QPoint(400, 300)); // already shown: it stays where it is
     QCOMPARE(palette->width(), 448);
     QVERIFY(palette->height() >= 80);
-    for (QToolButton *b : w.form.TBXToolbarFunc->buttons())
+    for (QToolButton *b : w.form.functionPalette->buttons())
         QVERIFY(b->geometry().bottom() < palette->height());
 
-    w.form.actBiaoZhu->trigger();
+    w.form.notesAction->trigger();
     QCOMPARE(palette->windowTitle(), u"标注"_s);
     QCOMPARE(palette->size(), w.form.editing().labelPaletteSize());
-    QCOMPARE(w.form.TBToolWindowPages->currentIndex(), 2);
+    QCOMPARE(w.form.palettePages->currentIndex(), 2);
 
     palette->hide();
-    w.form.actFunc->trigger();
+    w.form.functionsAction->trigger();
     QCOMPARE(palette->pos(), QPoint(225, 70));
 
     // The palette belongs to the project: Close hides it, the next project brings it back.
-    w.form.actCloseP->trigger();
+    w.form.closeProjectAction->trigger();
     QVERIFY(palette->isHidden());
-    w.form.actNewP->trigger();
+    w.form.newProjectAction->trigger();
     QVERIFY(palette->isVisible());
-    QCOMPARE(w.form.TBToolWindowPages->currentIndex(), 1);
+    QCOMPARE(w.form.palettePages->currentIndex(), 1);
     QVERIFY(w.clean());
 }
 
@@ -420,7 +420,7 @@ void EditingWindowTest::paletteButtonsInsertIntoTheEditedCell()
     w.grid()->setCurrentCell(col, 4);
     w.keys(u"2"_s);
     QVERIFY(w.editor());
-    PaletteToolbar *bars[] = {w.form.TTBToolbarTSZF, w.form.TBXToolbarFunc, w.form.TBXToolbarBZ};
+    PaletteToolbar *bars[] = {w.form.symbolPalette, w.form.functionPalette, w.form.notesPalette};
     QToolButton *b = button(bars[page], caption);
     QVERIFY(b);
     b->click();
@@ -439,7 +439,7 @@ void EditingWindowTest::paletteWithoutEditorInsertsBeforeTheResult()
     QCOMPARE(w.cell(SheetCol::JSBDS, 4), u"2*3=6"_s);
     w.grid()->setCurrentCell(SheetCol::JSBDS, 4);
     QVERIFY(!w.editor());
-    QToolButton *b = button(w.form.TTBToolbarTSZF, u"×"_s);
+    QToolButton *b = button(w.form.symbolPalette, u"×"_s);
     QVERIFY(b);
     b->click();
     QVERIFY(w.editor());
@@ -458,7 +458,7 @@ void EditingWindowTest::functionFromThePaletteTakesItsArgumentBetweenItsParenthe
     w.grid()->setCurrentCell(SheetCol::JSBDS, 4);
     w.keys(u"2*"_s);
     QVERIFY(w.editor());
-    QToolButton *b = button(w.form.TBXToolbarFunc, u"jw()[取整进一]"_s);
+    QToolButton *b = button(w.form.functionPalette, u"jw()[取整进一]"_s);
     QVERIFY(b);
     b->click();
     QCOMPARE(w.editor()->cursorPosition(), 5);
@@ -468,7 +468,7 @@ void EditingWindowTest::functionFromThePaletteTakesItsArgumentBetweenItsParenthe
     // Without parentheses nothing moves back.
     w.grid()->setCurrentCell(SheetCol::JSBDS, 5);
     w.keys(u"3"_s);
-    button(w.form.TBXToolbarFunc, u"^[方]"_s)->click();
+    button(w.form.functionPalette, u"^[方]"_s)->click();
     w.keys(u"2"_s);
     w.press(Qt::Key_Return);
     QVERIFY(w.cell(SheetCol::JSBDS, 5).startsWith(u"3^2="_s));
@@ -482,46 +482,46 @@ void EditingWindowTest::expressionCommandsAndUndoModifyTheProject()
     w.form.sheet().commitEdit(SheetCol::JSBDS, 2, u"2*3"_s);
     w.grid()->setCurrentCell(SheetCol::JSBDS, 2);
     w.form.setModified(false);
-    w.form.actAddSign->trigger();
+    w.form.toggleSignAction->trigger();
     QCOMPARE(w.cell(SheetCol::JSBDS, 2), u"-(2*3)=-6"_s);
     QVERIFY(w.form.isModified());
     w.form.setModified(false); // as a save does
-    w.form.actUndo->trigger();
+    w.form.undoAction->trigger();
     QCOMPARE(w.cell(SheetCol::JSBDS, 2), u"2*3=6"_s);
     QVERIFY(w.form.isModified());
     w.form.setModified(false);
-    w.form.actReDo->trigger();
+    w.form.redoAction->trigger();
     QVERIFY(w.form.isModified());
-    QVERIFY(w.form.actSaveP->isEnabled());
+    QVERIFY(w.form.saveProjectAction->isEnabled());
 }
 
 void EditingWindowTest::labelMaintenanceRebuildsThePalette()
 {
     Window w;
     QVERIFY(w.start());
-    const int before = w.form.TBXToolbarBZ->buttonCount();
+    const int before = w.form.notesPalette->buttonCount();
     ModalWatchdog watchdog;
     // Cancel: nothing changes.
     watchdog.expectModal([](QWidget *modal) {
-        auto *form = qobject_cast<TDataMaintenanceFrm *>(modal);
+        auto *form = qobject_cast<LabelListDialog *>(modal);
         QVERIFY(form);
         form->btnAdd->click();
-        form->grdLabelList->item(form->grdLabelList->rowCount() - 1, 0)->setText(u"散水坡"_s);
+        form->labelTable->item(form->labelTable->rowCount() - 1, 0)->setText(u"散水坡"_s);
         form->btnCancel->click();
     });
-    w.form.acDataMaintenance->trigger();
-    QCOMPARE(w.form.TBXToolbarBZ->buttonCount(), before);
+    w.form.labelListAction->trigger();
+    QCOMPARE(w.form.notesPalette->buttonCount(), before);
     // OK: the file and the palette get the new label.
     watchdog.expectModal([](QWidget *modal) {
-        auto *form = qobject_cast<TDataMaintenanceFrm *>(modal);
+        auto *form = qobject_cast<LabelListDialog *>(modal);
         QVERIFY(form);
         form->btnAdd->click();
-        form->grdLabelList->item(form->grdLabelList->rowCount() - 1, 0)->setText(u" 散水坡 "_s);
+        form->labelTable->item(form->labelTable->rowCount() - 1, 0)->setText(u" 散水坡 "_s);
         form->btnOk->click();
     });
-    w.form.acDataMaintenance->trigger();
-    QCOMPARE(w.form.TBXToolbarBZ->buttonCount(), before + 1);
-    QVERIFY(button(w.form.TBXToolbarBZ, u"散水坡"_s));
+    w.form.labelListAction->trigger();
+    QCOMPARE(w.form.notesPalette->buttonCount(), before + 1);
+    QVERIFY(button(w.form.notesPalette, u"散水坡"_s));
     QCOMPARE(watchdog.failures(), QStringList());
     QVERIFY(w.clean());
 }
@@ -532,7 +532,7 @@ void EditingWindowTest::labelPaletteWithoutOrWithBrokenFile()
         Window w;
         QVERIFY(QFile::remove(w.folder.path(u"BaseData.xml"_s)));
         QVERIFY(w.start());
-        QCOMPARE(w.form.TBXToolbarBZ->buttonCount(), 0);
+        QCOMPARE(w.form.notesPalette->buttonCount(), 0);
         QVERIFY(w.clean());
     }
     Window w;
@@ -542,10 +542,10 @@ void EditingWindowTest::labelPaletteWithoutOrWithBrokenFile()
     file.close();
     QStringList labels;
     QString error;
-    QVERIFY(!LoadLabels(w.folder.programFolder(), labels, &error));
+    QVERIFY(!loadLabels(w.folder.programFolder(), labels, &error));
     w.platform.expectBox(error, Platform::Answer::Ok, u"错误"_s);
     QVERIFY(w.start());
-    QCOMPARE(w.form.TBXToolbarBZ->buttonCount(), 0);
+    QCOMPARE(w.form.notesPalette->buttonCount(), 0);
     QVERIFY(w.clean());
 }
 
@@ -565,7 +565,7 @@ void EditingWindowTest::rowColoursFollowKindAndErrorFlag()
     w.keys(u"B*2"_s);
     w.press(Qt::Key_Return);
     w.grid()->setCurrentCell(1, 2);
-    w.form.actAddCalcLine->trigger(); // row 2 summary; the faulty row is now row 4
+    w.form.summaryRowAction->trigger(); // row 2 summary; the faulty row is now row 4
     QCOMPARE(colour(3, 4), QColor(255, 0, 0));
     QCOMPARE(colour(1, 2), QColor(255, 255, 0));
     QCOMPARE(colour(1, 5), QColor(255, 255, 255));
@@ -604,7 +604,7 @@ void EditingWindowTest::alignments()
     const Qt::Alignment before = w.form.sheetModel().columnAlignment(col);
     w.form.setModified(false);
     w.grid()->setCurrentCell(col, 3);
-    QAction *actions[] = {w.form.actTaLeft, w.form.actTaCenter, w.form.actTaRight};
+    QAction *actions[] = {w.form.alignLeftAction, w.form.alignCenterAction, w.form.alignRightAction};
     actions[action]->trigger();
     const Qt::Alignment now = w.form.sheetModel().columnAlignment(col) & Qt::AlignHorizontal_Mask;
     if (alignment)
@@ -633,12 +633,12 @@ void EditingWindowTest::decimalLimits()
     w.keys(u"10/3"_s);
     w.press(Qt::Key_Return);
     w.grid()->setCurrentCell(1, 1);
-    w.form.actAddCalcLine->trigger(); // summary row 1 over 墙 in row 3
+    w.form.summaryRowAction->trigger(); // summary row 1 over 墙 in row 3
     QCOMPARE(w.cell(3, 3), u"10/3=3.33"_s);
     QCOMPARE(w.cell(3, 1), u"墙=3.33"_s);
     w.form.setModified(false);
 
-    w.form.actAddPoint->trigger();
+    w.form.moreDecimalsAction->trigger();
     QCOMPARE(s.XSW, 3);
     QCOMPARE(s.numberFormat, u"0.###"_s);
     QCOMPARE(w.cell(3, 3), u"10/3=3.333"_s);
@@ -647,33 +647,33 @@ void EditingWindowTest::decimalLimits()
     QVERIFY(w.form.isModified());
 
     // The setting follows undo and redo of the change, and later edits use it.
-    w.form.actUndo->trigger();
+    w.form.undoAction->trigger();
     QCOMPARE(w.cell(3, 3), u"10/3=3.33"_s);
     QCOMPARE(s.XSW, 2);
     QCOMPARE(s.numberFormat, u"0.##"_s);
     QCOMPARE(w.form.sheet().decimals(), 2);
-    w.form.actReDo->trigger();
+    w.form.redoAction->trigger();
     QCOMPARE(w.cell(3, 3), u"10/3=3.333"_s);
     QCOMPARE(s.XSW, 3);
-    w.form.actUndo->trigger();
+    w.form.undoAction->trigger();
     w.form.sheet().commitEdit(SheetCol::JSBDS, 4, u"1/3"_s);
     QCOMPARE(w.cell(3, 4), u"1/3=0.33"_s);
-    w.form.actAddPoint->trigger();
+    w.form.moreDecimalsAction->trigger();
 
     s.XSW = 7;
     w.form.setModified(false);
     w.platform.expectBox(u"小数位最多可以保留7位！"_s, Platform::Answer::Ok, u"提示"_s);
-    w.form.actAddPoint->trigger();
+    w.form.moreDecimalsAction->trigger();
     QCOMPARE(s.XSW, 7);
     QCOMPARE(w.cell(3, 3), u"10/3=3.333"_s);
     QVERIFY(!w.form.isModified());
 
     s.XSW = 1;
-    w.form.actDecPoint->trigger();
+    w.form.fewerDecimalsAction->trigger();
     QCOMPARE(s.XSW, 0);
     QCOMPARE(w.cell(3, 3), u"10/3=3"_s);
     w.platform.expectBox(u"小数位已经为0！"_s, Platform::Answer::Ok, u"提示"_s);
-    w.form.actDecPoint->trigger();
+    w.form.fewerDecimalsAction->trigger();
     QCOMPARE(s.XSW, 0);
     for (const auto &box : w.platform.shownBoxes())
         QCOMPARE(box.icon, Platform::Icon::Question);
@@ -686,42 +686,42 @@ void EditingWindowTest::fontViewTogglesAndStatusBar()
     QVERIFY(w.start());
     QFont chosen(u"Noto Sans CJK SC"_s, 14);
     w.platform.expectFont(chosen, true);
-    w.form.actSysFont->trigger();
+    w.form.fontAction->trigger();
     QCOMPARE(w.form.font().pointSize(), 14);
     QCOMPARE(w.grid()->font().pointSize(), 14);
     QFont other(u"Noto Serif CJK SC"_s, 20);
     w.platform.expectFont(other, false);
-    w.form.actSysFont->trigger();
+    w.form.fontAction->trigger();
     QCOMPARE(w.form.font().pointSize(), 14);
 
-    QVERIFY(w.form.tbxViewToolbar->isChecked());
-    w.form.tbxViewToolbar->trigger();
-    QVERIFY(w.form.tbxtlbrShortCut->isHidden());
-    w.form.tbxViewToolbar->trigger();
-    QVERIFY(!w.form.tbxtlbrShortCut->isHidden());
-    w.form.tbxViewStatusBar->trigger();
-    QVERIFY(w.form.StatusBar1->isHidden());
-    w.form.tbxViewStatusBar->trigger();
-    QVERIFY(!w.form.StatusBar1->isHidden());
+    QVERIFY(w.form.toolbarToggle->isChecked());
+    w.form.toolbarToggle->trigger();
+    QVERIFY(w.form.mainToolBar->isHidden());
+    w.form.toolbarToggle->trigger();
+    QVERIFY(!w.form.mainToolBar->isHidden());
+    w.form.statusBarToggle->trigger();
+    QVERIFY(w.form.statusBarWidget->isHidden());
+    w.form.statusBarToggle->trigger();
+    QVERIFY(!w.form.statusBarWidget->isHidden());
 
     // Hints in panel 1; the mouse over the sheet brings the help hint back.
-    w.form.actAddPoint->showStatusText(w.form.tbxtlbrShortCut);
-    QCOMPARE(w.form.StatusPanels[1]->text(), u"增加小数位"_s);
+    w.form.moreDecimalsAction->showStatusText(w.form.mainToolBar);
+    QCOMPARE(w.form.statusPanels[1]->text(), u"增加小数位"_s);
     QTest::mouseMove(w.grid()->viewport(), QPoint(50, 50));
-    QCOMPARE(w.form.StatusPanels[1]->text(), u" 查看帮助请按F1"_s);
+    QCOMPARE(w.form.statusPanels[1]->text(), u" 查看帮助请按F1"_s);
 
     // A double click opens the maker's address only within panel 2, ends included.
-    QWidget *panel2 = w.form.StatusPanels[2];
+    QWidget *panel2 = w.form.statusPanels[2];
     const int left = panel2->x();
     const int right = panel2->x() + panel2->width();
     const int y = panel2->y() + 2;
     for (int x : {left - 3, left, (left + right) / 2, right, right + 3})
-        QTest::mouseDClick(w.form.StatusBar1, Qt::LeftButton, {}, QPoint(x, y));
+        QTest::mouseDClick(w.form.statusBarWidget, Qt::LeftButton, {}, QPoint(x, y));
     QCOMPARE(w.platform.openedUrls().size(), 3);
     // A real double click lands on the panel itself and reaches the status bar from there.
     QTest::mouseDClick(panel2, Qt::LeftButton, {}, panel2->rect().center());
-    QTest::mouseDClick(w.form.StatusPanels[1], Qt::LeftButton, {},
-                       w.form.StatusPanels[1]->rect().center());
+    QTest::mouseDClick(w.form.statusPanels[1], Qt::LeftButton, {},
+                       w.form.statusPanels[1]->rect().center());
     QCOMPARE(w.platform.openedUrls().size(), 4);
     QCOMPARE(w.platform.openedUrls().first(), panel2->property("text").toString());
     QVERIFY(w.clean());

@@ -25,7 +25,7 @@ static const QString Prompt =
 
 void InputBoxTest::opensWithTextSelectedAndLongPromptWidensIt()
 {
-    TInputBoxForm box(u"表达式录入"_s, Prompt, u"-1.8[门窗洞]"_s);
+    InputBoxDialog box(u"表达式录入"_s, Prompt, u"-1.8[门窗洞]"_s);
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     QCOMPARE(box.windowTitle(), u"表达式录入"_s);
@@ -41,7 +41,7 @@ void InputBoxTest::opensWithTextSelectedAndLongPromptWidensIt()
     QCOMPARE(box.promptLabel()->heightForWidth(box.promptLabel()->width()),
              box.promptLabel()->heightForWidth(10000));
 
-    TInputBoxForm small(u"x"_s, u"短"_s, QString());
+    InputBoxDialog small(u"x"_s, u"短"_s, QString());
     QCOMPARE(small.width(), 250);
 }
 
@@ -69,7 +69,7 @@ void InputBoxTest::enterKeys()
     QFETCH(int, enters);
     QFETCH(bool, accepted);
     QFETCH(int, caret);
-    TInputBoxForm box(u"表达式录入"_s, Prompt, initial);
+    InputBoxDialog box(u"表达式录入"_s, Prompt, initial);
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     if (!reselect)
@@ -90,7 +90,7 @@ void InputBoxTest::okReturnsTextCancelReturnsEmpty()
 {
     test::ModalWatchdog watchdog;
     watchdog.expectModal([](QWidget *w) {
-        auto *box = qobject_cast<TInputBoxForm *>(w);
+        auto *box = qobject_cast<InputBoxDialog *>(w);
         QVERIFY(box);
         QTest::keyClicks(box->edit(), u"+2"_s);
         box->okButton()->click();
@@ -98,7 +98,7 @@ void InputBoxTest::okReturnsTextCancelReturnsEmpty()
     QCOMPARE(InputBox(u"表达式录入"_s, Prompt, u"-1"_s), u"+2"_s);
 
     watchdog.expectModal([](QWidget *w) {
-        auto *box = qobject_cast<TInputBoxForm *>(w);
+        auto *box = qobject_cast<InputBoxDialog *>(w);
         QVERIFY(box);
         QTest::keyClick(box->edit(), Qt::Key_Escape);
     });

@@ -1,5 +1,5 @@
-#include "datamaintenance.h"
 #include "labellist.h"
+#include "labellistdialog.h"
 #include "scriptedplatform.h"
 
 #include <QFile>
@@ -44,7 +44,7 @@ private:
     QStringList load(bool *ok = nullptr) const
     {
         QStringList labels{u"stale"_s};
-        const bool r = LoadLabels(m_folder, labels);
+        const bool r = loadLabels(m_folder, labels);
         if (ok)
             *ok = r;
         return labels;
@@ -65,7 +65,7 @@ void LabelsTest::cleanup() { m_dir.reset(); }
 void LabelsTest::shippedFileHoldsLabels()
 {
     QStringList labels;
-    QVERIFY(LoadLabels(test::stageFolder(), labels));
+    QVERIFY(loadLabels(test::stageFolder(), labels));
     QVERIFY(labels.size() >= 25);
     for (const QString &l : {u"门窗洞"_s, u"梁"_s, u"柱"_s, u"构造柱"_s, u"圈梁"_s, u"扣减"_s})
         QVERIFY2(labels.contains(l), qPrintable(l));
@@ -75,7 +75,7 @@ void LabelsTest::newFileHasNoDeclarationNorIndentation()
 {
     QCOMPARE(load(), QStringList()); // no file: empty list, and nothing is created
     QVERIFY(!QFile::exists(file()));
-    QVERIFY(WriteLabels(m_folder, {u"梁"_s, u"墙"_s}));
+    QVERIFY(writeLabels(m_folder, {u"梁"_s, u"墙"_s}));
     QCOMPARE(QString::fromUtf8(read()),
              u"<BaseData><Labels><Label>梁</Label><Label>墙</Label></Labels></BaseData>"_s);
     QCOMPARE(load(), (QStringList{u"梁"_s, u"墙"_s}));
@@ -129,7 +129,7 @@ void LabelsTest::readingAndRewriting()
     QCOMPARE(load(&ok), labels);
     QVERIFY(ok);
     QString error;
-    QVERIFY2(WriteLabels(m_folder, typed, &error), qPrintable(error));
+    QVERIFY2(writeLabels(m_folder, typed, &error), qPrintable(error));
     QCOMPARE(read(), after);
 }
 
@@ -139,26 +139,26 @@ void LabelsTest::malformedFileIsReportedAndLeftUntouched()
     write(broken);
     QStringList labels{u"stale"_s};
     QString error;
-    QVERIFY(!LoadLabels(m_folder, labels, &error));
+    QVERIFY(!loadLabels(m_folder, labels, &error));
     QVERIFY(labels.isEmpty());
     QVERIFY(error.contains(u"BaseData.xml"_s));
     error.clear();
-    QVERIFY(!WriteLabels(m_folder, {u"墙"_s}, &error));
+    QVERIFY(!writeLabels(m_folder, {u"墙"_s}, &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(read(), broken);
 }
 
-static QStringList gridTexts(const TDataMaintenanceFrm &form) { return form.rowTexts(); }
+static QStringList gridTexts(const LabelListDialog &form) { return form.rowTexts(); }
 
 void LabelsTest::dialogButtons()
 {
-    QVERIFY(WriteLabels(m_folder, {u"a"_s, u"b"_s, u"c"_s}));
+    QVERIFY(writeLabels(m_folder, {u"a"_s, u"b"_s, u"c"_s}));
     test::ScriptedPlatform platform(m_folder, {});
-    TDataMaintenanceFrm form(platform);
+    LabelListDialog form(platform);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.windowTitle(), u"数据维护"_s);
-    QTableWidget *grid = form.grdLabelList;
+    QTableWidget *grid = form.labelTable;
     QCOMPARE(gridTexts(form), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
 
     // state / action / expected
@@ -196,23 +196,23 @@ void LabelsTest::dialogOkWritesCancelDoesNot()
 {
     test::ScriptedPlatform platform(m_folder, {});
     {
-        TDataMaintenanceFrm form(platform);
+        LabelListDialog form(platform);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.btnAdd->click();
-        form.grdLabelList->item(0, 0)->setText(u"梁"_s);
+        form.labelTable->item(0, 0)->setText(u"梁"_s);
         form.btnCancel->click();
         QCOMPARE(form.result(), int(QDialog::Rejected));
     }
     QVERIFY(!QFile::exists(file()));
     {
-        TDataMaintenanceFrm form(platform);
+        LabelListDialog form(platform);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.btnAdd->click();
-        form.grdLabelList->item(0, 0)->setText(u" 梁 "_s);
+        form.labelTable->item(0, 0)->setText(u" 梁 "_s);
         form.btnAdd->click();
-        form.grdLabelList->item(1, 0)->setText(u"墙"_s);
+        form.labelTable->item(1, 0)->setText(u"墙"_s);
         form.btnOk->click();
         QCOMPARE(form.result(), int(QDialog::Accepted));
     }
@@ -226,17 +226,17 @@ void LabelsTest::dialogShowsErrorForMalformedFile()
     write(broken);
     QStringList labels;
     QString error;
-    QVERIFY(!LoadLabels(m_folder, labels, &error));
+    QVERIFY(!loadLabels(m_folder, labels, &error));
     QVERIFY(error.startsWith(u"文件“%1”不是有效的XML文件（第1行"_s.arg(file())));
     test::ScriptedPlatform platform(m_folder, {});
     platform.expectBox(error, Platform::Answer::Ok, u"错误"_s);
-    TDataMaintenanceFrm form(platform);
+    LabelListDialog form(platform);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.grdLabelList->rowCount(), 0);
+    QCOMPARE(form.labelTable->rowCount(), 0);
     // Confirming cannot write over the damaged file either.
     form.btnAdd->click();
-    form.grdLabelList->item(0, 0)->setText(u"梁"_s);
+    form.labelTable->item(0, 0)->setText(u"梁"_s);
     platform.expectBox(error, Platform::Answer::Ok, u"错误"_s);
     form.btnOk->click();
     QCOMPARE(read(), broken);

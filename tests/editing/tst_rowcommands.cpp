@@ -95,7 +95,7 @@ void RowCommandsTest::copiedRowsArePastedAboveTheCurrentRowWithAllColumns()
     QSignalSpy paste(cmd.get(), &RowCommands::pasteAvailable);
     QSignalSpy tree(cmd.get(), &RowCommands::summaryTreeChanged);
     // Rows 5 (a summary row, not the current one) and 6 copied.
-    cmd->actCopy(rows({5, 6}, 6));
+    cmd->copyAction(rows({5, 6}, 6));
     QCOMPARE(paste.count(), 1);
     QCOMPARE(m_clip.left(4), QByteArray::fromHex("11000000"));
     const auto copied = rowclipboard::decode(m_clip);
@@ -109,7 +109,7 @@ void RowCommandsTest::copiedRowsArePastedAboveTheCurrentRowWithAllColumns()
         return r;
     }();
     // Pasted above row 1: the pasted summary now heads the old row 1, which left no section.
-    cmd->actPaste(rows({1}));
+    cmd->pasteAction(rows({1}));
     QCOMPARE(f->cell(SheetCol::Kind, 1), u"2"_s);
     QCOMPARE(f->cell(SheetCol::Position, 1), u"二层"_s);
     QCOMPARE(f->cell(SheetCol::XMMC, 2), u"板"_s);
@@ -131,9 +131,9 @@ void RowCommandsTest::pastedRowsShowTheirPlainValueOrAreMarked()
     f->model.setCell(SheetCol::gcl, 3, u"36"_s);
     f->model.setCell(SheetCol::JSBDS, 4, u"2 3=23"_s);
     f->model.setCell(SheetCol::gcl, 4, u"23"_s);
-    cmd->actCopy(rows({3, 4}, 3));
+    cmd->copyAction(rows({3, 4}, 3));
     QSignalSpy notices(&f->sheet, &Sheet::notice);
-    cmd->actPaste(rows({7}));
+    cmd->pasteAction(rows({7}));
     QCOMPARE(f->cell(SheetCol::JSBDS, 7), u"2*3^2=18"_s);
     QCOMPARE(f->cell(SheetCol::gcl, 7), u"18"_s);
     QCOMPARE(f->cell(SheetCol::IsError, 7), u"0"_s);
@@ -164,9 +164,9 @@ void RowCommandsTest::copyAndCutRefuseTheCurrentSummaryRow()
     const QStringList before = f->snapshot();
     m_platform->expectBox(message, Platform::Answer::Ok, u"提示"_s);
     if (cut)
-        cmd->actCut(rows({2, 3}, 2));
+        cmd->cutAction(rows({2, 3}, 2));
     else
-        cmd->actCopy(rows({2, 3}, 2));
+        cmd->copyAction(rows({2, 3}, 2));
     QVERIFY(m_clip.isEmpty());
     QCOMPARE(f->snapshot(), before);
     QCOMPARE(m_platform->shownBoxes().first().icon, Platform::Icon::Question);
@@ -181,15 +181,15 @@ void RowCommandsTest::deleteRowAsksAndRecomputesItsSection()
     const QStringList before = f->snapshot();
     m_platform->expectBox(u"汇总行不能删除，请使用‘增加/取消工程量汇总行’！"_s,
                           Platform::Answer::Ok, u"提示"_s);
-    cmd->actDelLiine(at(3, 2));
+    cmd->deleteRowAction(at(3, 2));
     m_platform->expectBox(u"删除当前行确认？"_s, Platform::Answer::No, u"确认"_s);
-    cmd->actDelLiine(at(3, 3));
+    cmd->deleteRowAction(at(3, 3));
     QCOMPARE(f->snapshot(), before);
 
     QSignalSpy tree(cmd.get(), &RowCommands::summaryTreeChanged);
     QSignalSpy modified(cmd.get(), &RowCommands::modified);
     m_platform->expectBox(u"删除当前行确认？"_s, Platform::Answer::Yes, u"确认"_s);
-    cmd->actDelLiine(at(3, 3));
+    cmd->deleteRowAction(at(3, 3));
     QCOMPARE(f->cell(SheetCol::XMMC, 3), u"梁"_s);
     QCOMPARE(f->cell(SheetCol::JSBDS, 2), u"梁=1.5"_s);
     QCOMPARE(f->model.sheetRowCount(), 99);
@@ -225,7 +225,7 @@ void RowCommandsTest::deleteContent()
     QFETCH(QString, summary);
     QFETCH(QString, units);
     const QStringList before = f->snapshot();
-    cmd->actDelete(at(col, row));
+    cmd->clearCellsAction(at(col, row));
     QCOMPARE(f->cell(SheetCol::dw, 2), units);
     for (int c = 0; c < SheetCol::Count; ++c) {
         if (cleared.contains(QString::number(c)))
@@ -241,7 +241,7 @@ void RowCommandsTest::cutRecomputesTheSectionAndRemovesExactlyTheCutRows()
 {
     // Rows 3 and 6 selected on their own (not the rows between them).
     QSignalSpy tree(cmd.get(), &RowCommands::summaryTreeChanged);
-    cmd->actCut(rows({6, 3}, 3));
+    cmd->cutAction(rows({6, 3}, 3));
     QCOMPARE(f->cell(SheetCol::XMMC, 3), u"梁"_s);
     QCOMPARE(f->cell(SheetCol::Kind, 4), u"2"_s);
     QCOMPARE(f->cell(SheetCol::XMMC, 5), QString());
@@ -249,7 +249,7 @@ void RowCommandsTest::cutRecomputesTheSectionAndRemovesExactlyTheCutRows()
     QCOMPARE(f->cell(SheetCol::JSBDS, 4), QString());
     QCOMPARE(tree.count(), 1); // the summary row below moved up
     // The clipboard holds them in the grid's order; pasting brings both back.
-    cmd->actPaste(rows({5}));
+    cmd->pasteAction(rows({5}));
     QCOMPARE(f->cell(SheetCol::XMMC, 5), u"板"_s);
     QCOMPARE(f->cell(SheetCol::XMMC, 6), u"墙"_s);
     QCOMPARE(f->cell(SheetCol::JSBDS, 4), u"板=10\r\n墙=8.64"_s);
@@ -259,18 +259,18 @@ void RowCommandsTest::cutRecomputesTheSectionAndRemovesExactlyTheCutRows()
 void RowCommandsTest::cutOfASectionHeadMergesItIntoTheSectionAbove()
 {
     // Summary row 5 cut together with row 4 (the current row): row 6 joins section 2.
-    cmd->actCut(rows({4, 5}, 4));
+    cmd->cutAction(rows({4, 5}, 4));
     QCOMPARE(f->cell(SheetCol::XMMC, 4), u"板"_s);
     QCOMPARE(f->cell(SheetCol::JSBDS, 2), u"墙=8.64\r\n板=10"_s);
     QCOMPARE(f->cell(SheetCol::Kind, 2), u"2"_s);
-    QCOMPARE(f->sheet.FindSummaryRow(99), 2);
+    QCOMPARE(f->sheet.findSummaryRow(99), 2);
     QVERIFY(clean());
 }
 
 void RowCommandsTest::cutOfASectionsLastRowRecomputesThatSection()
 {
     // Row 4 (梁) is the last row of section 2; summary row 5 moves up into its place.
-    cmd->actCut(rows({4}));
+    cmd->cutAction(rows({4}));
     QCOMPARE(f->cell(SheetCol::Kind, 4), u"2"_s);
     QCOMPARE(f->cell(SheetCol::JSBDS, 2), u"墙=8.64"_s);
     QCOMPARE(f->cell(SheetCol::dw, 2), u"m2"_s);
@@ -285,7 +285,7 @@ void RowCommandsTest::cellsGoThroughTheSystemClipboard()
     block.col = 2;
     block.cells = QRect(2, 3, 2, 2); // columns 2..3 of rows 3..4
     QSignalSpy paste(cmd.get(), &RowCommands::pasteAvailable);
-    cmd->actCopy(block);
+    cmd->copyAction(block);
     QCOMPARE(paste.count(), 1);
     QVERIFY(m_clip.isEmpty());
     QCOMPARE(QGuiApplication::clipboard()->text(), u"墙\t3.6*2.4=8.64\r\n梁\t1.5=1.5"_s);
@@ -294,7 +294,7 @@ void RowCommandsTest::cellsGoThroughTheSystemClipboard()
     // evaluated, the quantities follow and the section's summary counts them under their
     // new names; all of it is one undo step.
     const QStringList beforePaste = f->snapshot();
-    cmd->actPaste(at(2, 6));
+    cmd->pasteAction(at(2, 6));
     QCOMPARE(f->cell(SheetCol::XMMC, 6), u"墙"_s);
     QCOMPARE(f->cell(SheetCol::JSBDS, 6), u"3.6*2.4=8.64"_s);
     QCOMPARE(f->cell(SheetCol::gcl, 6), u"8.64"_s);
@@ -308,14 +308,14 @@ void RowCommandsTest::cellsGoThroughTheSystemClipboard()
 
     // One cell with its old result: evaluated again into the row's quantity.
     QGuiApplication::clipboard()->setText(u"12.5*3.0-2.1*0.9*3=31.83"_s);
-    cmd->actPaste(at(3, 8));
+    cmd->pasteAction(at(3, 8));
     QCOMPARE(f->cell(SheetCol::JSBDS, 8), u"12.5*3.0-2.1*0.9*3=31.83"_s);
     QCOMPARE(f->cell(SheetCol::gcl, 8), u"31.83"_s);
 
     // A wide paste stops before the hidden columns and skips the quantity column; a pasted
     // reference name is registered.
     QGuiApplication::clipboard()->setText(u"7\tb\tc\tP1\te"_s);
-    cmd->actPaste(at(3, 10));
+    cmd->pasteAction(at(3, 10));
     QCOMPARE(f->cell(SheetCol::JSBDS, 10), u"7=7"_s);
     QCOMPARE(f->cell(SheetCol::gcl, 10), u"7"_s);
     QCOMPARE(f->cell(SheetCol::dw, 10), u"c"_s);
@@ -328,14 +328,14 @@ void RowCommandsTest::cellsGoThroughTheSystemClipboard()
     const QStringList before = f->snapshot();
     QSignalSpy modified(cmd.get(), &RowCommands::modified);
     QGuiApplication::clipboard()->clear();
-    cmd->actPaste(at(3, 6));
+    cmd->pasteAction(at(3, 6));
     QCOMPARE(f->snapshot(), before);
     QCOMPARE(modified.count(), 0);
 
     // With whole rows selected the row clipboard is used, even after a cell copy.
-    cmd->actCopy(rows({6}));
-    cmd->actCopy(at(1, 1));
-    cmd->actPaste(rows({20}));
+    cmd->copyAction(rows({6}));
+    cmd->copyAction(at(1, 1));
+    cmd->pasteAction(rows({20}));
     QCOMPARE(f->cell(SheetCol::XMMC, 20), u"墙"_s);
     QVERIFY(clean());
 }
@@ -360,7 +360,7 @@ void RowCommandsTest::largeCellPasteShowsProgress()
     for (int i = 1; i <= 300; ++i)
         lines << u"墙\t%1*2"_s.arg(i);
     QGuiApplication::clipboard()->setText(lines.join(u'\n'));
-    cmd->actPaste(at(2, 7));
+    cmd->pasteAction(at(2, 7));
     QCOMPARE(progress.log.value(0), u"数据处理中，请稍候..."_s);
     QVERIFY(!progress.isOpen());
     // The bar follows the share of the lines done, never going back.
@@ -395,7 +395,7 @@ void RowCommandsTest::cellPastePastTheLastRowAddsTheRowsItNeeds()
     for (int i = 1; i <= 1000; ++i)
         lines << u"项\t%1"_s.arg(i);
     QGuiApplication::clipboard()->setText(lines.join(u"\r\n"_s) + u"\r\n"_s);
-    cmd->actPaste(at(2, 27));
+    cmd->pasteAction(at(2, 27));
     QCOMPARE(f->model.lastRow(), 1026);
     QCOMPARE(f->cell(SheetCol::JSBDS, 1026), u"1000=1000"_s);
     QCOMPARE(f->cell(SheetCol::JSBDS, 5), u"板=10\r\n项=500500"_s);
@@ -434,7 +434,7 @@ void RowCommandsTest::quotedCellsPasteCellForCell()
     QFETCH(QString, clipboard);
     QFETCH(QStringList, cells);
     QGuiApplication::clipboard()->setText(clipboard);
-    cmd->actPaste(at(1, 9));
+    cmd->pasteAction(at(1, 9));
     const QStringList pasted{f->cell(1, 9), f->cell(2, 9), f->cell(1, 10), f->cell(2, 10)};
     QCOMPARE(pasted, cells);
     QCOMPARE(f->cell(1, 11) + f->cell(2, 11) + f->cell(3, 10), QString());
@@ -445,21 +445,21 @@ void RowCommandsTest::quotedCellsPasteCellForCell()
 void RowCommandsTest::copiedCellsWithLineBreaksTabsAndQuotesComeBackCellForCell()
 {
     f->content(7, u"柱"_s, u"2"_s, u"m3"_s);
-    f->sheet.RecalcSummary(5);
+    f->sheet.recalcSummary(5);
     f->model.setCell(SheetCol::Position, 6, u"东\t侧 \"甲\""_s);
     f->model.setCell(SheetCol::Position, 7, u"一行\r\n两行"_s);
     SheetSelection block;
     block.row = 5;
     block.col = 1;
     block.cells = QRect(1, 5, 5, 2); // columns 1..5 of the summary row 5 and row 6
-    cmd->actCopy(block);
+    cmd->copyAction(block);
     QCOMPARE(QGuiApplication::clipboard()->text(),
              u"二层\t计算汇总\t\"板=10\r\n柱=2\"\t\t\"m2\r\nm3\"\r\n"
              "\"东\t侧 \"\"甲\"\"\"\t板\t10=10\t10\tm2"_s);
 
     block.cells = QRect(1, 5, 1, 3); // the titles of rows 5 to 7
-    cmd->actCopy(block);
-    cmd->actPaste(at(1, 20));
+    cmd->copyAction(block);
+    cmd->pasteAction(at(1, 20));
     for (int r = 5; r <= 7; ++r)
         QCOMPARE(f->cell(SheetCol::Position, r + 15), f->cell(SheetCol::Position, r));
     QCOMPARE(f->cell(SheetCol::Position, 23), QString());
@@ -468,11 +468,11 @@ void RowCommandsTest::copiedCellsWithLineBreaksTabsAndQuotesComeBackCellForCell(
 void RowCommandsTest::summaryTreeFollowsEveryRowCommand()
 {
     QSignalSpy tree(cmd.get(), &RowCommands::summaryTreeChanged);
-    cmd->actInsertLine(at(1, 1));
+    cmd->insertRowAction(at(1, 1));
     QCOMPARE(tree.count(), 1);
-    cmd->actCut(rows({4}));
+    cmd->cutAction(rows({4}));
     QCOMPARE(tree.count(), 2);
-    cmd->actPaste(rows({1})); // a content row: no summary row among the pasted ones
+    cmd->pasteAction(rows({1})); // a content row: no summary row among the pasted ones
     QCOMPARE(tree.count(), 3);
     QCOMPARE(f->sheet.summaryNodes().first().row, 4);
     QVERIFY(clean());
@@ -482,9 +482,9 @@ void RowCommandsTest::pasteWithoutValidRowClipboardPastesNothing()
 {
     const QStringList before = f->snapshot();
     QSignalSpy modified(cmd.get(), &RowCommands::modified);
-    cmd->actPaste(rows({3}));
+    cmd->pasteAction(rows({3}));
     m_clip = "RowCopyStreamSIGX";
-    cmd->actPaste(rows({3}));
+    cmd->pasteAction(rows({3}));
     QCOMPARE(f->snapshot(), before);
     QCOMPARE(modified.count(), 0);
     QCOMPARE(f->model.undoStack()->count(), 0);
@@ -498,16 +498,16 @@ void RowCommandsTest::everyCommandUndoesAndRedoesWithItsSummaries()
         std::function<void()> run;
     };
     const QList<Step> steps{
-        {"insert", [&] { cmd->actInsertLine(at(2, 3)); }},
+        {"insert", [&] { cmd->insertRowAction(at(2, 3)); }},
         {"delete row", [&] {
              m_platform->expectBox(u"删除当前行确认？"_s, Platform::Answer::Yes);
-             cmd->actDelLiine(at(2, 3));
+             cmd->deleteRowAction(at(2, 3));
          }},
-        {"delete content", [&] { cmd->actDelete(at(3, 4)); }},
-        {"cut", [&] { cmd->actCut(rows({4, 5}, 4)); }},
+        {"delete content", [&] { cmd->clearCellsAction(at(3, 4)); }},
+        {"cut", [&] { cmd->cutAction(rows({4, 5}, 4)); }},
         {"copy and paste", [&] {
-             cmd->actCopy(rows({1}));
-             cmd->actPaste(rows({3}));
+             cmd->copyAction(rows({1}));
+             cmd->pasteAction(rows({3}));
          }},
         {"cell edit", [&] { f->sheet.commitEdit(SheetCol::JSBDS, 3, u"100"_s); }},
     };
@@ -521,14 +521,14 @@ void RowCommandsTest::everyCommandUndoesAndRedoesWithItsSummaries()
     // Each undo and redo changes the sheet, so each modifies the project (as after a save).
     QSignalSpy modified(cmd.get(), &RowCommands::modified);
     for (qsizetype i = states.size() - 2; i >= 0; --i) {
-        cmd->actUndo();
+        cmd->undoAction();
         QVERIFY2(f->snapshot() == states.at(i), steps.at(i).name);
     }
     QCOMPARE(modified.count(), steps.size());
-    cmd->actUndo(); // nothing left to undo: no change
+    cmd->undoAction(); // nothing left to undo: no change
     QCOMPARE(modified.count(), steps.size());
     for (qsizetype i = 1; i < states.size(); ++i) {
-        cmd->actReDo();
+        cmd->redoAction();
         QVERIFY2(f->snapshot() == states.at(i), steps.at(i - 1).name);
     }
     QCOMPARE(modified.count(), 2 * steps.size());
@@ -547,10 +547,10 @@ void RowCommandsTest::expressionCommands()
     });
     f->model.setCell(SheetCol::JSBDS, 3, u"3.6*2.4=1"_s);
 
-    expr.actAddSign(3);
+    expr.toggleSignAction(3);
     QCOMPARE(f->cell(SheetCol::JSBDS, 3), u"-(3.6*2.4)=-8.64"_s);
     QCOMPARE(f->cell(SheetCol::JSBDS, 2), u"墙=-8.64\r\n梁=1.5"_s);
-    expr.actAddSign(3);
+    expr.toggleSignAction(3);
     QCOMPARE(f->cell(SheetCol::JSBDS, 3), u"3.6*2.4=8.64"_s);
 
     // Every change of the row modifies the project; a cancelled append that changes
@@ -558,7 +558,7 @@ void RowCommandsTest::expressionCommands()
     QSignalSpy modified(&expr, &ExprCommands::modified);
     QCOMPARE(modified.count(), 0);
     answers << u"-1.8[门窗洞]"_s;
-    expr.actAddFomula(3);
+    expr.appendExpressionAction(3);
     QCOMPARE(modified.count(), 1);
     QCOMPARE(f->cell(SheetCol::JSBDS, 3), u"(3.6*2.4)-1.8[门窗洞]=6.84"_s);
     QCOMPARE(f->cell(SheetCol::gcl, 3), u"6.84"_s);
@@ -566,12 +566,12 @@ void RowCommandsTest::expressionCommands()
     QCOMPARE(lastTerm, u"-1.8[门窗洞]"_s);
 
     answers << u"-1.8[门窗洞]"_s;
-    expr.actDecFomula(3);
+    expr.removeFromExpressionAction(3);
     QCOMPARE(f->cell(SheetCol::JSBDS, 3), u"(3.6*2.4)=8.64"_s);
 
     answers << QString(); // cancelled: the expression is only evaluated again
     modified.clear();
-    expr.actAddFomula(3);
+    expr.appendExpressionAction(3);
     QCOMPARE(modified.count(), 0);
     QCOMPARE(f->cell(SheetCol::JSBDS, 3), u"(3.6*2.4)=8.64"_s);
     QCOMPARE(lastTerm, u"-1.8[门窗洞]"_s);
@@ -581,7 +581,7 @@ void RowCommandsTest::expressionCommands()
     // Three decimals whatever the setting; a row that evaluates loses its error mark.
     f->model.setCell(SheetCol::JSBDS, 4, u"1/3"_s);
     f->model.setCell(SheetCol::IsError, 4, u"1"_s);
-    expr.actAddSign(4);
+    expr.toggleSignAction(4);
     QCOMPARE(f->cell(SheetCol::JSBDS, 4), u"-(1/3)=-0.333"_s);
     QCOMPARE(f->cell(SheetCol::gcl, 4), u"-0.333"_s);
     QCOMPARE(f->cell(SheetCol::IsError, 4), u"0"_s);
@@ -596,7 +596,7 @@ void RowCommandsTest::expressionCommands()
     // row is marked with the reason in a notice.
     QSignalSpy notices(&f->sheet, &Sheet::notice);
     f->model.setCell(SheetCol::JSBDS, 6, u"Q*2+1=1"_s);
-    expr.actAddSign(6);
+    expr.toggleSignAction(6);
     QCOMPARE(f->cell(SheetCol::JSBDS, 6), u"-(Q*2+1)=0"_s);
     QCOMPARE(f->cell(SheetCol::gcl, 6), u"0"_s);
     QCOMPARE(f->cell(SheetCol::IsError, 6), u"1"_s);
@@ -609,22 +609,22 @@ void RowCommandsTest::expressionCommands()
     // quantity 0, counted as 0, and a notice says why. The whole-sheet pass keeps it so.
     f->model.setCell(SheetCol::JSBDS, 3, u"3.6*2.4=8.64"_s);
     answers << u"-1 5*2"_s;
-    expr.actAddFomula(3);
+    expr.appendExpressionAction(3);
     QCOMPARE(f->cell(SheetCol::gcl, 3), u"0"_s);
     QCOMPARE(f->cell(SheetCol::IsError, 3), u"1"_s);
     QCOMPARE(f->cell(SheetCol::JSBDS, 2), u"墙=0\r\n梁=1.5"_s);
     QCOMPARE(notices.count(), 2);
-    f->sheet.RecalcAll();
+    f->sheet.recalcAll();
     QCOMPARE(f->cell(SheetCol::gcl, 3), u"0"_s);
     QCOMPARE(f->cell(SheetCol::IsError, 3), u"1"_s);
     // Toggling the sign of such a row keeps it an error row with quantity 0.
-    expr.actAddSign(3);
+    expr.toggleSignAction(3);
     QCOMPARE(f->cell(SheetCol::gcl, 3), u"0"_s);
     QCOMPARE(f->cell(SheetCol::IsError, 3), u"1"_s);
     // Mended by the next term: the mark goes.
     answers << u"*1"_s;
     f->model.setCell(SheetCol::JSBDS, 3, u"3.6*2.4=0"_s);
-    expr.actAddFomula(3);
+    expr.appendExpressionAction(3);
     QCOMPARE(f->cell(SheetCol::JSBDS, 3), u"(3.6*2.4)*1=8.64"_s);
     QCOMPARE(f->cell(SheetCol::IsError, 3), u"0"_s);
 }
@@ -638,10 +638,10 @@ void RowCommandsTest::expressionCommandsLeaveSummaryAndEmptyRowsAlone()
         return QString();
     });
     const QStringList before = f->snapshot();
-    expr.actAddSign(2);
-    expr.actAddFomula(5);
-    expr.actDecFomula(2);
-    expr.actAddFomula(10); // empty expression: nothing asked
+    expr.toggleSignAction(2);
+    expr.appendExpressionAction(5);
+    expr.removeFromExpressionAction(2);
+    expr.appendExpressionAction(10); // empty expression: nothing asked
     QCOMPARE(f->snapshot(), before);
 }
 

@@ -6,7 +6,7 @@
 // fail where muParser finds no value (division by zero and powers without a finite value are
 // checked functions there, so that an infinity cannot vanish in a later step); texts with a deliberate fault (two numbers with only a
 // blank, a note or a comma between them, an operator without operand) must fail.
-#include "fomula.h"
+#include "evaluator.h"
 
 #include <QTest>
 #include <muParser.h>
@@ -212,7 +212,7 @@ private Q_SLOTS:
 void TestPlainReading::agreesWithMuParser()
 {
     double L1 = 3.6, QT2 = 0.24, A = 12.5;
-    tfomula f;
+    Evaluator f;
     f.setShowmessages(false);
     f.setParam(2, u"L1"_s, L1);
     f.setParam(3, u"QT2"_s, QT2);
@@ -246,7 +246,7 @@ void TestPlainReading::agreesWithMuParser()
         const Pair pair = gen.expression(fault);
         const QString typed = QString::fromStdString(pair.typed);
         f.setExpression(typed);
-        const double got = f.resultnum();
+        const double got = f.calculate();
         const bool marked = f.failed() || f.undeclared();
         if (fault) {
             ++faults;

@@ -1,6 +1,6 @@
 // Tests of the text helpers and the message helpers on the platform layer,
 // including the evaluator's messages shown through ShowInfo.
-#include "fomula.h"
+#include "evaluator.h"
 #include "messages.h"
 #include "scriptedplatform.h"
 #include "texthelpers.h"
@@ -126,7 +126,7 @@ void TestTextHelpers::showInfoAndAskConfirm()
 void TestTextHelpers::evaluatorMessagesThroughPlatform()
 {
     test::ScriptedPlatform platform{QString(), QString()};
-    tfomula f;
+    Evaluator f;
     f.onMessage = [&](const QString &text) { ShowInfo(platform, nullptr, text); };
     platform.expectBox(u"公式不正确.请检查参数值或公式"_s, Platform::Answer::Ok, u"提示"_s);
     platform.expectBox(u"Lz  变量没有声明.计算机将它视为零"_s, Platform::Answer::Ok, u"提示"_s);
@@ -135,7 +135,7 @@ void TestTextHelpers::evaluatorMessagesThroughPlatform()
     platform.expectBox(u"公式不正确.请检查参数值或公式"_s, Platform::Answer::Ok, u"提示"_s);
     for (const char *e : {"12/(1-1)", "Lz+1", "arcsin(1.5)"}) {
         f.setExpression(QString::fromLatin1(e));
-        f.resultnum();
+        f.calculate();
     }
     QVERIFY2(platform.clean(), qPrintable(platform.report()));
     for (const auto &box : platform.shownBoxes())
@@ -145,7 +145,7 @@ void TestTextHelpers::evaluatorMessagesThroughPlatform()
     f.setShowmessages(false);
     for (const char *e : {"12/(1-1)", "Lz+1", "arcsin(1.5)"}) {
         f.setExpression(QString::fromLatin1(e));
-        f.resultnum();
+        f.calculate();
     }
     QCOMPARE(platform.shownBoxes().size(), 4);
 }

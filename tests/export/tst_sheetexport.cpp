@@ -2,7 +2,7 @@
 // script; the files read back by xlrd and openpyxl. Also the sheetexport tool on a saved
 // project.
 #include "displayformat.h"
-#include "mainunit.h"
+#include "mainwindow.h"
 #include "readback.h"
 #include "scriptedplatform.h"
 #include "sheetexportcommand.h"
@@ -32,9 +32,9 @@ struct Window
 {
     Window() : platform(folder.programFolder(), folder.systemDirectory()), form(platform)
     {
-        QVERIFY(form.FormCreate());
+        QVERIFY(form.initialize());
         form.show();
-        form.actNewP->trigger();
+        form.newProjectAction->trigger();
     }
     QString file(const QString &name) const { return folder.programFolder() + u"我的文件/"_s + name; }
     void type(int col, int row, const QString &text) { form.sheet().commitEdit(col, row, text); }
@@ -50,18 +50,18 @@ struct Window
         type(SheetCol::YinYong, 2, u"Q1"_s);
         type(SheetCol::XMMC, 3, u"混凝土"_s);
         type(SheetCol::JSBDS, 3, u"3*("_s);
-        form.sheet().AddCalcLine(1);
+        form.sheet().toggleSummaryRow(1);
         displayformat::alignColumn(form.sheetModel(), form.settings(), SheetCol::XMMC, 2);
     }
     void exportAs(const QString &path, const QString &filter = Xls)
     {
         platform.expectSaveFileOfType(path, filter);
-        form.actSaveToExcel->trigger();
+        form.exportExcelAction->trigger();
     }
 
     TempProgramFolder folder;
     ScriptedPlatform platform;
-    TFCMainForm form;
+    MainWindow form;
 };
 
 QString asWritten(QString text)
@@ -182,13 +182,13 @@ void TestSheetExport::replaceQuestionNoReturnsToTheDialog()
     w.platform.expectSaveFileOfType(w.file(u"旧"_s), Xls);
     w.platform.expectBox(question, Platform::Answer::No, u"导出为Excel"_s);
     w.platform.expectSaveFileOfType({}, Xls);
-    w.form.actSaveToExcel->trigger();
+    w.form.exportExcelAction->trigger();
     VERIFY_SCRIPT(w);
     QCOMPARE(contents(path), QByteArray("old"));
 
     w.platform.expectSaveFileOfType(path, Xls);
     w.platform.expectBox(question, Platform::Answer::Yes);
-    w.form.actSaveToExcel->trigger();
+    w.form.exportExcelAction->trigger();
     VERIFY_SCRIPT(w);
     QCOMPARE(cellOf(readBook(path), 0, 1)[u"value"_s].toString(), u"砖墙"_s);
 }
@@ -299,14 +299,14 @@ void TestSheetExport::sheetLongerThanXlsHoldsIsOfferedAsXlsx()
     // No: nothing is written.
     w.platform.expectSaveFileOfType(w.file(u"长表.xls"_s), Xls);
     w.platform.expectBox(offer, Platform::Answer::No, u"提示"_s);
-    w.form.actSaveToExcel->trigger();
+    w.form.exportExcelAction->trigger();
     VERIFY_SCRIPT(w);
     QVERIFY(!QFile::exists(w.file(u"长表.xls"_s)));
     QVERIFY(!QFile::exists(w.file(u"长表.xlsx"_s)));
 
     w.platform.expectSaveFileOfType(w.file(u"长表.xls"_s), Xls);
     w.platform.expectBox(offer, Platform::Answer::Yes, u"提示"_s);
-    w.form.actSaveToExcel->trigger();
+    w.form.exportExcelAction->trigger();
     VERIFY_SCRIPT(w);
     QVERIFY(!QFile::exists(w.file(u"长表.xls"_s)));
     const QJsonObject s = readBook(w.file(u"长表.xlsx"_s));
@@ -329,7 +329,7 @@ void TestSheetExport::unwritableTargetShowsAnErrorAndKeepsTheFile()
     w.platform.expectBox(u"%1 已存在。\n要替换它吗？"_s.arg(path), Platform::Answer::Yes);
     w.platform.expectBox(u"无法写入文件“%1”：文件是只读的，或者没有写入权限。"_s.arg(path),
                          Platform::Answer::Ok, u"错误"_s);
-    w.form.actSaveToExcel->trigger();
+    w.form.exportExcelAction->trigger();
     VERIFY_SCRIPT(w);
     QCOMPARE(w.platform.shownBoxes().last().icon, Platform::Icon::Error);
     QCOMPARE(contents(path), QByteArray("old"));
@@ -344,7 +344,7 @@ void TestSheetExport::toolWritesASavedProject()
     const QString project = w.file(u"工程.jsg"_s);
     w.platform.expectSaveFile(project);
     w.platform.expectBox(u"文件保存成功！"_s);
-    w.form.actSaveP->trigger();
+    w.form.saveProjectAction->trigger();
     VERIFY_SCRIPT(w);
 
     auto runTool = [&w](const QString &in, const QString &out, QString *message) {
@@ -360,7 +360,7 @@ void TestSheetExport::toolWritesASavedProject()
     QCOMPARE(runTool(project, out, &message), 0);
     // The same values as the window's own export of the project once it is opened again.
     w.platform.expectOpenFile(project);
-    w.form.actOpenP->trigger();
+    w.form.openProjectAction->trigger();
     w.exportAs(w.file(u"窗口.xls"_s));
     VERIFY_SCRIPT(w);
     const QJsonObject s = readBook(out);

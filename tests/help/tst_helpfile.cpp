@@ -1,10 +1,10 @@
 // The committed help.chm against the pages it is compiled from, and the links inside it.
 #include "chmfile.h"
-#include "fomula.h"
+#include "evaluator.h"
 #include "numberformat.h"
-#include "texthelpers.h"
 #include "platform.h"
 #include "scriptedplatform.h"
+#include "texthelpers.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -162,10 +162,10 @@ void HelpFileTest::everyWorkedExampleGivesTheResultItShows()
             QString input = ToHalfWidth(expression);
             if (const qsizetype eq = input.indexOf(u'='); eq >= 0)
                 input.truncate(eq);
-            tfomula f;
+            Evaluator f;
             f.setShowmessages(false);
             f.setExpression(input);
-            const double value = f.resultnum();
+            const double value = f.calculate();
             const QString shown = f.failed() || f.undeclared() ? u"错误"_s : formatQuantity(value, 2);
             if (shown != m.captured(2))
                 wrong.append(page + u": "_s + expression + u" gives "_s + shown + u", page says "_s

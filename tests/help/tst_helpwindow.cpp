@@ -1,7 +1,7 @@
 // The help window on the shipped help file, and how the main window opens it.
 #include "chmfile.h"
 #include "helpwindow.h"
-#include "mainunit.h"
+#include "mainwindow.h"
 #include "scriptedplatform.h"
 #include "sheetview.h"
 
@@ -217,15 +217,15 @@ void HelpWindowTest::f1AndTheMenuOpenOneWindowFromTheMainWindow()
     const QString path = folder.path(u"help.chm"_s);
     QFile::remove(path);
     test::ScriptedPlatform platform(folder.programFolder(), folder.systemDirectory());
-    TFCMainForm form(platform);
-    QVERIFY(form.FormCreate());
+    MainWindow form(platform);
+    QVERIFY(form.initialize());
     form.openBlankSheet();
     form.show();
 
     // No help file in the program folder: the window says so itself, once per request.
     platform.expectBox(u"帮助文件丢失或已损坏，无法打开：\n"_s + QDir::toNativeSeparators(path),
                        Platform::Answer::Ok, u"错误"_s);
-    form.actHelp->trigger();
+    form.helpAction->trigger();
     QVERIFY(!form.findChild<HelpWindow *>());
     QVERIFY2(platform.clean(), qPrintable(platform.report()));
 
@@ -243,8 +243,8 @@ void HelpWindowTest::f1AndTheMenuOpenOneWindowFromTheMainWindow()
     // ...and F1 again, or the menu, raises the same window where it was left.
     w->browser()->setSource(QUrl(u"chm:///expr.html"_s));
     w->showMinimized();
-    QTest::keyClick(form.TreeView1, Qt::Key_F1, Qt::ControlModifier);
-    form.actHelp->trigger();
+    QTest::keyClick(form.summaryTree, Qt::Key_F1, Qt::ControlModifier);
+    form.helpAction->trigger();
     QCOMPARE(form.findChildren<HelpWindow *>().size(), 1);
     QVERIFY(!w->isMinimized());
     QCOMPARE(w->browser()->source(), QUrl(u"chm:///expr.html"_s));
@@ -253,7 +253,7 @@ void HelpWindowTest::f1AndTheMenuOpenOneWindowFromTheMainWindow()
     // Closed, it is freed; the next F1 opens a fresh one at the contents page.
     w->close();
     QTRY_VERIFY(form.findChildren<HelpWindow *>().isEmpty());
-    form.actHelp->trigger();
+    form.helpAction->trigger();
     QCOMPARE(form.findChildren<HelpWindow *>().size(), 1);
     QCOMPARE(form.findChild<HelpWindow *>()->browser()->documentTitle(), u"帮助目录"_s);
 

@@ -2,7 +2,7 @@
 // their one undo step, the element ids kept in the project file, and a refresh after the
 // model changed. Boxes and file dialogs are answered from a script.
 #include "importdialog.h"
-#include "mainunit.h"
+#include "mainwindow.h"
 #include "scriptedplatform.h"
 #include "sheetview.h"
 
@@ -63,7 +63,7 @@ struct Window
 
     TempProgramFolder folder;
     ScriptedPlatform platform;
-    TFCMainForm form;
+    MainWindow form;
     ModalWatchdog watchdog;
 };
 
@@ -132,18 +132,18 @@ private Q_SLOTS:
 void TestIfcImport::commandIsInTheDataMenuWhileAProjectIsOpen()
 {
     Window w;
-    QVERIFY(w.form.FormCreate());
+    QVERIFY(w.form.initialize());
     QAction *act = w.form.action(u"actImportIfc"_s);
     QVERIFY(act);
     QVERIFY(!act->isEnabled());
-    QVERIFY(w.form.tbxtlbrShortCut->actions().contains(act));
+    QVERIFY(w.form.mainToolBar->actions().contains(act));
     bool inDataMenu = false;
-    for (QAction *entry : w.form.TBXMainMenu->actions()) {
+    for (QAction *entry : w.form.mainMenu->actions()) {
         if (entry->menu() && entry->text() == u"数据(&D)")
             inDataMenu = entry->menu()->actions().contains(act);
     }
     QVERIFY(inDataMenu);
-    w.form.actNewP->trigger();
+    w.form.newProjectAction->trigger();
     QVERIFY(act->isEnabled());
     QCOMPARE(act->text(), u"从IFC模型导入…"_s);
 }
@@ -151,14 +151,14 @@ void TestIfcImport::commandIsInTheDataMenuWhileAProjectIsOpen()
 void TestIfcImport::importBelowTheCurrentRowAsOneStep()
 {
     Window w;
-    QVERIFY(w.form.FormCreate());
+    QVERIFY(w.form.initialize());
     w.form.show();
-    w.form.actNewP->trigger();
+    w.form.newProjectAction->trigger();
     w.type(SheetCol::Position, 1, u"手算"_s);
     w.type(SheetCol::XMMC, 1, u"墙体"_s);
     w.type(SheetCol::JSBDS, 1, u"1+1"_s);
     w.type(SheetCol::Position, 2, u"下面的行"_s);
-    w.form.EjunDataGrid1->setCurrentIndex(w.form.sheetModel().indexOf(SheetCol::Position, 1));
+    w.form.sheetView->setCurrentIndex(w.form.sheetModel().indexOf(SheetCol::Position, 1));
     const int steps = w.form.sheetModel().undoStack()->count();
 
     const QString file = writeModel(w, u"house.ifc"_s, modelText());
@@ -185,10 +185,10 @@ void TestIfcImport::importBelowTheCurrentRowAsOneStep()
     QVERIFY(w.form.isModified());
     // One step, and it goes whole.
     QCOMPARE(w.form.sheetModel().undoStack()->count(), steps + 1);
-    w.form.actUndo->trigger();
+    w.form.undoAction->trigger();
     QCOMPARE(w.rows(2, 2), QStringList{u"下面的行||||"_s});
     QVERIFY(w.form.sheetModel().elementId(3).isEmpty());
-    w.form.actReDo->trigger();
+    w.form.redoAction->trigger();
     QCOMPARE(w.rows(2, 12), ImportedIfc4);
     QCOMPARE(w.form.sheetModel().elementId(3), u"0Wall00000000000000001"_s);
 }
@@ -196,24 +196,24 @@ void TestIfcImport::importBelowTheCurrentRowAsOneStep()
 void TestIfcImport::elementIdsSurviveSaveAndOpen()
 {
     Window w;
-    QVERIFY(w.form.FormCreate());
+    QVERIFY(w.form.initialize());
     w.form.show();
-    w.form.actNewP->trigger();
-    w.form.EjunDataGrid1->setCurrentIndex(w.form.sheetModel().indexOf(SheetCol::Position, 1));
+    w.form.newProjectAction->trigger();
+    w.form.sheetView->setCurrentIndex(w.form.sheetModel().indexOf(SheetCol::Position, 1));
     w.importFile(writeModel(w, u"house.ifc"_s, modelText()), [](ifc::ImportDialog *d) { d->importButton()->click(); });
     QCOMPARE(w.form.sheetModel().elementId(2), u"0Wall00000000000000001"_s);
     const QString project = w.path(u"导入.jsg"_s);
     w.platform.expectSaveFile(project);
     w.platform.expectBox(u"文件保存成功！"_s, Platform::Answer::Ok, u"提示"_s);
-    w.form.actSaveP->trigger();
+    w.form.saveProjectAction->trigger();
     VERIFY_SCRIPT(w);
     // The rows' table is as every reader knows it; the ids sit in a table of their own.
     QCOMPARE(columnsOf(project, "ElementLinks"), (QStringList{u"RecordNo"_s, u"ElementId"_s}));
     QVERIFY(!columnsOf(project, "data").contains(u"ElementId"_s, Qt::CaseInsensitive));
 
-    w.form.actCloseP->trigger();
+    w.form.closeProjectAction->trigger();
     w.platform.expectOpenFile(project);
-    w.form.actOpenP->trigger();
+    w.form.openProjectAction->trigger();
     VERIFY_SCRIPT(w);
     // The empty first row is not stored: the ids follow their rows up.
     QCOMPARE(w.form.sheetModel().elementId(1), u"0Wall00000000000000001"_s);
@@ -224,13 +224,13 @@ void TestIfcImport::elementIdsSurviveSaveAndOpen()
 void TestIfcImport::refreshListsAndAppliesTheChanges()
 {
     Window w;
-    QVERIFY(w.form.FormCreate());
+    QVERIFY(w.form.initialize());
     w.form.show();
-    w.form.actNewP->trigger();
-    w.form.EjunDataGrid1->setCurrentIndex(w.form.sheetModel().indexOf(SheetCol::Position, 1));
+    w.form.newProjectAction->trigger();
+    w.form.sheetView->setCurrentIndex(w.form.sheetModel().indexOf(SheetCol::Position, 1));
     w.importFile(writeModel(w, u"house.ifc"_s, modelText()), [](ifc::ImportDialog *d) { d->importButton()->click(); });
     // A row typed by hand below the imported ones.
-    w.form.EjunDataGrid1->setCurrentIndex(w.form.sheetModel().indexOf(SheetCol::Position, 10));
+    w.form.sheetView->setCurrentIndex(w.form.sheetModel().indexOf(SheetCol::Position, 10));
     w.type(SheetCol::Position, 11, u"手算"_s);
     w.type(SheetCol::XMMC, 11, u"墙体"_s);
     w.type(SheetCol::JSBDS, 11, u"5.2*3.0*0.24"_s);
@@ -271,11 +271,11 @@ void TestIfcImport::refreshListsAndAppliesTheChanges()
     QCOMPARE(w.rows(12, 12), QStringList{u"手算|墙体|5.2*3.0*0.24=3.74|3.74|"_s});
     QVERIFY(w.form.sheetModel().elementId(12).isEmpty());
     QCOMPARE(w.form.sheetModel().undoStack()->count(), steps + 1);
-    w.form.actUndo->trigger();
+    w.form.undoAction->trigger();
     QCOMPARE(w.rows(1, 11), before);
 
     // Once the user has dealt with the removed element, the same model has nothing to do.
-    w.form.actReDo->trigger();
+    w.form.redoAction->trigger();
     w.form.sheetModel().deleteSheetRows(5);
     w.importFile(writeModel(w, u"house2.ifc"_s, revised), [](ifc::ImportDialog *d) { d->importButton()->click(); },
                  u"计算稿中已导入的行与模型一致，没有需要更新的行。"_s);
@@ -285,10 +285,10 @@ void TestIfcImport::refreshListsAndAppliesTheChanges()
 void TestIfcImport::itemNamesAreEditedAndKept()
 {
     Window w;
-    QVERIFY(w.form.FormCreate());
+    QVERIFY(w.form.initialize());
     w.form.show();
-    w.form.actNewP->trigger();
-    w.form.EjunDataGrid1->setCurrentIndex(w.form.sheetModel().indexOf(SheetCol::Position, 1));
+    w.form.newProjectAction->trigger();
+    w.form.sheetView->setCurrentIndex(w.form.sheetModel().indexOf(SheetCol::Position, 1));
     const QString file = writeModel(w, u"house.ifc"_s, modelText());
     w.importFile(file, [&w](ifc::ImportDialog *d) {
         w.watchdog.expectModal([](QWidget *modal) {
@@ -317,9 +317,9 @@ void TestIfcImport::itemNamesAreEditedAndKept()
 void TestIfcImport::damagedFileGivesAMessage()
 {
     Window w;
-    QVERIFY(w.form.FormCreate());
+    QVERIFY(w.form.initialize());
     w.form.show();
-    w.form.actNewP->trigger();
+    w.form.newProjectAction->trigger();
     QByteArray text = modelText();
     text.truncate(text.indexOf("#500="));
     const QString file = writeModel(w, u"cut.ifc"_s, text);

@@ -5,7 +5,7 @@
 #include "connection.h"
 #include "createadolink.h"
 #include "installedplatform.h"
-#include "mainunit.h"
+#include "mainwindow.h"
 #include "platform.h"
 #include "projectcommands.h"
 #include "singleinstance.h"
@@ -144,8 +144,8 @@ void TestLayout::installedSuiteRoundTrip()
     InstalledPlatform platform(layout.programFolder(), layout.installedDataFolder(),
                                layout.dataFolder(), layout.projectFolder());
     {
-        TFCMainForm form(platform);
-        QVERIFY(form.FormCreate());
+        MainWindow form(platform);
+        QVERIFY(form.initialize());
         QVERIFY(QDir(layout.projectFolder()).exists());
         QVERIFY(QFile::exists(layout.dataFolder() + u"SysData.qvg"_s));
         QVERIFY(QFile::exists(layout.dataFolder() + u"BaseData.xml"_s));

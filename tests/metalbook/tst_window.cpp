@@ -5,7 +5,7 @@
 #include "handbookfixture.h"
 #include "handbookgrid.h"
 #include "handbookpages.h"
-#include "wjscform.h"
+#include "handbookwindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -61,15 +61,15 @@ class HandbookWindowTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<HandbookFolder> m_env;
-    std::unique_ptr<TWJSCForm> m_form;
+    std::unique_ptr<HandbookWindow> m_form;
 
-    HandbookGridModel &grid() { return *m_form->EjunDataGrid1->gridModel(); }
+    HandbookGridModel &grid() { return *m_form->pageGrid->gridModel(); }
 
     void select(const QString &category, const QString &entry = {})
     {
-        QTreeWidgetItem *node = findNode(m_form->TreeView1, category, entry);
+        QTreeWidgetItem *node = findNode(m_form->entryTree, category, entry);
         QVERIFY2(node, qPrintable(category + u'/' + entry));
-        m_form->TreeView1->setCurrentItem(node);
+        m_form->entryTree->setCurrentItem(node);
     }
 
     void expectSaved() { m_env->platform.expectBox(u"数据保存成功！"_s, Platform::Answer::Ok, u"提示"_s); }
@@ -81,7 +81,7 @@ private Q_SLOTS:
     {
         m_env = std::make_unique<HandbookFolder>();
         QVERIFY(m_env->load());
-        m_form = std::make_unique<TWJSCForm>(m_env->platform);
+        m_form = std::make_unique<HandbookWindow>(m_env->platform);
         QVERIFY(m_form->isConnected());
     }
 
@@ -119,16 +119,16 @@ private Q_SLOTS:
         QCOMPARE(m_form->size(), QSize(964, 500));
         QCOMPARE(m_form->pos(), QPoint(35, 123));
         QCOMPARE(m_form->font().pixelSize(), 13);
-        QCOMPARE(m_form->TreeView1->indentation(), 19);
-        QCOMPARE(m_form->TreeView1->editTriggers(), QAbstractItemView::NoEditTriggers);
-        QCOMPARE(m_form->Button1->text(), u"保存"_s);
-        QCOMPARE(m_form->Button1->geometry(), QRect(699, 48, 75, 25));
-        QVERIFY(m_form->Button1->isHidden());
+        QCOMPARE(m_form->entryTree->indentation(), 19);
+        QCOMPARE(m_form->entryTree->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QCOMPARE(m_form->saveButton->text(), u"保存"_s);
+        QCOMPARE(m_form->saveButton->geometry(), QRect(699, 48, 75, 25));
+        QVERIFY(m_form->saveButton->isHidden());
         QCOMPARE(m_form->Label1->pos(), QPoint(16, 12));
         QCOMPARE(m_form->Label2->pos(), QPoint(16, 45));
         QVERIFY(m_form->Label1->text().isEmpty() && m_form->Label2->text().isEmpty());
         QCOMPARE(m_form->Panel2->height(), 81);
-        QVERIFY(m_form->ImageList1.size() >= 7);
+        QVERIFY(m_form->nodeIcons.size() >= 7);
         // An empty grid until an entry is chosen.
         QCOMPARE(grid().colCount(), 1);
         QCOMPARE(grid().gridRowCount(), 2);
@@ -136,16 +136,16 @@ private Q_SLOTS:
 
     void treeListsCategoriesWithTheirEntriesInStoredOrder()
     {
-        QTreeWidget *tree = m_form->TreeView1;
+        QTreeWidget *tree = m_form->entryTree;
         QStringList shape;
         for (int i = 0; i < tree->topLevelItemCount(); ++i) {
             QTreeWidgetItem *top = tree->topLevelItem(i);
-            QCOMPARE(top->data(0, TWJSCForm::ImageIndexRole).toInt(), 4);
-            QCOMPARE(top->data(0, TWJSCForm::SelectedIndexRole).toInt(), 6);
+            QCOMPARE(top->data(0, HandbookWindow::ImageIndexRole).toInt(), 4);
+            QCOMPARE(top->data(0, HandbookWindow::SelectedIndexRole).toInt(), 6);
             QStringList entries;
             for (int j = 0; j < top->childCount(); ++j) {
-                QCOMPARE(top->child(j)->data(0, TWJSCForm::ImageIndexRole).toInt(), 2);
-                QCOMPARE(top->child(j)->data(0, TWJSCForm::SelectedIndexRole).toInt(), 0);
+                QCOMPARE(top->child(j)->data(0, HandbookWindow::ImageIndexRole).toInt(), 2);
+                QCOMPARE(top->child(j)->data(0, HandbookWindow::SelectedIndexRole).toInt(), 0);
                 QCOMPARE(top->child(j)->childCount(), 0);
                 entries << top->child(j)->text(0);
             }
@@ -162,31 +162,31 @@ private Q_SLOTS:
     {
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        m_form->TreeView1->setFocus(Qt::TabFocusReason);
-        QVERIFY(m_form->TreeView1->currentItem());
+        m_form->entryTree->setFocus(Qt::TabFocusReason);
+        QVERIFY(m_form->entryTree->currentItem());
         QCOMPARE(grid().colCount(), 1);
         QCOMPARE(grid().gridRowCount(), 2);
-        QVERIFY(m_form->Button1->isHidden());
+        QVERIFY(m_form->saveButton->isHidden());
 
-        QTreeWidgetItem *first = m_form->TreeView1->currentItem();
-        const QRect rect = m_form->TreeView1->visualItemRect(first);
-        QTest::mouseClick(m_form->TreeView1->viewport(), Qt::LeftButton, {}, rect.center());
-        QCOMPARE(m_form->TreeView1->currentItem()->text(0), u"常用密度"_s);
+        QTreeWidgetItem *first = m_form->entryTree->currentItem();
+        const QRect rect = m_form->entryTree->visualItemRect(first);
+        QTest::mouseClick(m_form->entryTree->viewport(), Qt::LeftButton, {}, rect.center());
+        QCOMPARE(m_form->entryTree->currentItem()->text(0), u"常用密度"_s);
         QCOMPARE(headers(grid()), QStringList({u"类别"_s, u"材料名称"_s, u"密度(g/cm3)"_s}));
-        QVERIFY(m_form->Button1->isVisible());
+        QVERIFY(m_form->saveButton->isVisible());
         // The keyboard moves on from there.
-        QTest::keyClick(m_form->TreeView1, Qt::Key_Down);
-        QCOMPARE(m_form->TreeView1->currentItem()->text(0), u"常用型材计算公式"_s);
+        QTest::keyClick(m_form->entryTree, Qt::Key_Down);
+        QCOMPARE(m_form->entryTree->currentItem()->text(0), u"常用型材计算公式"_s);
         QCOMPARE(grid().colCount(), 5);
-        QVERIFY(m_form->Button1->isHidden());
+        QVERIFY(m_form->saveButton->isHidden());
     }
 
     void selectingACategoryShowsItsFirstEntry()
     {
         select(u"型钢"_s);
-        QCOMPARE(m_form->TreeView1->currentItem()->text(0), u"角钢"_s);
+        QCOMPARE(m_form->entryTree->currentItem()->text(0), u"角钢"_s);
         QCOMPARE(headers(grid()), QStringList({u"型号"_s, u"b"_s, u"P(g/cm3)"_s, u"G(kg/m)"_s}));
-        QVERIFY(m_form->Button1->isVisibleTo(m_form.get()));
+        QVERIFY(m_form->saveButton->isVisibleTo(m_form.get()));
     }
 
     void categoryWithoutEntriesAndOtherBasicEntriesChangeNothing()
@@ -194,12 +194,12 @@ private Q_SLOTS:
         select(u"基本资料"_s, u"常用型材计算公式"_s);
         const QStringList before = headers(grid());
         select(u"空类"_s);
-        QCOMPARE(m_form->TreeView1->currentItem()->text(0), u"空类"_s);
+        QCOMPARE(m_form->entryTree->currentItem()->text(0), u"空类"_s);
         QCOMPARE(headers(grid()), before);
-        QVERIFY(m_form->Button1->isHidden());
+        QVERIFY(m_form->saveButton->isHidden());
         select(u"基本资料"_s, u"说明"_s);
         QCOMPARE(headers(grid()), before);
-        QVERIFY(m_form->Button1->isHidden());
+        QVERIFY(m_form->saveButton->isHidden());
     }
 
     void densityPageListsSystemAndUserDensities()
@@ -215,7 +215,7 @@ private Q_SLOTS:
         QCOMPARE(gridRow(grid(), 2), QStringList({u"自定义"_s, u"木材"_s, u"0.5"_s}));
         QVERIFY(!grid().rowHasText(3));
         QCOMPARE(grid().gridRowCount(), 100);
-        QVERIFY(m_form->Button1->isVisibleTo(m_form.get()));
+        QVERIFY(m_form->saveButton->isVisibleTo(m_form.get()));
         QVERIFY(m_form->Label1->text().isEmpty());
     }
 
@@ -233,7 +233,7 @@ private Q_SLOTS:
         // Only the first occurrence goes, wherever it stands.
         QCOMPARE(grid().cell(4, 3), u"D-外径;尾"_s);
         QCOMPARE(grid().gridRowCount(), 6); // five formulas, not raised to 100
-        QVERIFY(m_form->Button1->isHidden());
+        QVERIFY(m_form->saveButton->isHidden());
         QVERIFY(m_form->Label1->text().isEmpty() && m_form->Label2->text().isEmpty());
     }
 
@@ -297,7 +297,7 @@ private Q_SLOTS:
         grid().setCell(1, 1, u"新"_s);
         m_env->platform.expectBox(u"列“oops”不是型材数据表的字段，数据未保存。"_s,
                                   Platform::Answer::Ok, u"错误"_s);
-        m_form->Button1Click();
+        m_form->saveEntry();
         checkClean();
         QCOMPARE(m_env->rows(u"select * from wjsc"_s), stored);
     }
@@ -323,7 +323,7 @@ private Q_SLOTS:
         grid().setCell(1, 7, u"系"_s);
         grid().setCell(3, 7, u"1.0"_s); // no name, but a density: kept as a user density
         expectSaved();
-        m_form->Button1Click();
+        m_form->saveEntry();
         checkClean();
         QCOMPARE(m_env->rows(u"select type, CLName, MiDu from CalcFomula where type >= 3"_s),
                  QStringList({u"3|钢材|7.85"_s, u"4|木材|0.5"_s, u"3|铝|2.7"_s, u"4||1.0"_s}));
@@ -350,7 +350,7 @@ private Q_SLOTS:
             uR"sql(select caption, "index", type, XH, b, "P(g/cm3)", "G(kg/m)" from wjsc where caption='角钢' and "index"=2)sql"_s;
         for (int round = 0; round < 2; ++round) { // a second save leaves the same rows
             expectSaved();
-            m_form->Button1Click();
+            m_form->saveEntry();
             checkClean();
             QCOMPARE(m_env->rows(sql).join(u','), expected);
         }
@@ -389,7 +389,7 @@ private Q_SLOTS:
         grid().setCell(2, 4, u"新行"_s);
         // The failure is reported instead of the success message.
         m_env->platform.expectErrorContaining(u"disk full"_s);
-        m_form->Button1Click();
+        m_form->saveEntry();
         QCOMPARE(m_env->platform.errorsShown().size(), 1);
         QCOMPARE(m_env->rows(stored), before);
     }
@@ -398,7 +398,7 @@ private Q_SLOTS:
     {
         m_form->show();
         select(u"基本资料"_s, u"常用密度"_s);
-        HandbookGridView *view = m_form->EjunDataGrid1;
+        HandbookGridView *view = m_form->pageGrid;
         auto typeAndEnter = [&](int gridRow, const QString &text) {
             view->setCurrentIndex(grid().index(gridRow - 1, 1));
             view->edit(view->currentIndex());
@@ -420,14 +420,14 @@ private Q_SLOTS:
         typeAndEnter(99, u"铝"_s); // no longer the last row
         QCOMPARE(grid().gridRowCount(), 101);
         // Other keys in the editor add nothing.
-        m_form->EjunDataGrid1EditKeyDown(Qt::Key_Tab);
+        m_form->handleGridEditKey(Qt::Key_Tab);
         QCOMPARE(grid().gridRowCount(), 101);
     }
 
     void cellBlocksCopyAndPasteThroughTheClipboard()
     {
         select(u"型钢"_s, u"角钢"_s);
-        HandbookGridView *view = m_form->EjunDataGrid1;
+        HandbookGridView *view = m_form->pageGrid;
         view->selectionModel()->select(QItemSelection(grid().index(0, 0), grid().index(1, 1)),
                                        QItemSelectionModel::ClearAndSelect);
         view->copySelection();

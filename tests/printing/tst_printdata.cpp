@@ -111,7 +111,7 @@ void TestPrintData::fillsTheRowsOfTheSelection()
     QFETCH(QStringList, records);
     Fixture f;
     fillSheet(f);
-    QCOMPARE(FillPrintData(f.model, f.connProj, selection), int(records.size()));
+    QCOMPARE(fillPrintData(f.model, f.connProj, selection), int(records.size()));
     QCOMPARE(f.printed(), records);
     if (selection == u"##"_s) {
         // Every field is copied from its column.
@@ -128,8 +128,8 @@ void TestPrintData::aSecondPrintLeavesOnlyItsRows()
 {
     Fixture f;
     fillSheet(f);
-    FillPrintData(f.model, f.connProj, u"##"_s);
-    FillPrintData(f.model, f.connProj, u"SLAB"_s);
+    fillPrintData(f.model, f.connProj, u"##"_s);
+    fillPrintData(f.model, f.connProj, u"SLAB"_s);
     QCOMPARE(f.printed(), QStringList{u"1|5层|3"_s});
 }
 
@@ -151,9 +151,9 @@ void TestPrintData::selectionIsStoredInItsStoredForm()
         QString stored;
     } cases[] = {{u"##"_s, u"1"_s}, {u"$$"_s, u"0"_s}, {u"基础"_s, u"基础"_s}, {QString(), QString()}};
     for (const auto &c : cases) {
-        StorePrintSelection(f.connSys, c.selection);
+        storePrintSelection(f.connSys, c.selection);
         QCOMPARE(f.connSys.scalar(u"select PrintContent from SysSets"_s).toString(), c.stored);
-        QCOMPARE(LoadSettings(f.connSys).PrintContent, c.selection);
+        QCOMPARE(loadSettings(f.connSys).PrintContent, c.selection);
     }
 }
 
@@ -161,15 +161,15 @@ void TestPrintData::databaseErrorsLeaveTheTableAsItWas()
 {
     Fixture f;
     fillSheet(f);
-    FillPrintData(f.model, f.connProj, u"SLAB"_s);
+    fillPrintData(f.model, f.connProj, u"SLAB"_s);
     // A quantity that is no number stops the fill; the earlier records stay.
     f.row(13, {u"8层"_s, u"SLAB"_s, u"x"_s, u"abc"_s});
-    QVERIFY_THROWS_EXCEPTION(db::Error, FillPrintData(f.model, f.connProj, u"SLAB"_s));
+    QVERIFY_THROWS_EXCEPTION(db::Error, fillPrintData(f.model, f.connProj, u"SLAB"_s));
     QCOMPARE(f.printed(), QStringList{u"1|5层|3"_s});
     // A project without the table: the data layer's error.
     f.connProj.exec(u"drop table PrintData"_s);
     try {
-        FillPrintData(f.model, f.connProj, u"##"_s);
+        fillPrintData(f.model, f.connProj, u"##"_s);
         QFAIL("no error");
     } catch (const db::Error &e) {
         QVERIFY(!e.text().isEmpty());

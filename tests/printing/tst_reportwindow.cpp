@@ -1,15 +1,15 @@
 // Printing on the real windows, offscreen: the print content dialog and the report window
 // through the main window's commands, the page strip, printing, page setup, the exports, and
 // the reportpdf tool on a saved project.
-#include "dqreportfrm.h"
-#include "mainunit.h"
-#include "printcontentunit.h"
+#include "mainwindow.h"
+#include "printcontentdialog.h"
 #include "printdata.h"
+#include "projectcommands.h"
+#include "readback.h"
 #include "reportfixture.h"
 #include "reportpainter.h"
-#include "projectcommands.h"
 #include "reportpreview.h"
-#include "readback.h"
+#include "reportwindow.h"
 #include "xlsworkbook.h"
 
 #include <QAction>
@@ -39,8 +39,8 @@ struct Window
 {
     Window() : platform(folder.programFolder(), folder.systemDirectory()), form(platform)
     {
-        if (form.FormCreate())
-            form.actNewP->trigger();
+        if (form.initialize())
+            form.newProjectAction->trigger();
     }
     // Sheet rows 1..n: position, item name alternating, a simple expression.
     void rows(int n, int from = 1)
@@ -58,16 +58,16 @@ struct Window
     }
     ReportSource source(Progress *progress = nullptr)
     {
-        return ReportSource{platform, form.ConnProj, form.settings(), form.projectHeader(),
+        return ReportSource{platform, form.projectDatabase, form.settings(), form.projectHeader(),
                             folder.programFolder(), progress, form.project().currentProject()};
     }
 
     TempProgramFolder folder;
     ScriptedPlatform platform;
-    TFCMainForm form;
+    MainWindow form;
 };
 
-QStringList printedItems(const TFrmdqReport &report)
+QStringList printedItems(const ReportWindow &report)
 {
     QStringList items;
     for (const report::ReportPage &p : report.prepared().pages) {
@@ -123,15 +123,15 @@ void TestReportWindow::printOpensTheReportWindow()
     w.rows(3);
     ModalWatchdog watchdog;
     watchdog.expectModal([](QWidget *modal) {
-        auto *report = qobject_cast<TFrmdqReport *>(modal);
+        auto *report = qobject_cast<ReportWindow *>(modal);
         QVERIFY(report);
         QCOMPARE(report->windowTitle(), u"报表打印"_s);
         QVERIFY(report->windowState() & Qt::WindowMaximized);
-        QCOMPARE(report->Panel1->height(), 41);
-        QVERIFY(report->frxPreview1->geometry().bottom() < report->Panel1->geometry().top());
+        QCOMPARE(report->buttonStrip->height(), 41);
+        QVERIFY(report->previewWidget->geometry().bottom() < report->buttonStrip->geometry().top());
         // The strip from left to right.
         QStringList texts;
-        QList<QWidget *> widgets = report->Panel1->findChildren<QWidget *>();
+        QList<QWidget *> widgets = report->buttonStrip->findChildren<QWidget *>();
         std::sort(widgets.begin(), widgets.end(),
                   [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
         for (QWidget *wid : widgets) {
@@ -150,7 +150,7 @@ void TestReportWindow::printOpensTheReportWindow()
                  (QStringList{u"砌体墙"_s, u"混凝土柱"_s, u"砌体墙"_s}));
         report->btnExit->click();
     });
-    w.form.actPrint->trigger();
+    w.form.printAction->trigger();
     QCOMPARE(watchdog.pending(), 0);
     QVERIFY(watchdog.failures().isEmpty());
     VERIFY_SCRIPT(w);
@@ -171,59 +171,59 @@ void TestReportWindow::printContentDialogStoresOrPrintsTheChoice()
 
     // The stored "##" is shown; choosing an item name and OK stores it.
     watchdog.expectModal([](QWidget *modal) {
-        auto *d = qobject_cast<TFrmSelectPrintNR *>(modal);
+        auto *d = qobject_cast<PrintContentDialog *>(modal);
         QVERIFY(d);
         QCOMPARE(d->windowTitle(), u"打印内容设置"_s);
         QCOMPARE(d->size(), QSize(406, 210));
-        QVERIFY(d->RadioButton1->isChecked());
-        QCOMPARE(d->RadioButton3->text(), u"仅打印\"项目名称\" ＝"_s);
-        QCOMPARE(d->ComboBox1->count(), 3);
-        QCOMPARE(d->ComboBox1->itemText(0), u"砌体墙"_s);
-        QCOMPARE(d->ComboBox1->currentIndex(), -1);
+        QVERIFY(d->allRowsButton->isChecked());
+        QCOMPARE(d->itemRowsButton->text(), u"仅打印\"项目名称\" ＝"_s);
+        QCOMPARE(d->itemNameList->count(), 3);
+        QCOMPARE(d->itemNameList->itemText(0), u"砌体墙"_s);
+        QCOMPARE(d->itemNameList->currentIndex(), -1);
         // Choosing from the list chooses its radio button.
-        d->ComboBox1->setFocus();
-        QTest::keyClick(d->ComboBox1, Qt::Key_End);
-        QVERIFY(d->RadioButton3->isChecked());
-        QTest::keyClick(d->ComboBox1, Qt::Key_Up);
-        QCOMPARE(d->ComboBox1->currentIndex(), 1);
-        d->BitBtnOK->click();
+        d->itemNameList->setFocus();
+        QTest::keyClick(d->itemNameList, Qt::Key_End);
+        QVERIFY(d->itemRowsButton->isChecked());
+        QTest::keyClick(d->itemNameList, Qt::Key_Up);
+        QCOMPARE(d->itemNameList->currentIndex(), 1);
+        d->okButton->click();
     });
-    w.form.actPrintD->trigger();
+    w.form.printContentAction->trigger();
     QCOMPARE(w.form.settings().PrintContent, u"混凝土柱"_s);
-    QCOMPARE(w.form.ConnSys.scalar(u"select PrintContent from SysSets"_s).toString(),
+    QCOMPARE(w.form.systemDatabase.scalar(u"select PrintContent from SysSets"_s).toString(),
              u"混凝土柱"_s);
 
     // "打 印..." prints the changed choice without storing it; the dialog stays open.
     watchdog.expectModal([](QWidget *modal) {
-        auto *d = qobject_cast<TFrmSelectPrintNR *>(modal);
+        auto *d = qobject_cast<PrintContentDialog *>(modal);
         QVERIFY(d);
-        QVERIFY(d->RadioButton3->isChecked());
-        QCOMPARE(d->ComboBox1->currentText(), u"混凝土柱"_s);
-        d->RadioButton2->setChecked(true);
-        clickLater(d->BitBtnPrint);
+        QVERIFY(d->itemRowsButton->isChecked());
+        QCOMPARE(d->itemNameList->currentText(), u"混凝土柱"_s);
+        d->summaryRowsButton->setChecked(true);
+        clickLater(d->printButton);
     });
     watchdog.expectModal([](QWidget *modal) {
-        auto *report = qobject_cast<TFrmdqReport *>(modal);
+        auto *report = qobject_cast<ReportWindow *>(modal);
         QVERIFY(report);
         QCOMPARE(printedItems(*report), QStringList{u"砌体墙"_s});
         clickLater(report->btnExit);
     });
     watchdog.expectModal([](QWidget *modal) {
-        auto *d = qobject_cast<TFrmSelectPrintNR *>(modal);
+        auto *d = qobject_cast<PrintContentDialog *>(modal);
         QVERIFY(d);
-        clickLater(d->BitBtnCancel);
+        clickLater(d->cancelButton);
     });
-    w.form.actPrintD->trigger();
+    w.form.printContentAction->trigger();
     QCOMPARE(w.form.settings().PrintContent, u"混凝土柱"_s);
 
     // The next print uses the stored choice again.
     watchdog.expectModal([](QWidget *modal) {
-        auto *report = qobject_cast<TFrmdqReport *>(modal);
+        auto *report = qobject_cast<ReportWindow *>(modal);
         QVERIFY(report);
         QCOMPARE(printedItems(*report), (QStringList{u"混凝土柱"_s, u"混凝土柱"_s}));
         report->btnExit->click();
     });
-    w.form.actPrint->trigger();
+    w.form.printAction->trigger();
     QCOMPARE(watchdog.pending(), 0);
     QVERIFY(watchdog.failures().isEmpty());
     VERIFY_SCRIPT(w);
@@ -236,7 +236,7 @@ void TestReportWindow::missingTemplateShowsTheErrorAndNoReport()
     QVERIFY(QFile::remove(w.folder.path(u"qvReport.fr3"_s)));
     ModalWatchdog watchdog; // fails on any window that opens
     w.platform.expectBox(u"报表模板未找到！"_s, Platform::Answer::Ok, u"错误"_s);
-    w.form.actPrint->trigger();
+    w.form.printAction->trigger();
     QCOMPARE(w.platform.shownBoxes().constLast().icon, Platform::Icon::Error);
     QVERIFY(watchdog.failures().isEmpty());
     VERIFY_SCRIPT(w);
@@ -246,17 +246,17 @@ void TestReportWindow::databaseErrorEndsThePrintBeforeTheReport()
 {
     Window w;
     w.rows(1);
-    w.form.ConnProj.exec(u"drop table PrintData"_s);
+    w.form.projectDatabase.exec(u"drop table PrintData"_s);
     QString message;
     try {
-        FillPrintData(w.form.sheetModel(), w.form.ConnProj, u"##"_s);
+        fillPrintData(w.form.sheetModel(), w.form.projectDatabase, u"##"_s);
     } catch (const db::Error &e) {
         message = e.text();
     }
     QVERIFY(!message.isEmpty());
     ModalWatchdog watchdog;
     w.platform.expectBox(message, Platform::Answer::Ok, u"错误"_s);
-    w.form.actPrint->trigger();
+    w.form.printAction->trigger();
     QVERIFY(watchdog.failures().isEmpty());
     VERIFY_SCRIPT(w);
 }
@@ -265,10 +265,10 @@ void TestReportWindow::pageStripMovesThroughThePages()
 {
     Window w;
     w.rows(200);
-    FillPrintData(w.form.sheetModel(), w.form.ConnProj, u"##"_s);
-    TFrmdqReport report(w.source());
-    QVERIFY(report.FormShow());
-    report::ReportPreview *preview = report.frxPreview1;
+    fillPrintData(w.form.sheetModel(), w.form.projectDatabase, u"##"_s);
+    ReportWindow report(w.source());
+    QVERIFY(report.prepareToShow());
+    report::ReportPreview *preview = report.previewWidget;
     QCOMPARE(report.lblPageCount->text(), u"4"_s);
     QCOMPARE(report.edtPage->text(), u"1"_s);
     QCOMPARE(preview->currentPage(), 1);
@@ -302,9 +302,9 @@ void TestReportWindow::printAndPageSetupPrepareAgain()
 {
     Window w;
     w.rows(200);
-    FillPrintData(w.form.sheetModel(), w.form.ConnProj, u"##"_s);
-    TFrmdqReport report(w.source());
-    QVERIFY(report.FormShow());
+    fillPrintData(w.form.sheetModel(), w.form.projectDatabase, u"##"_s);
+    ReportWindow report(w.source());
+    QVERIFY(report.prepareToShow());
     QTemporaryDir dir;
     const QString pdf = dir.filePath(u"printed.pdf"_s);
 
@@ -316,7 +316,7 @@ void TestReportWindow::printAndPageSetupPrepareAgain()
     });
     report.btnPrint->click();
     QCOMPARE(report.edtPage->text(), u"1"_s);
-    QCOMPARE(report.frxPreview1->currentPage(), 1);
+    QCOMPARE(report.previewWidget->currentPage(), 1);
     const QString text = pdfText(pdf);
     QVERIFY(text.contains(u"计算部位"_s));
     QCOMPARE(text.count(u"序号"_s), 4);
@@ -329,7 +329,7 @@ void TestReportWindow::printAndPageSetupPrepareAgain()
     report.btnNext->click();
     w.platform.expectPrintDialog(false);
     report.btnPrint->click();
-    QCOMPARE(report.frxPreview1->currentPage(), 1);
+    QCOMPARE(report.previewWidget->currentPage(), 1);
 
     // Landscape paper from the page settings lays the report out again.
     w.platform.expectPageSetup(true, [](QPrinter &p) { p.setPageOrientation(QPageLayout::Landscape); });
@@ -349,9 +349,9 @@ void TestReportWindow::exportsWriteThePreparedPages()
 {
     Window w;
     w.rows(60);
-    FillPrintData(w.form.sheetModel(), w.form.ConnProj, u"##"_s);
-    TFrmdqReport report(w.source());
-    QVERIFY(report.FormShow());
+    fillPrintData(w.form.sheetModel(), w.form.projectDatabase, u"##"_s);
+    ReportWindow report(w.source());
+    QVERIFY(report.prepareToShow());
     const QString base = w.folder.path(u"我的文件/计算稿"_s);
 
     // PDF: the dialog proposes the project's folder and name; the suffix is added; the file
@@ -361,7 +361,7 @@ void TestReportWindow::exportsWriteThePreparedPages()
     report.btnExportPdf->click();
     QCOMPARE(w.platform.shownSaveDialogs.last().dir, w.folder.path(u"我的文件/新工程.pdf"_s));
     QCOMPARE(report.lblStatus->text(), u"已导出到 %1.pdf"_s.arg(base));
-    QCOMPARE(report.frxPreview1->currentPage(), 1);
+    QCOMPARE(report.previewWidget->currentPage(), 1);
     const QString text = pdfText(base + u".pdf"_s);
     for (const QString &needle : {u"项目名称"_s, u"砌体墙"_s, u"混凝土柱"_s, u"8.640"_s, u"工程量"_s})
         QVERIFY2(text.contains(needle), qPrintable(needle));
@@ -406,18 +406,18 @@ void TestReportWindow::exportsWriteThePreparedPages()
     QCOMPARE(print[u"fitToPage"_s].toBool(), false);
     QCOMPARE(print[u"margins"_s].toDouble(), 10.0);
     QCOMPARE(report.lblStatus->text(), u"已导出到 %1.xls"_s.arg(base));
-    QCOMPARE(report.frxPreview1->currentPage(), 1);
+    QCOMPARE(report.previewWidget->currentPage(), 1);
     VERIFY_SCRIPT(w);
 }
 
 void TestReportWindow::largeReportShowsProgress()
 {
     Window w;
-    w.rows(TFrmdqReport::ProgressThreshold + 1);
-    FillPrintData(w.form.sheetModel(), w.form.ConnProj, u"##"_s);
+    w.rows(ReportWindow::ProgressThreshold + 1);
+    fillPrintData(w.form.sheetModel(), w.form.projectDatabase, u"##"_s);
     CountingProgress progress;
-    TFrmdqReport report(w.source(&progress));
-    QVERIFY(report.FormShow());
+    ReportWindow report(w.source(&progress));
+    QVERIFY(report.prepareToShow());
     QCOMPARE(progress.opened, QStringList{u"报表生成中，请稍候..."_s});
     QCOMPARE(progress.last, 100);
     QCOMPARE(progress.closed, 1);
@@ -436,7 +436,7 @@ void TestReportWindow::reportpdfPrintsASavedProject()
     const QString file = w.folder.path(u"我的文件/批量.jsg"_s);
     w.platform.expectSaveFile(file);
     w.platform.expectBox(u"文件保存成功！"_s);
-    w.form.actSaveP->trigger();
+    w.form.saveProjectAction->trigger();
     VERIFY_SCRIPT(w);
     auto digest = [](const QString &path) {
         QFile f(path);

@@ -84,7 +84,7 @@ void TestRecovery::recoveryFileGoesWithTheUnsavedWork()
     dropCopiedRecoveryFiles(f);
     const QString folder = f.platform.dataFolder();
     f.commands->recovery().setDelay(20);
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     const QString file = f.saveNew(u"墙.jsg"_s);
     QVERIFY(recoveryFiles(folder).isEmpty());
     typeRow(f, 1);
@@ -101,7 +101,7 @@ void TestRecovery::recoveryFileGoesWithTheUnsavedWork()
         f.save();
     } else if (ending == u"close") {
         f.platform.expectBox(u"是否保存当前工程？"_s, Platform::Answer::No);
-        f.commands->actClosePExecute();
+        f.commands->closeProject();
     } else {
         f.platform.expectBox(u"是否退出QelvoMarnis工程量计算稿？"_s, Platform::Answer::Yes);
         f.platform.expectBox(u"是否保存当前工程？"_s, Platform::Answer::No);
@@ -119,7 +119,7 @@ void TestRecovery::unnamedProjectIsRestoredAsNewAndModified()
 {
     StorageFixture f;
     dropCopiedRecoveryFiles(f);
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     for (int row = 1; row <= 25; ++row)
         typeRow(f, row);
     f.header.JSDW = u"建设单位甲"_s;
@@ -159,7 +159,7 @@ void TestRecovery::declinedRecoveryIsSetAsideAndNotOfferedAgain()
 {
     StorageFixture f;
     dropCopiedRecoveryFiles(f);
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     typeRow(f, 1);
     QVERIFY(f.commands->recovery().writeNow());
     const QString name = QFileInfo(f.commands->recovery().path()).fileName();
@@ -201,9 +201,9 @@ void TestRecovery::killedTypistIsRestoredUpToItsLastRecoveryPoint()
     QString file;
     QByteArray fileBefore;
     if (named) {
-        f.commands->actNewPExecute();
+        f.commands->newProject();
         file = f.saveNew(u"被杀的.jsg"_s);
-        f.commands->actClosePExecute();
+        f.commands->closeProject();
         fileBefore = fileBytes(file);
     }
     f.commands->workingCopy().release(); // this program ends; the typist takes the folder
@@ -251,7 +251,7 @@ void TestRecovery::killedTypistIsRestoredUpToItsLastRecoveryPoint()
 
     // The same rows typed into a sheet of their own.
     StorageFixture typed;
-    typed.commands->actNewPExecute();
+    typed.commands->newProject();
     for (int row = 1; row <= rows; ++row)
         typeRow(typed, row);
     compareSheets(f.model, typed.model, rows);

@@ -22,10 +22,10 @@ int main(int argc, char *argv[])
     f.platform.setSystemDirectory(QString::fromLocal8Bit(argv[2]));
     const QString project = QString::fromLocal8Bit(argv[3]);
     if (project == u"-") {
-        f.commands->actNewPExecute();
+        f.commands->newProject();
     } else {
         f.platform.expectOpenFile(project);
-        f.commands->actOpenPExecute();
+        f.commands->openProject();
     }
     if (!f.commands->hasProject())
         return 3;

@@ -1,11 +1,11 @@
 // The settings dialog "系统设置" on the real main window, offscreen: what it loads, what Yes,
 // No and Cancel store, what the sheet shows at once after Yes, and the interval edit's keys.
 #include "colourbox.h"
-#include "mainunit.h"
+#include "mainwindow.h"
 #include "scriptedplatform.h"
+#include "settingsdialog.h"
 #include "settingsstore.h"
 #include "sheetview.h"
-#include "syssetform.h"
 
 #include <QAction>
 #include <QApplication>
@@ -52,19 +52,19 @@ struct Window
     Window() : platform(folder.programFolder(), folder.systemDirectory()), form(platform) {}
     bool start()
     {
-        if (!form.FormCreate())
+        if (!form.initialize())
             return false;
-        form.actNewP->trigger();
+        form.newProjectAction->trigger();
         return form.project().hasProject();
     }
 
     // Runs 系统设置 and hands the modal dialog to `act`, which must close it.
-    bool runDialog(const std::function<void(TSysSetForm &)> &act)
+    bool runDialog(const std::function<void(SettingsDialog &)> &act)
     {
         ModalWatchdog watchdog;
         bool seen = false;
         watchdog.expectModal([&](QWidget *modal) {
-            auto *dialog = qobject_cast<TSysSetForm *>(modal);
+            auto *dialog = qobject_cast<SettingsDialog *>(modal);
             if (!dialog) {
                 modal->close();
                 return;
@@ -76,18 +76,18 @@ struct Window
                 dialog->reject();
             }
         });
-        form.actSysSet->trigger();
+        form.settingsAction->trigger();
         return seen && watchdog.failures().isEmpty();
     }
 
-    QVariant sysValue(const QString &field) { return fieldOf(form.ConnSys, u"SysSets"_s, field); }
+    QVariant sysValue(const QString &field) { return fieldOf(form.systemDatabase, u"SysSets"_s, field); }
     QVariant projectValue(const QString &field)
     {
-        return fieldOf(form.ConnProj, u"ProjectInfo"_s, field);
+        return fieldOf(form.projectDatabase, u"ProjectInfo"_s, field);
     }
     void setSysValues(const QList<std::pair<QString, QVariant>> &values)
     {
-        setFields(form.ConnSys, u"SysSets"_s, values);
+        setFields(form.systemDatabase, u"SysSets"_s, values);
     }
 
     static QVariant fieldOf(db::Connection &conn, const QString &table, const QString &field)
@@ -111,7 +111,7 @@ struct Window
 
     TempProgramFolder folder;
     FolderRecordingPlatform platform;
-    TFCMainForm form;
+    MainWindow form;
 };
 
 QString defaultFolder(const Window &w)
@@ -150,14 +150,14 @@ void SettingsDialogTest::loadsBothRecords()
                     {u"JSR"_s, u"李工"_s}, {u"IsPrintNA"_s, true},
                     {u"NetAdr"_s, u"www.example.cn"_s}, {u"PrintDate"_s, 2},
                     {u"NRHColor"_s, 0x00CCFFFF}, {u"btJSG"_s, u"计算稿"_s}});
-    Window::setFields(w.form.ConnProj, u"ProjectInfo"_s,
+    Window::setFields(w.form.projectDatabase, u"ProjectInfo"_s,
                       {{u"JSDW"_s, u"某房地产公司"_s}, {u"Name"_s, u"1#住宅楼"_s}});
 
-    QVERIFY(w.runDialog([&](TSysSetForm &f) {
+    QVERIFY(w.runDialog([&](SettingsDialog &f) {
         QCOMPARE(f.windowTitle(), u"系统设置"_s);
-        QCOMPARE(f.PageControl1->currentIndex(), 0);
-        QCOMPARE(f.PageControl1->tabText(0), u"系统设置"_s);
-        QCOMPARE(f.PageControl1->tabText(1), u"打印设置"_s);
+        QCOMPARE(f.tabs->currentIndex(), 0);
+        QCOMPARE(f.tabs->tabText(0), u"系统设置"_s);
+        QCOMPARE(f.tabs->tabText(1), u"打印设置"_s);
         QCOMPARE(f.EditBZDW->text(), u"甲建筑设计院"_s);
         QCOMPARE(f.EditJSDW->text(), u"某房地产公司"_s);
         QCOMPARE(f.EditXMMC->text(), u"1#住宅楼"_s);
@@ -177,9 +177,9 @@ void SettingsDialogTest::loadsBothRecords()
         QVERIFY(f.RzccbACH->isHidden());
         QCOMPARE(f.bteGCXMMC->text(), u"工程名称"_s);
         QCOMPARE(f.bteJSG->text(), u"计算稿"_s);
-        QCOMPARE(f.Button1->text(), u"确  认"_s);
-        QCOMPARE(f.Button2->text(), u"取  消"_s);
-        f.Button2->click();
+        QCOMPARE(f.okButton->text(), u"确  认"_s);
+        QCOMPARE(f.cancelButton->text(), u"取  消"_s);
+        f.cancelButton->click();
     }));
     VERIFY_SCRIPT(w);
 }
@@ -192,12 +192,12 @@ void SettingsDialogTest::yesStoresBothRecordsAndTheSheetShowsThemAtOnce()
     w.form.sheet().commitEdit(3, 1, u"2*3"_s);
     w.platform.expectSaveFile(defaultFolder(w) + u"设置.jsg"_s);
     w.platform.expectBox(u"文件保存成功！"_s);
-    w.form.actSaveP->trigger();
-    QVERIFY(!w.form.actSaveP->isEnabled());
-    QVERIFY(!w.form.Timer1->isActive());
+    w.form.saveProjectAction->trigger();
+    QVERIFY(!w.form.saveProjectAction->isEnabled());
+    QVERIFY(!w.form.autoSaveTimer->isActive());
     const QString folder = w.folder.programFolder() + u"工程 文件"_s;
 
-    QVERIFY(w.runDialog([&](TSysSetForm &f) {
+    QVERIFY(w.runDialog([&](SettingsDialog &f) {
         f.EditBZDW->setText(u"乙咨询公司"_s);
         f.EditJSDW->setText(u"建设方"_s);
         f.EditXMMC->setText(u"办公楼"_s);
@@ -213,11 +213,11 @@ void SettingsDialogTest::yesStoresBothRecordsAndTheSheetShowsThemAtOnce()
         w.platform.expectColor(QColor(0x20, 0x40, 0x60));
         f.RzccbHZH->chooseOther();
         f.RzccbCWH->setValue(0x00C0C0FF);
-        f.PageControl1->setCurrentIndex(1);
+        f.tabs->setCurrentIndex(1);
         f.bteJSBW->setText(u"部位"_s);
         f.bteJSG->setText(u"工程量计算书"_s);
         w.platform.expectBox(AskSave, Platform::Answer::Yes, u"提示"_s);
-        f.Button1->click();
+        f.okButton->click();
         QVERIFY(f.isHidden());
     }));
     QCOMPARE(w.platform.shownBoxes().constLast().icon, Platform::Icon::Question);
@@ -243,17 +243,17 @@ void SettingsDialogTest::yesStoresBothRecordsAndTheSheetShowsThemAtOnce()
     QCOMPARE(w.form.settings().PrintDate, 3);
     QCOMPARE(w.form.projectHeader().JSDW, u"建设方"_s);
     QCOMPARE(w.form.projectHeader().Name, u"办公楼"_s);
-    QVERIFY(w.form.Timer1->isActive());
-    QCOMPARE(w.form.Timer1->interval(), 7 * 60000);
+    QVERIFY(w.form.autoSaveTimer->isActive());
+    QCOMPARE(w.form.autoSaveTimer->interval(), 7 * 60000);
     QCOMPARE(w.form.sheetModel().rowColours().content, QColor(0xFF, 0xFF, 0xE1));
     QCOMPARE(w.form.sheetModel().rowColours().summary, QColor(0x20, 0x40, 0x60));
     QCOMPARE(w.form.sheetModel().rowColours().error, QColor(0xFF, 0xC0, 0xC0));
 
     // The project is modified: Save is available and closing asks.
     QVERIFY(w.form.isModified());
-    QVERIFY(w.form.actSaveP->isEnabled());
+    QVERIFY(w.form.saveProjectAction->isEnabled());
     w.platform.expectBox(u"是否保存当前工程？"_s, Platform::Answer::No);
-    w.form.actCloseP->trigger();
+    w.form.closeProjectAction->trigger();
     VERIFY_SCRIPT(w);
 }
 
@@ -273,19 +273,19 @@ void SettingsDialogTest::noCancelAndEscapeStoreNothing()
     w.setSysValues({{u"BZDW"_s, u"原单位"_s}, {u"btJSG"_s, u"计算稿"_s}, {u"btDW"_s, u"计量单位"_s}});
     const QString name = w.projectValue(u"Name"_s).toString();
 
-    QVERIFY(w.runDialog([&](TSysSetForm &f) {
+    QVERIFY(w.runDialog([&](SettingsDialog &f) {
         f.EditBZDW->setText(u"新单位"_s);
         f.EditXMMC->setText(u"新工程名"_s);
-        f.SpeedButton1->click();
+        f.defaultsButton->click();
         QCOMPARE(f.bteJSG->text(), u"工  程  量  计  算  稿"_s);
         QCOMPARE(f.bteDW->text(), u"单位"_s);
         QCOMPARE(f.bteJSDW->text(), u"建设单位名称"_s);
         switch (way) {
         case 0:
             w.platform.expectBox(AskSave, Platform::Answer::No);
-            f.Button1->click();
+            f.okButton->click();
             break;
-        case 1: f.Button2->click(); break;
+        case 1: f.cancelButton->click(); break;
         default: QTest::keyClick(&f, Qt::Key_Escape); break;
         }
     }));
@@ -294,7 +294,7 @@ void SettingsDialogTest::noCancelAndEscapeStoreNothing()
     QCOMPARE(w.sysValue(u"btDW"_s).toString(), u"计量单位"_s);
     QCOMPARE(w.projectValue(u"Name"_s).toString(), name);
     QVERIFY(!w.form.isModified());
-    w.form.actCloseP->trigger(); // without the save question
+    w.form.closeProjectAction->trigger(); // without the save question
     VERIFY_SCRIPT(w);
 }
 
@@ -303,11 +303,11 @@ void SettingsDialogTest::printDateOfZeroTicksNoneAndIsStoredAsThree()
     Window w;
     QVERIFY(w.start());
     w.setSysValues({{u"PrintDate"_s, 0}});
-    QVERIFY(w.runDialog([&](TSysSetForm &f) {
+    QVERIFY(w.runDialog([&](SettingsDialog &f) {
         QVERIFY(!f.rbSysDate->isChecked() && !f.rbCreateDate->isChecked()
                 && !f.rbModifyDate->isChecked());
         w.platform.expectBox(AskSave, Platform::Answer::Yes);
-        f.Button1->click();
+        f.okButton->click();
     }));
     QCOMPARE(w.sysValue(u"PrintDate"_s).toInt(), 3);
     VERIFY_SCRIPT(w);
@@ -317,18 +317,18 @@ void SettingsDialogTest::emptyIntervalIsStoredAsNoValueAndReadsAsZero()
 {
     Window w;
     QVERIFY(w.start());
-    QVERIFY(w.runDialog([&](TSysSetForm &f) {
+    QVERIFY(w.runDialog([&](SettingsDialog &f) {
         f.cbAutoSave->setChecked(true);
         f.EditAutoSave->clear();
         w.platform.expectBox(AskSave, Platform::Answer::Yes);
-        f.Button1->click();
+        f.okButton->click();
     }));
     QVERIFY(w.sysValue(u"AutoSaveM"_s).isNull());
     QVERIFY(w.form.settings().IsAutoSave);
     QCOMPARE(w.form.settings().AutoSaveM, 0);
-    QVERIFY(!w.form.Timer1->isActive());
+    QVERIFY(!w.form.autoSaveTimer->isActive());
     // The next start reads the record as well.
-    QCOMPARE(LoadSettings(w.form.ConnSys).AutoSaveM, 0);
+    QCOMPARE(loadSettings(w.form.systemDatabase).AutoSaveM, 0);
     VERIFY_SCRIPT(w);
 }
 
@@ -337,18 +337,18 @@ void SettingsDialogTest::autoSaveSwitchedOffStopsTheTimer()
     Window w;
     QVERIFY(w.start());
     auto confirm = [&](bool autoSave) {
-        return w.runDialog([&](TSysSetForm &f) {
+        return w.runDialog([&](SettingsDialog &f) {
             f.cbAutoSave->setChecked(autoSave);
             f.EditAutoSave->setText(u"5"_s);
             w.platform.expectBox(AskSave, Platform::Answer::Yes);
-            f.Button1->click();
+            f.okButton->click();
         });
     };
     QVERIFY(confirm(true));
-    QVERIFY(w.form.Timer1->isActive());
-    QCOMPARE(w.form.Timer1->interval(), 300000);
+    QVERIFY(w.form.autoSaveTimer->isActive());
+    QCOMPARE(w.form.autoSaveTimer->interval(), 300000);
     QVERIFY(confirm(false));
-    QVERIFY(!w.form.Timer1->isActive());
+    QVERIFY(!w.form.autoSaveTimer->isActive());
     VERIFY_SCRIPT(w);
 }
 
@@ -380,7 +380,7 @@ void SettingsDialogTest::intervalEditTakesDigitsOnly()
     QFETCH(QString, expected);
     Window w;
     QVERIFY(w.start());
-    TSysSetForm f(w.platform, w.form.ConnSys, w.form.ConnProj);
+    SettingsDialog f(w.platform, w.form.systemDatabase, w.form.projectDatabase);
     f.show();
     f.cbAutoSave->setChecked(true);
     QLineEdit *edit = f.EditAutoSave;
@@ -417,7 +417,7 @@ void SettingsDialogTest::folderButtons()
     Window w;
     QVERIFY(w.start());
     const QString picked = w.folder.programFolder() + u"另一个 目录"_s;
-    QVERIFY(w.runDialog([&](TSysSetForm &f) {
+    QVERIFY(w.runDialog([&](SettingsDialog &f) {
         f.EditPath->setText(u"/原来的/目录"_s);
         w.platform.expectDirectory(QString()); // cancelled
         f.sbSelectDir->click();
@@ -427,7 +427,7 @@ void SettingsDialogTest::folderButtons()
         QCOMPARE(f.EditPath->text(), picked);
         f.sbSysWorkPath->click();
         QCOMPARE(f.EditPath->text(), defaultFolder(w));
-        f.Button2->click();
+        f.cancelButton->click();
     }));
     QCOMPARE(w.platform.folderPrompts, QStringList({u"Directory:"_s, u"Directory:"_s}));
     QCOMPARE(w.platform.folderStarts.value(0), defaultFolder(w));
@@ -459,13 +459,13 @@ void SettingsDialogTest::sheetDisplaySettingsSurviveTheReload()
     QVERIFY(w.start());
     QCOMPARE(w.form.settings().XSW, 2);
     w.form.sheet().commitEdit(3, 1, u"1/3"_s);
-    w.form.actAddPoint->trigger();
+    w.form.moreDecimalsAction->trigger();
     QCOMPARE(w.form.cellText(4, 1), u"0.333"_s);
     w.form.grid()->setCurrentCell(2, 1);
-    w.form.actTaRight->trigger();
-    QVERIFY(w.runDialog([&](TSysSetForm &f) {
+    w.form.alignRightAction->trigger();
+    QVERIFY(w.runDialog([&](SettingsDialog &f) {
         w.platform.expectBox(AskSave, Platform::Answer::Yes);
-        f.Button1->click();
+        f.okButton->click();
     }));
     QCOMPARE(w.form.settings().XSW, 3);
     QCOMPARE(w.form.settings().numberFormat, u"0.###"_s);

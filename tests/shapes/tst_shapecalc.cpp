@@ -20,7 +20,7 @@ class TestShapeCalc : public QObject
         db::DataSet formulas(fx->conn);
         formulas.openQuery(u"select * from CSPolyRetVal where PolyID = :PolyID"_s,
                            {{u"PolyID"_s, id}});
-        CalcShapeFormulas(params, formulas, fx->platform, nullptr);
+        calcShapeFormulas(params, formulas, fx->platform, nullptr);
         return fx->results(id);
     }
 
@@ -94,7 +94,7 @@ private Q_SLOTS:
         formulas.openQuery(u"select * from CSPolyRetVal where PolyID = :PolyID"_s,
                            {{u"PolyID"_s, id}});
         formulas.setPosition(1);
-        CalcShapeFormulas({{u"A"_s, 2}}, formulas, fx->platform, nullptr);
+        calcShapeFormulas({{u"A"_s, 2}}, formulas, fx->platform, nullptr);
         QCOMPARE(formulas.position(), 1);
         QCOMPARE(formulas.number(u"CalcResult"_s), 4.0);
     }

@@ -1,10 +1,10 @@
 // The component calculator and the shape library editor on real windows, offscreen, with
 // boxes and file dialogs answered from a script; the main window's side of both.
 
-#include "cstxeditor.h"
-#include "cstxform.h"
 #include "datasetmodel.h"
-#include "mainunit.h"
+#include "mainwindow.h"
+#include "shapecalculator.h"
+#include "shapeeditor.h"
 #include "shapefixture.h"
 #include "shapepanels.h"
 #include "sheetview.h"
@@ -83,9 +83,9 @@ class TestShapeDialogs : public QObject
         m_pit = fx->addShape(u"pit"_s, {{u"D"_s, 1.25}}, {{u"R"_s, u"D/2"_s}});
     }
 
-    std::unique_ptr<TCSTXForm> openCalculator()
+    std::unique_ptr<ShapeCalculator> openCalculator()
     {
-        auto form = std::make_unique<TCSTXForm>(fx->conn, fx->platform);
+        auto form = std::make_unique<ShapeCalculator>(fx->conn, fx->platform);
         form->Prepare();
         form->show();
         return form;
@@ -112,8 +112,8 @@ private Q_SLOTS:
         auto form = openCalculator();
         QCOMPARE(form->pictures->count(), 0);
         QCOMPARE(form->formulaList->model()->rowCount(), 0);
-        QCOMPARE(gridColumn(form->ValStringGrid1, 0), (QStringList{u"参数名"_s, QString()}));
-        QCOMPARE(gridColumn(form->ValStringGrid1, 1), (QStringList{u"参数值"_s, QString()}));
+        QCOMPARE(gridColumn(form->paramGrid, 0), (QStringList{u"参数名"_s, QString()}));
+        QCOMPARE(gridColumn(form->paramGrid, 1), (QStringList{u"参数值"_s, QString()}));
         fx->platform.expectBox(BadValue, Platform::Answer::Ok, u"提示"_s);
         form->btnCalc->click();
         QCOMPARE(fx->platform.shownBoxes().constLast().icon, Platform::Icon::Information);
@@ -130,13 +130,13 @@ private Q_SLOTS:
         QCOMPARE(form->pictures->count(), 3);
         QCOMPARE(form->pictures->current(), 0);
         QVERIFY(!form->pictures->picture(0)->pixmap().isNull());
-        QCOMPARE(gridColumn(form->ValStringGrid1, 0),
+        QCOMPARE(gridColumn(form->paramGrid, 0),
                  (QStringList{u"参数名"_s, u"A"_s, u"B"_s, u"H"_s}));
-        QCOMPARE(gridColumn(form->ValStringGrid1, 1),
+        QCOMPARE(gridColumn(form->paramGrid, 1),
                  (QStringList{u"参数值"_s, u"2"_s, u"1.5"_s, u"0.5"_s}));
-        QCOMPARE(form->ValStringGrid1->columnWidth(0), 80);
-        QCOMPARE(form->ValStringGrid1->columnWidth(1), 100);
-        QCOMPARE(form->ValStringGrid1->rowHeight(1), 21);
+        QCOMPARE(form->paramGrid->columnWidth(0), 80);
+        QCOMPARE(form->paramGrid->columnWidth(1), 100);
+        QCOMPARE(form->paramGrid->rowHeight(1), 21);
         QCOMPARE(fx->results(m_box), (QList<double>{0, 0}));
         QCOMPARE(fx->results(m_none), QList<double>{7});
         QAbstractItemModel *list = form->formulaList->model();
@@ -151,16 +151,16 @@ private Q_SLOTS:
     {
         addLibrary();
         auto form = openCalculator();
-        form->ValStringGrid1->setCells(1, 1, u" 3 "_s);
-        form->ValStringGrid1->setCells(1, 3, u"1e-1"_s);
+        form->paramGrid->setCells(1, 1, u" 3 "_s);
+        form->paramGrid->setCells(1, 3, u"1e-1"_s);
         form->btnCalc->click();
         QCOMPARE(fx->results(m_box), (QList<double>{0.45, 4.5}));
         // A value still in the cell editor counts too.
-        QLineEdit *editor = openCellEditor(form->ValStringGrid1,
-                                           form->ValStringGrid1->model()->index(2, 1));
+        QLineEdit *editor = openCellEditor(form->paramGrid,
+                                           form->paramGrid->model()->index(2, 1));
         QVERIFY(editor);
         editor->setText(u"2"_s);
-        form->CalResult();
+        form->calculate();
         QCOMPARE(fx->results(m_box), (QList<double>{0.6, 6}));
         QCOMPARE(form->formulaList->model()->index(0, 3).data().toString(), u"0.6"_s);
     }
@@ -187,9 +187,9 @@ private Q_SLOTS:
         auto form = openCalculator();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         form->btnCalc->setFocus();
-        form->ValStringGrid1->setCells(1, 1, u"2"_s);
-        form->ValStringGrid1->setCells(1, 3, u"2"_s);
-        form->ValStringGrid1->setCells(1, 2, typed);
+        form->paramGrid->setCells(1, 1, u"2"_s);
+        form->paramGrid->setCells(1, 3, u"2"_s);
+        form->paramGrid->setCells(1, 2, typed);
         if (!accepted)
             fx->platform.expectBox(BadValue);
         form->btnCalc->click();
@@ -197,9 +197,9 @@ private Q_SLOTS:
             QCOMPARE(fx->results(m_box), (QList<double>{6, 3}));
         } else {
             QCOMPARE(fx->results(m_box), (QList<double>{0, 0}));
-            QCOMPARE(form->ValStringGrid1->selectedRow(), 2);
-            QCOMPARE(form->ValStringGrid1->selectedCol(), 1);
-            QVERIFY(form->ValStringGrid1->hasFocus());
+            QCOMPARE(form->paramGrid->selectedRow(), 2);
+            QCOMPARE(form->paramGrid->selectedCol(), 1);
+            QVERIFY(form->paramGrid->hasFocus());
         }
     }
 
@@ -207,7 +207,7 @@ private Q_SLOTS:
     {
         addLibrary();
         auto form = openCalculator();
-        ValStringGrid *grid = form->ValStringGrid1;
+        ValStringGrid *grid = form->paramGrid;
         grid->setFocus();
         grid->selectCell(1, 1);
         QTest::keyClick(grid, Qt::Key_Return);
@@ -234,21 +234,21 @@ private Q_SLOTS:
     {
         addLibrary();
         auto form = openCalculator();
-        form->ValStringGrid1->setCells(1, 1, u"9"_s);
+        form->paramGrid->setCells(1, 1, u"9"_s);
         form->btnCalc->click();
         QCOMPARE(fx->results(m_box), (QList<double>{6.75, 13.5}));
 
         // The same picture again: defaults back, results kept.
         QTest::mouseClick(form->pictures->picture(0), Qt::LeftButton);
-        QCOMPARE(form->ValStringGrid1->cells(1, 1), u"2"_s);
+        QCOMPARE(form->paramGrid->cells(1, 1), u"2"_s);
         QCOMPARE(fx->results(m_box), (QList<double>{6.75, 13.5}));
 
         // Another shape: its parameters, its results reset to 0.
         QTest::mouseClick(form->pictures->picture(2), Qt::LeftButton);
         QCOMPARE(form->pictures->current(), 2);
         QCOMPARE(form->currentPolyID(), m_pit);
-        QCOMPARE(gridColumn(form->ValStringGrid1, 0), (QStringList{u"参数名"_s, u"D"_s}));
-        QCOMPARE(gridColumn(form->ValStringGrid1, 1), (QStringList{u"参数值"_s, u"1.25"_s}));
+        QCOMPARE(gridColumn(form->paramGrid, 0), (QStringList{u"参数名"_s, u"D"_s}));
+        QCOMPARE(gridColumn(form->paramGrid, 1), (QStringList{u"参数值"_s, u"1.25"_s}));
         QCOMPARE(fx->results(m_pit), QList<double>{0});
         QCOMPARE(form->formulaList->model()->index(0, 0).data().toString(), u"R"_s);
     }
@@ -257,28 +257,28 @@ private Q_SLOTS:
     {
         addLibrary();
         ShapeValueMemory memory;
-        auto form = std::make_unique<TCSTXForm>(fx->conn, fx->platform, nullptr, &memory);
+        auto form = std::make_unique<ShapeCalculator>(fx->conn, fx->platform, nullptr, &memory);
         form->Prepare();
         form->show();
-        form->ValStringGrid1->setCells(1, 1, u"9"_s);
+        form->paramGrid->setCells(1, 1, u"9"_s);
         QTest::mouseClick(form->pictures->picture(2), Qt::LeftButton);
-        form->ValStringGrid1->setCells(1, 1, u"3"_s);
+        form->paramGrid->setCells(1, 1, u"3"_s);
         QTest::mouseClick(form->pictures->picture(0), Qt::LeftButton);
-        QCOMPARE(gridColumn(form->ValStringGrid1, 1),
+        QCOMPARE(gridColumn(form->paramGrid, 1),
                  (QStringList{u"参数值"_s, u"9"_s, u"1.5"_s, u"0.5"_s}));
         QTest::mouseClick(form->pictures->picture(2), Qt::LeftButton);
-        QCOMPARE(form->ValStringGrid1->cells(1, 1), u"3"_s);
+        QCOMPARE(form->paramGrid->cells(1, 1), u"3"_s);
 
         // Closed and opened again (as the main window does, which keeps the memory).
         form->close();
-        form = std::make_unique<TCSTXForm>(fx->conn, fx->platform, nullptr, &memory);
+        form = std::make_unique<ShapeCalculator>(fx->conn, fx->platform, nullptr, &memory);
         form->Prepare();
-        QCOMPARE(form->ValStringGrid1->cells(1, 1), u"9"_s);
+        QCOMPARE(form->paramGrid->cells(1, 1), u"9"_s);
         // The picture of the current shape brings the defaults back, for good.
         QTest::mouseClick(form->pictures->picture(0), Qt::LeftButton);
-        QCOMPARE(form->ValStringGrid1->cells(1, 1), u"2"_s);
+        QCOMPARE(form->paramGrid->cells(1, 1), u"2"_s);
         form->Prepare();
-        QCOMPARE(form->ValStringGrid1->cells(1, 1), u"2"_s);
+        QCOMPARE(form->paramGrid->cells(1, 1), u"2"_s);
     }
 
     void writingSendsTheChosenFormulaWithItsValues()
@@ -286,17 +286,17 @@ private Q_SLOTS:
         addLibrary();
         auto form = openCalculator();
         QStringList written;
-        connect(form.get(), &TCSTXForm::writeRequested, this,
+        connect(form.get(), &ShapeCalculator::writeRequested, this,
                 [&written](const QString &e) { written << e; });
         // The first formula is chosen when a shape is shown.
         QCOMPARE(form->formulaList->currentIndex().row(), 0);
-        form->ValStringGrid1->setCells(1, 2, u"-1.25"_s);
+        form->paramGrid->setCells(1, 2, u"-1.25"_s);
         form->btnWrite->click();
         form->formulaList->setCurrentIndex(form->formulaList->model()->index(1, 0));
         form->btnWrite->click();
         QCOMPARE(written, (QStringList{u"2*(-1.25)*0.5[box]"_s, u"2*(-1.25)[box]"_s}));
         // A value that is no number stops as the computation does.
-        form->ValStringGrid1->setCells(1, 3, u"x"_s);
+        form->paramGrid->setCells(1, 3, u"x"_s);
         fx->platform.expectBox(BadValue, Platform::Answer::Ok, u"提示"_s);
         form->btnWrite->click();
         QCOMPARE(written.size(), 2);
@@ -305,7 +305,7 @@ private Q_SLOTS:
                       {{u"id"_s, m_none}});
         QTest::mouseClick(form->pictures->picture(1), Qt::LeftButton);
         fx->platform.expectBox(u"该公式计算错误，不能写入计算稿！"_s, Platform::Answer::Ok, u"提示"_s);
-        form->ValStringGrid1->setCells(1, 1, u"1"_s);
+        form->paramGrid->setCells(1, 1, u"1"_s);
         form->btnWrite->click();
         QCOMPARE(written.size(), 2);
     }
@@ -315,15 +315,15 @@ private Q_SLOTS:
         addLibrary();
         auto form = openCalculator();
         QTest::mouseClick(form->pictures->picture(1), Qt::LeftButton);
-        QCOMPARE(gridColumn(form->ValStringGrid1, 0), (QStringList{u"参数名"_s, QString()}));
-        QCOMPARE(gridColumn(form->ValStringGrid1, 1), (QStringList{u"参数值"_s, QString()}));
+        QCOMPARE(gridColumn(form->paramGrid, 0), (QStringList{u"参数名"_s, QString()}));
+        QCOMPARE(gridColumn(form->paramGrid, 1), (QStringList{u"参数值"_s, QString()}));
         QCOMPARE(fx->results(m_none), QList<double>{0});
     }
 
     void closingDestroysTheCalculator()
     {
         addLibrary();
-        QPointer<TCSTXForm> form = openCalculator().release();
+        QPointer<ShapeCalculator> form = openCalculator().release();
         QTest::keyClick(form.data(), Qt::Key_Escape);
         QTRY_VERIFY(form.isNull());
     }
@@ -332,7 +332,7 @@ private Q_SLOTS:
 
     void editorOnAnEmptyLibraryOnlyAddsAShape()
     {
-        TCSTXEditorFrm editor(fx->conn, fx->platform);
+        ShapeEditor editor(fx->conn, fx->platform);
         editor.show();
         QCOMPARE(editor.windowTitle(), u"参数化图形编辑"_s);
         QCOMPARE(editor.size(), QSize(899, 746));
@@ -353,10 +353,10 @@ private Q_SLOTS:
     void newParametersAndFormulasGetTheirDefaultsAndDeletingAsksFirst()
     {
         addLibrary();
-        TCSTXEditorFrm editor(fx->conn, fx->platform);
+        ShapeEditor editor(fx->conn, fx->platform);
         editor.show();
         QTest::mouseClick(editor.pictures->picture(1), Qt::LeftButton); // "none": one formula
-        QCOMPARE(editor.ADOQryOfParams().recordCount(), 0);
+        QCOMPARE(editor.paramSet().recordCount(), 0);
 
         // No parameters: deleting one and computing do nothing.
         editor.tbxDeleteParam->trigger();
@@ -368,8 +368,8 @@ private Q_SLOTS:
                                  "InputMode || '/' || OrderNum from CSPolyParam where PolyID = :id"_s,
                                  {{u"id"_s, m_none}}).toString(),
                  u"新参数/0.0/0/0/0"_s);
-        QCOMPARE(editor.dgParams->model()->rowCount(), 1);
-        QCOMPARE(editor.dgParams->model()->index(0, 0).data().toString(), u"新参数"_s);
+        QCOMPARE(editor.paramTable->model()->rowCount(), 1);
+        QCOMPARE(editor.paramTable->model()->index(0, 0).data().toString(), u"新参数"_s);
 
         editor.tbxAddFormula->trigger();
         QCOMPARE(fx->conn.scalar(u"select RetValName || '/' || coalesce(RetValFunc, '') || '/' || "
@@ -379,14 +379,14 @@ private Q_SLOTS:
                  u"新公式//0"_s);
 
         // No keeps the formula, Yes deletes the current one.
-        editor.DBGrid2->setCurrentIndex(editor.DBGrid2->model()->index(1, 0));
+        editor.formulaTable->setCurrentIndex(editor.formulaTable->model()->index(1, 0));
         fx->platform.expectBox(u"删除当前公式确认？"_s, Platform::Answer::No, u"确认"_s);
         editor.tbxDeleteFormula->trigger();
-        QCOMPARE(editor.ADOQryOfFormulas().recordCount(), 2);
+        QCOMPARE(editor.formulaSet().recordCount(), 2);
         fx->platform.expectBox(u"删除当前公式确认？"_s, Platform::Answer::Yes, u"确认"_s);
         editor.tbxDeleteFormula->trigger();
-        QCOMPARE(editor.DBGrid2->model()->rowCount(), 1);
-        QCOMPARE(editor.DBGrid2->model()->index(0, 0).data().toString(), u"K"_s);
+        QCOMPARE(editor.formulaTable->model()->rowCount(), 1);
+        QCOMPARE(editor.formulaTable->model()->index(0, 0).data().toString(), u"K"_s);
 
         fx->platform.expectBox(u"删除当前参数确认？"_s, Platform::Answer::Yes, u"确认"_s);
         editor.tbxDeleteParam->trigger();
@@ -399,7 +399,7 @@ private Q_SLOTS:
     {
         addLibrary();
         {
-            TCSTXEditorFrm editor(fx->conn, fx->platform);
+            ShapeEditor editor(fx->conn, fx->platform);
             editor.show();
             fx->platform.expectBox(u"删除当前图标确认？"_s, Platform::Answer::No);
             editor.tbxDeleteShape->trigger();
@@ -417,12 +417,12 @@ private Q_SLOTS:
             // A new shape never takes the deleted shape's rows.
             editor.tbxAddShape->trigger();
             QCOMPARE(editor.pictures->current(), 2);
-            QCOMPARE(editor.dgParams->model()->rowCount(), 0);
-            QCOMPARE(editor.DBGrid2->model()->rowCount(), 0);
+            QCOMPARE(editor.paramTable->model()->rowCount(), 0);
+            QCOMPARE(editor.formulaTable->model()->rowCount(), 0);
         }
         auto form = openCalculator();
         QCOMPARE(form->pictures->count(), 3);
-        QCOMPARE(gridColumn(form->ValStringGrid1, 0), (QStringList{u"参数名"_s, QString()}));
+        QCOMPARE(gridColumn(form->paramGrid, 0), (QStringList{u"参数名"_s, QString()}));
     }
 
     void settingAPictureStoresTheFileUnchangedAndABadFileChangesNothing()
@@ -442,7 +442,7 @@ private Q_SLOTS:
         t.close();
         const QString missing = dir.filePath(u"missing.bmp"_s);
 
-        TCSTXEditorFrm editor(fx->conn, fx->platform);
+        ShapeEditor editor(fx->conn, fx->platform);
         editor.show();
         auto stored = [&] {
             return fx->conn.scalar(u"select PolyImage from CSPoly where PolyID = :id"_s,
@@ -458,7 +458,7 @@ private Q_SLOTS:
                                    u"错误"_s);
             editor.tbxSetPicture->trigger();
             QCOMPARE(stored(), before);
-            QCOMPARE(editor.ADOQryOfCShTX().state(), db::DataSet::State::Browse);
+            QCOMPARE(editor.shapeSet().state(), db::DataSet::State::Browse);
         }
 
         fx->platform.expectOpenFile(good);
@@ -470,9 +470,9 @@ private Q_SLOTS:
     void fullWidthCharactersAreTypedAsAscii()
     {
         addLibrary();
-        TCSTXEditorFrm editor(fx->conn, fx->platform);
+        ShapeEditor editor(fx->conn, fx->platform);
         editor.show();
-        QLineEdit *cell = openCellEditor(editor.DBGrid2, editor.DBGrid2->model()->index(0, 1));
+        QLineEdit *cell = openCellEditor(editor.formulaTable, editor.formulaTable->model()->index(0, 1));
         QVERIFY(cell);
         cell->clear();
         for (const QString &c : {u"Ｌ"_s, u"＊"_s, u"２"_s, u"×"_s, u"b"_s})
@@ -488,7 +488,7 @@ private Q_SLOTS:
                      u"L＊2×b(A)"_s);
 
         // The parameter grid does the same.
-        cell = openCellEditor(editor.dgParams, editor.dgParams->model()->index(0, 0));
+        cell = openCellEditor(editor.paramTable, editor.paramTable->model()->index(0, 0));
         QVERIFY(cell);
         cell->clear();
         typeText(cell, u"Ｌ"_s);
@@ -499,9 +499,9 @@ private Q_SLOTS:
     void closingTheEditorDropsAnOpenCellEdit()
     {
         addLibrary();
-        auto editor = std::make_unique<TCSTXEditorFrm>(fx->conn, fx->platform);
+        auto editor = std::make_unique<ShapeEditor>(fx->conn, fx->platform);
         editor->show();
-        QLineEdit *cell = openCellEditor(editor->DBGrid2, editor->DBGrid2->model()->index(0, 1));
+        QLineEdit *cell = openCellEditor(editor->formulaTable, editor->formulaTable->model()->index(0, 1));
         QVERIFY(cell);
         cell->setText(u"A*9"_s);
         editor->close();
@@ -514,13 +514,13 @@ private Q_SLOTS:
     void movingToAnotherShapePostsTheCellBeingTyped()
     {
         addLibrary();
-        TCSTXEditorFrm editor(fx->conn, fx->platform);
+        ShapeEditor editor(fx->conn, fx->platform);
         editor.show();
-        QLineEdit *cell = openCellEditor(editor.dgParams, editor.dgParams->model()->index(2, 0));
+        QLineEdit *cell = openCellEditor(editor.paramTable, editor.paramTable->model()->index(2, 0));
         QVERIFY(cell);
         cell->setText(u"H1"_s);
         QTest::mouseClick(editor.pictures->picture(2), Qt::LeftButton);
-        QCOMPARE(editor.dgParams->model()->index(0, 0).data().toString(), u"D"_s);
+        QCOMPARE(editor.paramTable->model()->index(0, 0).data().toString(), u"D"_s);
         QCOMPARE(fx->conn.scalar(u"select group_concat(ParamName) from CSPolyParam "
                                  "where PolyID = :id"_s, {{u"id"_s, m_box}}).toString(),
                  u"A,B,H1"_s);
@@ -529,20 +529,20 @@ private Q_SLOTS:
     void tryingTheFormulasPostsTypedEditsAndComputesWithTheDefaults()
     {
         addLibrary();
-        TCSTXEditorFrm editor(fx->conn, fx->platform);
+        ShapeEditor editor(fx->conn, fx->platform);
         editor.show();
         // A default typed in the grid and a name still being typed.
-        QVERIFY(editor.dgParams->model()->setData(editor.dgParams->model()->index(0, 1), u"4"_s));
+        QVERIFY(editor.paramTable->model()->setData(editor.paramTable->model()->index(0, 1), u"4"_s));
         QLineEdit *name = editor.pictures->nameBox(0);
         name->setText(u"矩形"_s);
         name->setModified(true);
-        QLineEdit *cell = openCellEditor(editor.DBGrid2, editor.DBGrid2->model()->index(1, 1));
+        QLineEdit *cell = openCellEditor(editor.formulaTable, editor.formulaTable->model()->index(1, 1));
         QVERIFY(cell);
         cell->setText(u"A*B*2"_s);
 
         editor.tbxCalc->trigger();
         QCOMPARE(fx->results(m_box), (QList<double>{3, 12}));
-        QCOMPARE(editor.DBGrid2->model()->index(0, 2).data().toString(), u"3"_s);
+        QCOMPARE(editor.formulaTable->model()->index(0, 2).data().toString(), u"3"_s);
         QCOMPARE(fx->conn.scalar(u"select PolyName from CSPoly where PolyID = :id"_s,
                                  {{u"id"_s, m_box}}).toString(), u"矩形"_s);
 
@@ -551,8 +551,8 @@ private Q_SLOTS:
         for (const QString &text : {u"abc"_s, u"2,500"_s}) {
             fx->platform.expectBox(u"“%1”不是有效的数值。"_s.arg(text), Platform::Answer::Ok,
                                    u"错误"_s);
-            QVERIFY(!editor.dgParams->model()->setData(editor.dgParams->model()->index(0, 1), text));
-            QCOMPARE(editor.dgParams->model()->index(0, 1).data().toString(), u"4"_s);
+            QVERIFY(!editor.paramTable->model()->setData(editor.paramTable->model()->index(0, 1), text));
+            QCOMPARE(editor.paramTable->model()->index(0, 1).data().toString(), u"4"_s);
         }
     }
 
@@ -562,15 +562,15 @@ private Q_SLOTS:
     {
         TempProgramFolder folder;
         ScriptedPlatform platform(folder.programFolder(), folder.systemDirectory());
-        TFCMainForm form(platform);
-        QVERIFY(form.FormCreate());
+        MainWindow form(platform);
+        QVERIFY(form.initialize());
         form.show();
-        QVERIFY(!form.actComponentCalc->isEnabled());
-        form.actNewP->trigger();
-        QVERIFY(form.actComponentCalc->isEnabled());
+        QVERIFY(!form.shapeCalculatorAction->isEnabled());
+        form.newProjectAction->trigger();
+        QVERIFY(form.shapeCalculatorAction->isEnabled());
 
-        form.actComponentCalc->trigger();
-        QPointer<TCSTXForm> calc = form.shapeDialog();
+        form.shapeCalculatorAction->trigger();
+        QPointer<ShapeCalculator> calc = form.shapeDialog();
         QVERIFY(calc);
         QVERIFY(calc->isVisible());
         QVERIFY(calc->pictures->count() >= 20); // the shipped library
@@ -578,7 +578,7 @@ private Q_SLOTS:
         QCOMPARE(calc->pictures->current(), 4);
 
         // Again while open: the same window, back at the first shape.
-        form.actComponentCalc->trigger();
+        form.shapeCalculatorAction->trigger();
         QCOMPARE(form.shapeDialog(), calc.data());
         QCOMPARE(calc->pictures->current(), 0);
 
@@ -586,7 +586,7 @@ private Q_SLOTS:
         calc->btnClose->click();
         QTRY_VERIFY(calc.isNull());
         QVERIFY(!form.shapeDialog());
-        form.actComponentCalc->trigger();
+        form.shapeCalculatorAction->trigger();
         calc = form.shapeDialog();
         QVERIFY(calc);
 
@@ -596,7 +596,7 @@ private Q_SLOTS:
         ModalWatchdog watchdog;
         int shown = 0;
         watchdog.expectModal([&](QWidget *w) {
-            auto *editor = qobject_cast<TCSTXEditorFrm *>(w);
+            auto *editor = qobject_cast<ShapeEditor *>(w);
             if (editor && editor->pictures->count() == shipped) {
                 ++shown;
                 platform.expectBox(u"删除当前图标确认？"_s, Platform::Answer::Yes);
@@ -604,21 +604,21 @@ private Q_SLOTS:
             }
             w->close();
         });
-        form.tbxShapeEditor->trigger();
+        form.shapeEditorAction->trigger();
         QCOMPARE(shown, 1);
         QCOMPARE(calc->pictures->count(), shipped - 1);
 
-        form.actCloseP->trigger();
+        form.closeProjectAction->trigger();
         QVERIFY(calc.isNull());
-        QCOMPARE(form.TBXMainMenu->actions().at(2)->menu()->actions().first(), form.actComponentCalc);
+        QCOMPARE(form.mainMenu->actions().at(2)->menu()->actions().first(), form.shapeCalculatorAction);
 
         // The editor is there without a project too.
         watchdog.expectModal([&shown](QWidget *w) {
             ++shown;
             w->close();
         });
-        QVERIFY(form.tbxShapeEditor->isEnabled());
-        form.tbxShapeEditor->trigger();
+        QVERIFY(form.shapeEditorAction->isEnabled());
+        form.shapeEditorAction->trigger();
         QCOMPARE(shown, 2);
         QVERIFY(watchdog.failures().isEmpty());
         VERIFY_SCRIPT(platform);
@@ -630,13 +630,13 @@ private Q_SLOTS:
     {
         TempProgramFolder folder;
         ScriptedPlatform platform(folder.programFolder(), folder.systemDirectory());
-        TFCMainForm form(platform);
-        QVERIFY(form.FormCreate());
+        MainWindow form(platform);
+        QVERIFY(form.initialize());
         form.show();
-        form.actNewP->trigger();
+        form.newProjectAction->trigger();
         form.sheet().setDecimals(2);
-        form.actComponentCalc->trigger();
-        TCSTXForm *calc = form.shapeDialog();
+        form.shapeCalculatorAction->trigger();
+        ShapeCalculator *calc = form.shapeDialog();
         QVERIFY(calc);
         int row = 1;
         for (int shape = 0; shape < calc->pictures->count(); ++shape) {

@@ -4,7 +4,7 @@
 
 #include "connection.h"
 #include "createadolink.h"
-#include "fomula.h"
+#include "evaluator.h"
 #include "scriptedplatform.h"
 
 #include <QImage>
@@ -295,7 +295,7 @@ private Q_SLOTS:
             seen.insert(name);
             const qint64 id = shapes.integer(u"PolyID"_s);
 
-            tfomula f;
+            Evaluator f;
             f.setShowmessages(false);
             Values values;
             db::DataSet params(m_conn);
@@ -317,7 +317,7 @@ private Q_SLOTS:
                 QVERIFY2(quantities[name].contains(formulas.text(u"RetValName"_s)),
                          qPrintable(u"no check for "_s + what));
                 f.setExpression(formulas.text(u"RetValFunc"_s));
-                const double got = f.resultnum();
+                const double got = f.calculate();
                 QVERIFY2(!f.failed() && !f.undeclared(), qPrintable(what));
                 const double want = quantities[name][formulas.text(u"RetValName"_s)](values);
                 QVERIFY2(want > 0, qPrintable(what));

@@ -3,7 +3,7 @@
 // Shared pieces of the sheet tests: scripted answers for the sheet's questions and a
 // progress window that records what it was told.
 
-#include "fomula.h"
+#include "evaluator.h"
 #include "progress.h"
 #include "sheet.h"
 #include "sheetmodel.h"
@@ -104,7 +104,7 @@ struct SheetFixture
 
     SheetModel model;
     Sheet sheet{model};
-    tfomula eval;
+    Evaluator eval;
     ScriptedPrompts prompts;
     RecordingProgress progress;
 };

@@ -2,7 +2,7 @@
 
 #include "findreplacedialog.h"
 #include "inputbox.h"
-#include "mainunit.h"
+#include "mainwindow.h"
 #include "scriptedplatform.h"
 #include "sheetview.h"
 
@@ -30,7 +30,7 @@ struct Window
 
     bool start()
     {
-        if (!form.FormCreate())
+        if (!form.initialize())
             return false;
         form.openBlankSheet();
         form.resize(1400, 800);
@@ -42,7 +42,7 @@ struct Window
     void fill()
     {
         Sheet &sheet = form.sheet();
-        sheet.AddCalcLine(1);
+        sheet.toggleSummaryRow(1);
         sheet.commitEdit(SheetCol::Position, 1, u"一层"_s);
         const QStringList items{u"砖墙"_s, u"砖墙"_s, u"抹灰"_s, u"抹灰"_s};
         const QStringList expressions{u"3.6*2.4"_s, u"3.6*3[砖墙]"_s, u"2*3.6"_s, u"A*2"_s};
@@ -60,11 +60,11 @@ struct Window
     {
         return {form.grid()->currentSheetCol(), form.grid()->currentSheetRow()};
     }
-    QString status() { return form.StatusBar1->currentMessage(); }
+    QString status() { return form.statusBarWidget->currentMessage(); }
 
     TempProgramFolder folder;
     ScriptedPlatform platform;
-    TFCMainForm form;
+    MainWindow form;
 };
 
 } // namespace
@@ -85,9 +85,9 @@ void FindWindowTest::findNextAndPreviousWalkTheMatchesAndWrap()
     Window w;
     QVERIFY(w.start());
     w.fill();
-    QVERIFY(w.form.actFind->isEnabled());
+    QVERIFY(w.form.findAction->isEnabled());
     w.form.grid()->setCurrentCell(SheetCol::Position, 1);
-    w.form.actFind->trigger();
+    w.form.findAction->trigger();
     FindReplaceDialog *d = w.form.findDialog();
     QVERIFY(d->isVisible());
     QVERIFY(!d->isModal());
@@ -99,7 +99,7 @@ void FindWindowTest::findNextAndPreviousWalkTheMatchesAndWrap()
     d->findEdit->setText(u"3.6"_s);
     d->columnBox->setCurrentIndex(3);
     QCOMPARE(d->columnBox->currentText(), u"计算表达式"_s);
-    w.form.actFindNext->trigger();
+    w.form.findNextAction->trigger();
     QCOMPARE(w.current(), (QPair<int, int>{3, 2}));
     QCOMPARE(w.status(), u"找到3个匹配的单元格"_s);
     d->btnFindNext->click();
@@ -109,7 +109,7 @@ void FindWindowTest::findNextAndPreviousWalkTheMatchesAndWrap()
     d->btnFindNext->click();
     QCOMPARE(w.current(), (QPair<int, int>{3, 2}));
     QCOMPARE(w.status(), u"已查找到表格末尾，从开头继续查找。找到3个匹配的单元格"_s);
-    w.form.actFindPrevious->trigger();
+    w.form.findPreviousAction->trigger();
     QCOMPARE(w.current(), (QPair<int, int>{3, 4}));
     QVERIFY(w.status().startsWith(u"已查找到表格开头"_s));
 
@@ -136,9 +136,9 @@ void FindWindowTest::findNextAndPreviousWalkTheMatchesAndWrap()
     // Closing the project takes the window out of sight.
     w.platform.expectBox(u"是否保存当前工程？"_s, Platform::Answer::No);
     w.form.setModified(true);
-    w.form.actCloseP->trigger();
+    w.form.closeProjectAction->trigger();
     QVERIFY(d->isHidden());
-    QVERIFY(!w.form.actFind->isEnabled());
+    QVERIFY(!w.form.findAction->isEnabled());
 }
 
 void FindWindowTest::replaceAllThroughTheWindowIsOneUndoStep()
@@ -146,7 +146,7 @@ void FindWindowTest::replaceAllThroughTheWindowIsOneUndoStep()
     Window w;
     QVERIFY(w.start());
     w.fill();
-    w.form.actReplace->trigger();
+    w.form.replaceAction->trigger();
     FindReplaceDialog *d = w.form.findDialog();
     QCOMPARE(d->windowTitle(), u"替换"_s);
     QVERIFY(d->replaceEdit->isVisible());
@@ -164,7 +164,7 @@ void FindWindowTest::replaceAllThroughTheWindowIsOneUndoStep()
     QVERIFY(w.form.isModified());
 
     // One Ctrl+Z takes it all back.
-    w.form.actUndo->trigger();
+    w.form.undoAction->trigger();
     QCOMPARE(w.cell(SheetCol::JSBDS, 2), u"3.6*2.4=8.64"_s);
     QCOMPARE(w.cell(SheetCol::JSBDS, 5), u"A*2=21.6"_s);
     QCOMPARE(w.cell(SheetCol::JSBDS, 1), u"砖墙=19.44\r\n抹灰=28.8"_s);
@@ -184,7 +184,7 @@ void FindWindowTest::replaceOneCellAtATime()
     Window w;
     QVERIFY(w.start());
     w.fill();
-    w.form.actReplace->trigger();
+    w.form.replaceAction->trigger();
     FindReplaceDialog *d = w.form.findDialog();
     d->findEdit->setText(u"砖墙"_s);
     d->replaceEdit->setText(u"砌体墙"_s);
@@ -202,7 +202,7 @@ void FindWindowTest::replaceOneCellAtATime()
     QCOMPARE(w.cell(SheetCol::XMMC, 3), u"砌体墙"_s);
     QCOMPARE(w.status(), u"已替换1个单元格。找不到“砖墙”"_s);
     // Each cell was its own step.
-    w.form.actUndo->trigger();
+    w.form.undoAction->trigger();
     QCOMPARE(w.cell(SheetCol::XMMC, 3), u"砖墙"_s);
     QCOMPARE(w.cell(SheetCol::XMMC, 2), u"砌体墙"_s);
 }
@@ -216,7 +216,7 @@ void FindWindowTest::goToRow()
     QString prompt;
     auto answer = [&](const QString &text) {
         watchdog.expectModal([&prompt, text](QWidget *box) {
-            auto *input = qobject_cast<TInputBoxForm *>(box);
+            auto *input = qobject_cast<InputBoxDialog *>(box);
             QVERIFY(input);
             prompt = input->promptLabel()->text();
             QCOMPARE(input->edit()->text(), u"3"_s);
@@ -225,12 +225,12 @@ void FindWindowTest::goToRow()
         });
     };
     answer(u"57"_s);
-    w.form.actGoToRow->trigger();
+    w.form.goToRowAction->trigger();
     QCOMPARE(prompt, u"请输入要转到的行号（1-99）："_s);
     QCOMPARE(w.current(), (QPair<int, int>{SheetCol::dw, 57}));
     w.form.grid()->setCurrentCell(SheetCol::dw, 3);
     answer(u"100"_s);
-    w.form.actGoToRow->trigger();
+    w.form.goToRowAction->trigger();
     QCOMPARE(w.current(), (QPair<int, int>{SheetCol::dw, 3}));
     QCOMPARE(w.status(), u"没有第100行：行号应在1到99之间"_s);
     QVERIFY(watchdog.failures().isEmpty());

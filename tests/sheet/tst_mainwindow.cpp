@@ -1,11 +1,11 @@
 // The main window driven as a user drives it: typing through the grid's editor, F5, the
 // summary tree, the questions answered from a script.
 
-#include "fomula.h"
-#include "gaugeform.h"
+#include "evaluator.h"
 #include "handexpressions.h"
-#include "mainunit.h"
+#include "mainwindow.h"
 #include "numberformat.h"
+#include "progresswindow.h"
 #include "scriptedplatform.h"
 #include "sheetview.h"
 #include "texthelpers.h"
@@ -70,7 +70,7 @@ struct Window
 
     bool start()
     {
-        if (!form.FormCreate())
+        if (!form.initialize())
             return false;
         form.openBlankSheet();
         form.resize(1400, 800);
@@ -103,7 +103,7 @@ struct Window
 
     TempProgramFolder folder;
     WatchedPlatform platform;
-    TFCMainForm form;
+    MainWindow form;
 };
 
 } // namespace
@@ -148,7 +148,7 @@ void MainWindowTest::startWithoutSystemFilesEnds()
     Window w;
     QVERIFY(QFile::remove(w.folder.path(missing)));
     w.platform.expectBox(u"系统文件丢失，请重新安装软件！"_s, Platform::Answer::Ok, u"错误"_s);
-    QVERIFY(!w.form.FormCreate());
+    QVERIFY(!w.form.initialize());
     QCOMPARE(w.platform.shownBoxes().constFirst().icon, Platform::Icon::Error);
     QVERIFY2(w.platform.clean(), qPrintable(w.platform.report()));
 }
@@ -158,18 +158,18 @@ void MainWindowTest::startCreatesProjectFolder()
     Window w;
     const QString myFiles = w.folder.path(u"我的文件"_s);
     QDir(myFiles).removeRecursively();
-    QVERIFY(w.form.FormCreate());
+    QVERIFY(w.form.initialize());
     QVERIFY(QDir(myFiles).exists());
     QCOMPARE(w.form.windowTitle(), u"QelvoMarnis工程量计算稿"_s);
     QVERIFY(w.form.evaluator());
     QVERIFY(!w.form.evaluator()->showmessages());
-    QVERIFY(w.form.EjunDataGrid1->isHidden()); // no project yet
-    QVERIFY(!w.form.actPaste->isEnabled());
-    // The View-menu item of the summary tree is the command actShowMLS: off without a project.
-    QVERIFY(!w.form.actShowMLS->isEnabled());
-    QVERIFY(!w.form.tbxtmActiveMachine->isEnabled());
+    QVERIFY(w.form.sheetView->isHidden()); // no project yet
+    QVERIFY(!w.form.pasteAction->isEnabled());
+    // The View-menu item of the summary tree is the command summaryTreeAction: off without a project.
+    QVERIFY(!w.form.summaryTreeAction->isEnabled());
+    QVERIFY(!w.form.summaryTreeToggle->isEnabled());
     w.form.openBlankSheet();
-    QVERIFY(w.form.tbxtmActiveMachine->isEnabled());
+    QVERIFY(w.form.summaryTreeToggle->isEnabled());
     QVERIFY2(w.platform.clean(), qPrintable(w.platform.report()));
 }
 
@@ -226,14 +226,14 @@ void MainWindowTest::actionListOrderCaptionsHintsShortcuts()
         QCOMPARE(a->statusTip(), QString::fromUtf16(r.hint));
         QCOMPARE(a->shortcut().toString(), QString::fromUtf16(r.shortcut));
     }
-    QCOMPARE(w.form.acWjShC->property("category").toString(), u"工具"_s);
-    QCOMPARE(w.form.acDataMaintenance->property("category").toString(), u"数据"_s);
+    QCOMPARE(w.form.handbookAction->property("category").toString(), u"工具"_s);
+    QCOMPARE(w.form.labelListAction->property("category").toString(), u"数据"_s);
 }
 
 void MainWindowTest::menusToolbarAndContextMenuInOrder()
 {
     Window w;
-    const QList<QAction *> menus = w.form.TBXMainMenu->actions();
+    const QList<QAction *> menus = w.form.mainMenu->actions();
     QStringList titles;
     for (QAction *m : menus)
         titles << m->text();
@@ -250,12 +250,12 @@ void MainWindowTest::menusToolbarAndContextMenuInOrder()
              u"actComponentCalc | acDataMaintenance 参数图形编辑 | actImportIfc"_s);
     QCOMPARE(entries(menus[3]->menu()->actions()).join(u' '),
              u"tbxtmActiveMachine | 工具栏(&T) 状态栏(&B)"_s);
-    QVERIFY(w.form.tbxViewToolbar->isChecked() && w.form.tbxViewStatusBar->isChecked());
+    QVERIFY(w.form.toolbarToggle->isChecked() && w.form.statusBarToggle->isChecked());
     QCOMPARE(entries(menus[4]->menu()->actions()).join(u' '), u"actHelp actAbout"_s);
-    QCOMPARE(entries(w.form.TBPopupMenu1->actions()).join(u' '),
+    QCOMPARE(entries(w.form.contextMenu->actions()).join(u' '),
              u"actUndo actReDo | actCut actCopy actPaste | actInsertLine actDelLiine actDelete | "
              "actFind actReplace actGoToRow | actAddCalcLine | actAddSign actAddFomula actDecFomula | actSysSet"_s);
-    QCOMPARE(entries(w.form.tbxtlbrShortCut->actions()).join(u' '),
+    QCOMPARE(entries(w.form.mainToolBar->actions()).join(u' '),
              u"actNewP actOpenP actSaveP actCloseP | actPrintD actPrint actSaveToExcel actSysSet "
              "actAddCalcLine | actImportIfc actComponentCalc acWjShC acGJanchorlen acSoilconv actTSZF actFunc "
              "actBiaoZhu actAddSign actAddFomula actDecFomula | actCut actCopy actPaste | actUndo "
@@ -267,7 +267,7 @@ void MainWindowTest::statusPanels()
 {
     Window w;
     QVERIFY(w.start());
-    const QList<QLabel *> &p = w.form.StatusPanels;
+    const QList<QLabel *> &p = w.form.statusPanels;
     QCOMPARE(p.size(), 4);
     QCOMPARE(p[0]->text(), QString());
     QCOMPARE(p[0]->width(), 0);
@@ -279,7 +279,7 @@ void MainWindowTest::statusPanels()
     QVERIFY(p[3]->width() >= p[3]->sizeHint().width()); // the title is not cut off
 
     // A hinted action shows its hint in panel 1.
-    QStatusTipEvent tip(w.form.actAddCalcLine->statusTip());
+    QStatusTipEvent tip(w.form.summaryRowAction->statusTip());
     QApplication::sendEvent(&w.form, &tip);
     QCOMPARE(p[1]->text(), u"增加/取消工程量汇总行"_s);
     // When the hint ends (the mouse leaves, the menu closes), no stale hint stays.
@@ -318,7 +318,7 @@ void MainWindowTest::typingEvaluatesAndMarksErrors()
     QCOMPARE(w.cell(3, 1), u"(3+2)＊2=10"_s);
     QCOMPARE(w.cell(4, 1), u"10"_s);
     QVERIFY(w.form.isModified());
-    QVERIFY(w.form.actSaveP->isEnabled());
+    QVERIFY(w.form.saveProjectAction->isEnabled());
 
     w.type(3, 2, u"B*2"_s);
     QCOMPARE(w.cell(3, 2), u"B*2=0"_s);
@@ -345,7 +345,7 @@ void MainWindowTest::handExpressionsTypedAndPasted()
         QVERIFY(w.start());
         SheetModel &model = w.form.sheetModel();
         model.setSheetRowCount(int(cases.size()) + 10);
-        w.form.sheet().AddCalcLine(1);
+        w.form.sheet().toggleSummaryRow(1);
         QStringList lines;
         for (const HandExpression &c : cases)
             lines << handText(c).replace(u'\n', u' ');
@@ -353,7 +353,7 @@ void MainWindowTest::handExpressionsTypedAndPasted()
             QGuiApplication::clipboard()->setText(lines.join(u'\n'));
             w.form.grid()->setFocus();
             w.form.grid()->setCurrentCell(SheetCol::JSBDS, 2);
-            w.form.actPaste->trigger();
+            w.form.pasteAction->trigger();
         }
         double total = 0;
         for (int i = 0; i < cases.size(); ++i) {
@@ -375,7 +375,7 @@ void MainWindowTest::handExpressionsTypedAndPasted()
             QCOMPARE(model.displayColour(SheetCol::Position, row),
                      c.quantity ? model.rowColours().content : model.rowColours().error);
             if (!c.quantity && !paste) {
-                const QString status = w.form.StatusBar1->currentMessage();
+                const QString status = w.form.statusBarWidget->currentMessage();
                 QVERIFY2(status.startsWith(u"第%1行：第"_s.arg(row)) && status.contains(u"字符处"_s),
                          qPrintable(what + u": "_s + status));
             }
@@ -410,7 +410,7 @@ void MainWindowTest::f5AddsSummaryAndTreeFindsIt()
 {
     Window w;
     QVERIFY(w.start());
-    w.form.actShowMLS->trigger();
+    w.form.summaryTreeAction->trigger();
     w.type(2, 2, u"墙"_s);
     w.type(3, 2, u"3"_s);
     w.type(5, 2, u"m3"_s);
@@ -421,14 +421,14 @@ void MainWindowTest::f5AddsSummaryAndTreeFindsIt()
     QCOMPARE(w.cell(3, 2), u"墙=3"_s);
     QCOMPARE(w.cell(5, 2), u"m3"_s);
     w.type(1, 2, u"一层"_s);
-    QCOMPARE(w.form.TreeView1->topLevelItemCount(), 1);
-    QTreeWidgetItem *node = w.form.TreeView1->topLevelItem(0);
+    QCOMPARE(w.form.summaryTree->topLevelItemCount(), 1);
+    QTreeWidgetItem *node = w.form.summaryTree->topLevelItem(0);
     QCOMPARE(node->text(0), u"2 一层"_s);
 
     // The tree leads back to the row.
     w.form.grid()->setCurrentCell(3, 40);
-    const QRect r = w.form.TreeView1->visualItemRect(node);
-    QTest::mouseClick(w.form.TreeView1->viewport(), Qt::LeftButton, {}, r.center());
+    const QRect r = w.form.summaryTree->visualItemRect(node);
+    QTest::mouseClick(w.form.summaryTree->viewport(), Qt::LeftButton, {}, r.center());
     QCOMPARE(w.form.grid()->currentSheetRow(), 2);
     QVERIFY2(w.platform.clean(), qPrintable(w.platform.report()));
 }
@@ -438,20 +438,20 @@ void MainWindowTest::cancelSummaryUndoesAsOneStep()
     Window w;
     QVERIFY(w.start());
     w.form.grid()->setCurrentCell(1, 1);
-    w.form.actAddCalcLine->trigger();
+    w.form.summaryRowAction->trigger();
     w.type(1, 1, u"一层"_s);
     w.type(2, 2, u"墙"_s);
     w.type(3, 2, u"2"_s);
     w.form.setModified(false);
     w.form.grid()->setCurrentCell(1, 1);
-    w.form.actAddCalcLine->trigger();
+    w.form.summaryRowAction->trigger();
     QCOMPARE(w.cell(7, 1), u"3"_s);
     QCOMPARE(w.cell(1, 1), u"一层"_s);
-    QCOMPARE(w.form.TreeView1->topLevelItemCount(), 0);
+    QCOMPARE(w.form.summaryTree->topLevelItemCount(), 0);
     QVERIFY(w.form.isModified());
     QCOMPARE(w.form.sheetModel().undoStack()->undoText(), u"取消汇总行"_s);
     w.form.setModified(false);
-    w.form.actUndo->trigger();
+    w.form.undoAction->trigger();
     QVERIFY(w.form.sheetModel().isSummaryRow(1));
     QCOMPARE(w.cell(3, 1), u"墙=2"_s);
     QVERIFY(w.form.isModified()); // the sheet changed back: unsaved again
@@ -462,16 +462,16 @@ void MainWindowTest::summaryTreeToggleResizesExpressionColumn()
     Window w;
     QVERIFY(w.start());
     const int before = w.form.grid()->columnWidth(3);
-    QVERIFY(!w.form.TreeView1->isVisible());
-    w.form.actShowHZMLS->trigger();
-    QVERIFY(w.form.TreeView1->isVisible());
-    QCOMPARE(w.form.TreeView1->width(), 120);
-    QVERIFY(w.form.tbxtmActiveMachine->isChecked());
+    QVERIFY(!w.form.summaryTree->isVisible());
+    w.form.summaryRowsTreeAction->trigger();
+    QVERIFY(w.form.summaryTree->isVisible());
+    QCOMPARE(w.form.summaryTree->width(), 120);
+    QVERIFY(w.form.summaryTreeToggle->isChecked());
     // The expression column gives the tree its width once the window has laid it out.
     QTRY_COMPARE(w.form.grid()->columnWidth(3), before - 120);
-    w.form.tbxtmActiveMachine->trigger();
-    QVERIFY(!w.form.TreeView1->isVisible());
-    QVERIFY(!w.form.tbxtmActiveMachine->isChecked());
+    w.form.summaryTreeToggle->trigger();
+    QVERIFY(!w.form.summaryTree->isVisible());
+    QVERIFY(!w.form.summaryTreeToggle->isChecked());
     QTRY_COMPARE(w.form.grid()->columnWidth(3), before);
 }
 
@@ -482,7 +482,7 @@ void MainWindowTest::multiLineRowsGetTheirHeight()
     QHeaderView *rows = w.form.grid()->verticalHeader();
     const int normal = rows->defaultSectionSize();
     w.form.grid()->setCurrentCell(1, 1);
-    w.form.actAddCalcLine->trigger();
+    w.form.summaryRowAction->trigger();
     w.type(2, 2, u"墙"_s);
     w.type(3, 2, u"1"_s);
     w.type(2, 3, u"梁"_s);
@@ -510,7 +510,7 @@ void MainWindowTest::multiLineRowsGetTheirHeight()
         QVERIFY(showsEveryLine());
     }
     w.platform.expectFont(QFont(u"Noto Sans CJK SC"_s, 20));
-    w.form.actSysFont->trigger();
+    w.form.fontAction->trigger();
     QVERIFY(showsEveryLine());
     // Undoing a cut brings the summary row back with its height.
     QAbstractItemModel *model = w.form.grid()->model();
@@ -518,9 +518,9 @@ void MainWindowTest::multiLineRowsGetTheirHeight()
     w.form.grid()->selectionModel()->select(
         QItemSelection(model->index(0, 0), model->index(1, model->columnCount() - 1)),
         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    w.form.actCut->trigger();
+    w.form.cutAction->trigger();
     QCOMPARE(w.cell(2, 1), u"梁"_s);
-    w.form.actUndo->trigger();
+    w.form.undoAction->trigger();
     QCOMPARE(w.cell(3, 1), u"板=26.78\r\n过梁=0.3"_s);
     QVERIFY(showsEveryLine());
     // One-line rows follow the larger font.
@@ -534,13 +534,13 @@ void MainWindowTest::multiLineRowsGetTheirHeight()
     // A filled window, for a person to look at.
     const QString shots = qEnvironmentVariable("QV_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
-        w.form.actShowMLS->trigger();
+        w.form.summaryTreeAction->trigger();
         w.type(1, 1, u"一层 砖墙"_s);
         w.type(5, 2, u"m3"_s);
         w.type(6, 2, u"Q1"_s);
         w.type(1, 4, u"二层"_s);
         w.form.grid()->setCurrentCell(1, 4);
-        w.form.actAddCalcLine->trigger();
+        w.form.summaryRowAction->trigger();
         w.type(1, 5, u"①轴"_s);
         w.type(2, 5, u"混凝土梁"_s);
         w.type(3, 5, u"0.25*0.5*(6.6-0.24)*2[两道]"_s);
@@ -558,7 +558,7 @@ void MainWindowTest::closeAsksAndNoKeepsEverything()
 {
     Window w;
     QVERIFY(w.start());
-    w.form.actNewP->trigger();
+    w.form.newProjectAction->trigger();
     w.type(3, 1, u"1+1"_s);
     QVERIFY(w.form.isModified());
     w.platform.expectBox(kAskExit, Platform::Answer::No, u"提示"_s);
@@ -570,7 +570,7 @@ void MainWindowTest::closeAsksAndNoKeepsEverything()
 
     w.platform.expectBox(kAskExit, Platform::Answer::Yes, u"提示"_s);
     w.platform.expectBox(u"是否保存当前工程？"_s, Platform::Answer::No, u"提示"_s);
-    w.form.actExit->trigger();
+    w.form.exitAction->trigger();
     QVERIFY(!w.form.isVisible());
     QVERIFY2(w.platform.clean(), qPrintable(w.platform.report()));
 }
@@ -579,7 +579,7 @@ void MainWindowTest::f1ReachesTheWindowFromAnyControl()
 {
     Window w;
     QVERIFY(w.start());
-    QSignalSpy help(w.form.actHelp, &QAction::triggered);
+    QSignalSpy help(w.form.helpAction, &QAction::triggered);
     SheetView *grid = w.form.grid();
     grid->setFocus();
     grid->setCurrentCell(3, 1);
@@ -588,7 +588,7 @@ void MainWindowTest::f1ReachesTheWindowFromAnyControl()
     QVERIFY(editor);
     QTest::keyClick(editor, Qt::Key_F1, Qt::ShiftModifier);
     QCOMPARE(help.count(), 1);
-    QTest::keyClick(w.form.TreeView1, Qt::Key_F1);
+    QTest::keyClick(w.form.summaryTree, Qt::Key_F1);
     QCOMPARE(help.count(), 2);
 }
 
@@ -597,10 +597,10 @@ void MainWindowTest::progressWindowProtocol()
     QWidget owner;
     owner.resize(800, 600);
     owner.show();
-    GaugeProgress progress(&owner);
+    WindowProgress progress(&owner);
     QVERIFY(!progress.isOpen());
     progress.open(u"数据处理中，请稍候..."_s);
-    TGaugeFrm *window = progress.window();
+    ProgressWindow *window = progress.window();
     QVERIFY(window && window->isVisible() && !window->isModal());
     QCOMPARE(window->windowTitle(), u"数据处理中，请稍候..."_s);
     QCOMPARE(window->size(), QSize(372, 56));
@@ -630,13 +630,13 @@ void MainWindowTest::progressWindowProtocol()
     QCOMPARE(window->gauge()->progress(), 30);
     // Hidden while a box asks something, back afterwards.
     {
-        const GaugeProgress::Hidden hidden(progress);
+        const WindowProgress::Hidden hidden(progress);
         QVERIFY(progress.isOpen() && !window->isVisible());
         progress.setProgress(35);
     }
     QVERIFY(window->isVisible());
     QCOMPARE(window->gauge()->progress(), 35);
-    QPointer<TGaugeFrm> gone(window);
+    QPointer<ProgressWindow> gone(window);
     progress.close();
     QVERIFY(!progress.isOpen());
     QVERIFY(gone.isNull());
@@ -648,14 +648,14 @@ void MainWindowTest::progressWindowPaintsDuringBlockingWork()
 {
     Window w;
     QVERIFY(w.start());
-    GaugeProgress &progress = w.form.progress();
+    WindowProgress &progress = w.form.progress();
     bool tickRan = false;
     QTimer tick;
     tick.setSingleShot(true);
     QObject::connect(&tick, &QTimer::timeout, [&] { tickRan = true; });
     tick.start(0);
     progress.open(u"数据处理中，请稍候..."_s);
-    TGauge *gauge = progress.window()->gauge();
+    ProgressBar *gauge = progress.window()->gauge();
     QVERIFY2(gauge->paintCount() >= 1, "the opened window drew nothing");
     const int opened = gauge->paintCount();
     progress.setProgress(50);
@@ -674,10 +674,10 @@ void MainWindowTest::progressWindowPaintsDuringBlockingWork()
     int paints = -1;
     model.setCell(7, 2000, u"2"_s);
     QObject::connect(&model, &QAbstractItemModel::dataChanged, &w.form, [&] {
-        if (TGaugeFrm *g = w.form.progress().window())
+        if (ProgressWindow *g = w.form.progress().window())
             paints = g->gauge()->paintCount();
     });
-    w.form.sheet().RecalcAll();
+    w.form.sheet().recalcAll();
     QVERIFY2(paints >= 99 && paints <= 110, qPrintable(QString::number(paints)));
     QVERIFY(!w.form.progress().isOpen());
     QCOMPARE(w.cell(3, 1999), u"1+1=2"_s);
@@ -694,9 +694,9 @@ void MainWindowTest::longPasteAsksWithoutTheProgressWindowAndKeepsIt()
     QVERIFY(w.start());
     Sheet &sheet = w.form.sheet();
     SheetModel &model = w.form.sheetModel();
-    GaugeProgress &progress = w.form.progress();
+    WindowProgress &progress = w.form.progress();
     model.setSheetRowCount(400);
-    sheet.AddCalcLine(1);
+    sheet.toggleSummaryRow(1);
     sheet.commitEdit(SheetCol::YinYong, 151, u"KL"_s);
     sheet.commitEdit(SheetCol::JSBDS, 300, u"KL*2"_s);
     QStringList lines;
@@ -720,7 +720,7 @@ void MainWindowTest::longPasteAsksWithoutTheProgressWindowAndKeepsIt()
         if (after.seen || model.cell(SheetCol::JSBDS, 152) != u"2*3=6"_s)
             return;
         after.seen = true;
-        if (TGaugeFrm *g = progress.window()) {
+        if (ProgressWindow *g = progress.window()) {
             after.visible = g->isVisible();
             after.caption = g->windowTitle();
             after.bar = g->gauge()->progress();
@@ -729,7 +729,7 @@ void MainWindowTest::longPasteAsksWithoutTheProgressWindowAndKeepsIt()
     SheetView *grid = w.form.grid();
     grid->setFocus();
     grid->setCurrentCell(SheetCol::JSBDS, 2);
-    w.form.actPaste->trigger();
+    w.form.pasteAction->trigger();
 
     QVERIFY(askedWithWindowHidden);
     QVERIFY(after.seen);
@@ -749,7 +749,7 @@ void MainWindowTest::progressWindowGivesBackOnlyTheActivationItTook()
 {
     Window w;
     QVERIFY(w.start());
-    GaugeProgress &progress = w.form.progress();
+    WindowProgress &progress = w.form.progress();
 
     progress.open(u"数据处理中，请稍候..."_s);
     QWindow elsewhere;
@@ -768,7 +768,7 @@ void MainWindowTest::progressWindowGivesBackOnlyTheActivationItTook()
     w.form.activateWindow();
     QTRY_VERIFY(w.form.isActiveWindow());
     progress.open(u"数据处理中，请稍候..."_s);
-    TGaugeFrm *gauge = progress.window();
+    ProgressWindow *gauge = progress.window();
     gauge->setWindowFlag(Qt::WindowDoesNotAcceptFocus, false);
     gauge->show();
     gauge->activateWindow();

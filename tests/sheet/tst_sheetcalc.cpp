@@ -128,7 +128,7 @@ void SheetCalcTest::errorRowColourFollowsTheLastEdit()
 {
     SheetFixture f;
     const auto colours = f.model.rowColours();
-    f.sheet.AddCalcLine(1);
+    f.sheet.toggleSummaryRow(1);
     f.row(2, u"墙"_s, u"B*2"_s);
     for (int c = SheetCol::RowNo; c <= SheetCol::YinYong; ++c)
         QCOMPARE(f.model.displayColour(c, 2), colours.error);
@@ -164,12 +164,12 @@ void SheetCalcTest::errorRowColourFollowsTheLastEdit()
 void SheetCalcTest::cellCanEdit()
 {
     SheetFixture f;
-    f.sheet.AddCalcLine(2);
-    QVERIFY(!f.sheet.EjunDataGrid1CellCanEdit(SheetCol::gcl, 3));
-    QVERIFY(f.sheet.EjunDataGrid1CellCanEdit(SheetCol::JSBDS, 3));
-    QVERIFY(f.sheet.EjunDataGrid1CellCanEdit(SheetCol::Position, 2));
+    f.sheet.toggleSummaryRow(2);
+    QVERIFY(!f.sheet.canEditCurrentCell(SheetCol::gcl, 3));
+    QVERIFY(f.sheet.canEditCurrentCell(SheetCol::JSBDS, 3));
+    QVERIFY(f.sheet.canEditCurrentCell(SheetCol::Position, 2));
     for (int c = SheetCol::XMMC; c <= SheetCol::YinYong; ++c)
-        QVERIFY(!f.sheet.EjunDataGrid1CellCanEdit(c, 2));
+        QVERIFY(!f.sheet.canEditCurrentCell(c, 2));
     const QModelIndex summaryExpr = f.model.indexOf(SheetCol::JSBDS, 2);
     QVERIFY(!(f.model.flags(summaryExpr) & Qt::ItemIsEditable));
 }
@@ -232,7 +232,7 @@ void SheetCalcTest::allSlotsInUseOverwritesSlotOne()
 void SheetCalcTest::changedReferenceUpdatesMentioningRowsOnYes()
 {
     SheetFixture f;
-    f.sheet.AddCalcLine(1);
+    f.sheet.toggleSummaryRow(1);
     f.row(2, u"墙"_s, u"2"_s);
     f.sheet.commitEdit(SheetCol::YinYong, 2, u"A"_s);
     f.eval.setParam(3, u"AB"_s, 1);
@@ -290,7 +290,7 @@ void SheetCalcTest::recalcAllMarksFailuresClearsMendedRowsAndFollowsDecimals()
 {
     SheetFixture f;
     QSignalSpy notice(&f.sheet, &Sheet::notice);
-    f.sheet.AddCalcLine(1);
+    f.sheet.toggleSummaryRow(1);
     f.row(2, u"墙"_s, u"1/3"_s);
     f.row(3, u"墙"_s, u"C*3"_s); // error: C unknown
     QCOMPARE(f.cell(SheetCol::IsError, 3), u"1"_s);
@@ -303,7 +303,7 @@ void SheetCalcTest::recalcAllMarksFailuresClearsMendedRowsAndFollowsDecimals()
     f.eval.setParam(2, u"C"_s, 2); // C now exists: row 3 has a plain value
     f.sheet.setDecimals(3);
     notice.clear();
-    f.sheet.RecalcAll();
+    f.sheet.recalcAll();
     QCOMPARE(f.cell(SheetCol::JSBDS, 2), u"1/3=0.333"_s);
     QCOMPARE(f.cell(SheetCol::JSBDS, 3), u"C*3=6"_s);
     QCOMPARE(f.cell(SheetCol::gcl, 3), u"6"_s);
@@ -321,7 +321,7 @@ void SheetCalcTest::recalcAllMarksFailuresClearsMendedRowsAndFollowsDecimals()
     // Several failures: one notice, naming the first.
     f.model.setCell(SheetCol::JSBDS, 3, u"2#5=2"_s);
     notice.clear();
-    f.sheet.RecalcAll();
+    f.sheet.recalcAll();
     QCOMPARE(notice.count(), 1);
     QCOMPARE(notice.first().first().toString(),
              u"2行计算错误（红色行），第一处在第3行：第2个字符处的“#”不能用在表达式中。"_s);
@@ -333,7 +333,7 @@ void SheetCalcTest::recalcAllMarksFailuresClearsMendedRowsAndFollowsDecimals()
 void SheetCalcTest::unknownNameDuringWholeSheetPassesIsMarked()
 {
     SheetFixture f;
-    f.sheet.AddCalcLine(1);
+    f.sheet.toggleSummaryRow(1);
     f.row(2, u"墙"_s, u"2"_s);
     f.sheet.commitEdit(SheetCol::YinYong, 2, u"B"_s);
     // As loaded from a file: evaluated once with names that are gone now.
@@ -343,7 +343,7 @@ void SheetCalcTest::unknownNameDuringWholeSheetPassesIsMarked()
     f.model.setCell(SheetCol::XMMC, 4, u"墙"_s);
     f.model.setCell(SheetCol::JSBDS, 4, u"B+A*2+1=9"_s);
     f.model.setCell(SheetCol::gcl, 4, u"9"_s);
-    f.sheet.RecalcAll();
+    f.sheet.recalcAll();
     for (int row : {3, 4}) {
         QCOMPARE(f.cell(SheetCol::JSBDS, row).section(u'=', 1), u"0"_s);
         QCOMPARE(f.cell(SheetCol::gcl, row), u"0"_s);
@@ -354,7 +354,7 @@ void SheetCalcTest::unknownNameDuringWholeSheetPassesIsMarked()
     f.model.setCell(SheetCol::JSBDS, 4, u"B+A*2+1=9"_s);
     f.model.setCell(SheetCol::gcl, 4, u"9"_s);
     f.model.setCell(SheetCol::IsError, 4, u"0"_s);
-    f.sheet.UpdateReference(u"B"_s, u"5"_s);
+    f.sheet.updateReference(u"B"_s, u"5"_s);
     QCOMPARE(f.cell(SheetCol::JSBDS, 4), u"B+A*2+1=0"_s);
     QCOMPARE(f.cell(SheetCol::gcl, 4), u"0"_s);
     QCOMPARE(f.cell(SheetCol::IsError, 4), u"1"_s);
@@ -367,7 +367,7 @@ void SheetCalcTest::recalcAllProgressProtocol()
     f.model.setSheetRowCount(5); // four data rows: step 25
     f.model.setCell(SheetCol::Kind, 2, u"2"_s);
     f.model.setCell(SheetCol::Kind, 4, u"2"_s);
-    f.sheet.RecalcAll();
+    f.sheet.recalcAll();
     const QStringList expected{u"open:"_s + kRows, u"25"_s, u"50"_s, u"75"_s, u"100"_s,
                                u"msg:"_s + kSummaries, u"1"_s, u"50"_s, u"100"_s, u"close"_s};
     QCOMPARE(f.progress.log, expected);
@@ -379,7 +379,7 @@ void SheetCalcTest::recalcAllProgressProtocol()
         g.model.setSheetRowCount(rows + 1);
         for (int r = 1; r <= rows; r += 2)
             g.model.setCell(SheetCol::Kind, r, u"2"_s);
-        g.sheet.RecalcAll();
+        g.sheet.recalcAll();
         const QStringList &log = g.progress.log;
         const qsizetype summaryPass = log.indexOf(u"msg:"_s + kSummaries);
         QVERIFY(summaryPass > 0);
@@ -396,17 +396,17 @@ void SheetCalcTest::recalcAllOnEmptySheetGoesStraightTo100()
 {
     SheetFixture f;
     f.model.setSheetRowCount(1);
-    f.sheet.RecalcAll();
+    f.sheet.recalcAll();
     QCOMPARE(f.progress.log, (QStringList{u"open:"_s + kRows, u"100"_s, u"close"_s}));
     f.progress.log.clear();
-    f.sheet.UpdateReference(u"A"_s, u"1"_s);
+    f.sheet.updateReference(u"A"_s, u"1"_s);
     QCOMPARE(f.progress.log, (QStringList{u"open:"_s + kRows, u"100"_s, u"close"_s}));
 }
 
 void SheetCalcTest::summaryTotalsItemsInFirstAppearanceOrder()
 {
     SheetFixture f;
-    f.sheet.AddCalcLine(1);
+    f.sheet.toggleSummaryRow(1);
     f.row(2, u"墙"_s, u"12.5"_s, u"m3"_s);
     f.row(3, u"梁"_s, u"3"_s, u"m3"_s);
     f.model.setCell(SheetCol::XMMC, 4, u"墙"_s); // typed unit comes from the first row
@@ -424,13 +424,13 @@ void SheetCalcTest::summaryTotalsItemsInFirstAppearanceOrder()
 
     // Displayed (rounded) quantities are summed: 1/3 shows 0.33, three of them 0.99.
     SheetFixture g;
-    g.sheet.AddCalcLine(1);
+    g.sheet.toggleSummaryRow(1);
     for (int r = 2; r <= 4; ++r)
         g.row(r, u"板"_s, u"1/3"_s);
     QCOMPARE(g.cell(SheetCol::JSBDS, 1), u"板=0.99"_s);
     // and a half rounded up in each row is summed as shown: 3 x 0.83
     SheetFixture h;
-    h.sheet.AddCalcLine(1);
+    h.sheet.toggleSummaryRow(1);
     for (int r = 2; r <= 4; ++r)
         h.row(r, u"柱"_s, u"0.5*0.5*3.3"_s);
     QCOMPARE(h.cell(SheetCol::JSBDS, 1), u"柱=2.49"_s);
@@ -439,10 +439,10 @@ void SheetCalcTest::summaryTotalsItemsInFirstAppearanceOrder()
 void SheetCalcTest::summaryIgnoresRowsWithoutNameOrQuantity()
 {
     SheetFixture f;
-    f.sheet.AddCalcLine(1);
+    f.sheet.toggleSummaryRow(1);
     f.row(2, {}, u"5"_s);
     f.model.setCell(SheetCol::XMMC, 3, u"柱"_s);
-    f.sheet.RecalcSummary(1);
+    f.sheet.recalcSummary(1);
     QCOMPARE(f.cell(SheetCol::JSBDS, 1), QString());
     QCOMPARE(f.cell(SheetCol::dw, 1), QString());
     // An error row contributes its "0" and so still lists its item.
@@ -453,18 +453,18 @@ void SheetCalcTest::summaryIgnoresRowsWithoutNameOrQuantity()
 void SheetCalcTest::summaryRepaintOnlyWithoutProgressWindow()
 {
     SheetFixture f;
-    f.sheet.AddCalcLine(1);
+    f.sheet.toggleSummaryRow(1);
     QSignalSpy repaint(&f.sheet, &Sheet::repaintRequested);
-    f.sheet.RecalcSummary(1);
+    f.sheet.recalcSummary(1);
     QCOMPARE(repaint.count(), 0); // repaint flag off
     f.sheet.setSummaryRepaint(true);
-    f.sheet.RecalcSummary(1);
+    f.sheet.recalcSummary(1);
     QCOMPARE(repaint.count(), 1);
     f.progress.open(kRows);
-    f.sheet.RecalcSummary(1);
+    f.sheet.recalcSummary(1);
     QCOMPARE(repaint.count(), 1);
     f.progress.close();
-    f.sheet.RecalcAll();
+    f.sheet.recalcAll();
     QCOMPARE(repaint.count(), 1);
 }
 
@@ -472,7 +472,7 @@ void SheetCalcTest::unitEditPropagatesWithinSection()
 {
     SheetFixture f;
     f.row(1, u"墙"_s, u"1"_s, u"m"_s); // above the first summary: no section
-    f.sheet.AddCalcLine(2);
+    f.sheet.toggleSummaryRow(2);
     f.row(3, u"墙"_s, u"1"_s, u"m3"_s);
     f.row(4, u"梁"_s, u"1"_s, u"m3"_s);
     f.row(5, u"墙"_s, u"1"_s);
@@ -486,7 +486,7 @@ void SheetCalcTest::unitEditPropagatesWithinSection()
 void SheetCalcTest::unitTypedAfterTheExpressionReachesTheSummary()
 {
     SheetFixture f;
-    f.sheet.AddCalcLine(1);
+    f.sheet.toggleSummaryRow(1);
     f.row(2, u"墙"_s, u"2"_s);
     f.row(3, u"梁"_s, u"3"_s);
     QCOMPARE(f.cell(SheetCol::dw, 1), u"\r\n"_s);
@@ -519,12 +519,12 @@ void SheetCalcTest::deferredEditsGiveTheSameSheet()
         {SheetCol::XMMC, 9, u"墙"_s}};
     auto build = [](test::SheetFixture &f) {
         f.row(1, u"墙"_s, u"1"_s, u"m"_s); // above the first summary: no section
-        f.sheet.AddCalcLine(2);
+        f.sheet.toggleSummaryRow(2);
         f.row(3, u"墙"_s, u"1"_s, u"m"_s);
         f.row(5, u"墙"_s, u"2"_s, u"m"_s);
         f.row(8, u"梁"_s, u"3"_s, u"t"_s);
         f.row(9, u"墙"_s, u"4"_s, u"m"_s);
-        f.sheet.AddCalcLine(10);
+        f.sheet.toggleSummaryRow(10);
         f.row(11, u"墙"_s, u"5"_s, u"m"_s);
         f.row(12, u"墙"_s, u"6"_s, u"m"_s);
     };
@@ -560,7 +560,7 @@ void SheetCalcTest::deferredEditsGiveTheSameSheet()
 void SheetCalcTest::itemEditRecomputesGoverningSummary()
 {
     SheetFixture f;
-    f.sheet.AddCalcLine(1);
+    f.sheet.toggleSummaryRow(1);
     f.row(2, u"墙"_s, u"2"_s);
     f.sheet.commitEdit(SheetCol::XMMC, 2, u"梁"_s);
     QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"梁=2"_s);
@@ -573,7 +573,7 @@ void SheetCalcTest::addSummaryInsertsRowAndSplitsSection()
         f.row(r, u"墙"_s, u"1"_s);
     const int rows = f.model.sheetRowCount();
     QSignalSpy tree(&f.sheet, &Sheet::summaryTreeChanged);
-    f.sheet.AddCalcLine(10);
+    f.sheet.toggleSummaryRow(10);
     QCOMPARE(f.model.sheetRowCount(), rows + 1);
     QVERIFY(f.model.isSummaryRow(10));
     QCOMPARE(f.cell(SheetCol::JSBDS, 10), u"墙=3"_s); // rows 11..13 (old 10..12)
@@ -581,26 +581,26 @@ void SheetCalcTest::addSummaryInsertsRowAndSplitsSection()
     QCOMPARE(tree.count(), 1);
     QVERIFY(!f.sheet.changeSuppressed());
 
-    f.sheet.AddCalcLine(4);
+    f.sheet.toggleSummaryRow(4);
     QCOMPARE(f.cell(SheetCol::JSBDS, 4), u"墙=6"_s); // rows 5..10, up to the summary
     QCOMPARE(f.cell(SheetCol::JSBDS, 11), u"墙=3"_s);
-    QCOMPARE(f.sheet.FindSummaryRow(3), 0);
-    QCOMPARE(f.sheet.FindSummaryRow(11), 11);
-    QCOMPARE(f.sheet.FindSummaryRow(13), 11);
+    QCOMPARE(f.sheet.findSummaryRow(3), 0);
+    QCOMPARE(f.sheet.findSummaryRow(11), 11);
+    QCOMPARE(f.sheet.findSummaryRow(13), 11);
 }
 
 void SheetCalcTest::addSummaryOnFormerSummaryReusesRow()
 {
     SheetFixture f;
-    f.sheet.AddCalcLine(1);
+    f.sheet.toggleSummaryRow(1);
     f.sheet.commitEdit(SheetCol::Position, 1, u"一层"_s);
     f.row(2, u"墙"_s, u"2"_s);
     const int rows = f.model.sheetRowCount();
-    f.sheet.AddCalcLine(1); // cancel
+    f.sheet.toggleSummaryRow(1); // cancel
     QCOMPARE(f.cell(SheetCol::Kind, 1), u"3"_s);
     QCOMPARE(f.cell(SheetCol::Position, 1), u"一层"_s);
     QCOMPARE(f.cell(SheetCol::JSBDS, 1), QString());
-    f.sheet.AddCalcLine(1); // add again: no row inserted
+    f.sheet.toggleSummaryRow(1); // add again: no row inserted
     QCOMPARE(f.model.sheetRowCount(), rows);
     QVERIFY(f.model.isSummaryRow(1));
     QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=2"_s);
@@ -609,15 +609,15 @@ void SheetCalcTest::addSummaryOnFormerSummaryReusesRow()
 void SheetCalcTest::cancelSummaryIsOneUndoStep()
 {
     SheetFixture f;
-    f.sheet.AddCalcLine(1);
+    f.sheet.toggleSummaryRow(1);
     f.row(2, u"墙"_s, u"2"_s);
-    f.sheet.AddCalcLine(3);
+    f.sheet.toggleSummaryRow(3);
     f.sheet.commitEdit(SheetCol::Position, 3, u"二层"_s);
     f.row(4, u"墙"_s, u"3"_s);
     f.model.setCell(SheetCol::gcl, 3, u"8"_s);
     QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=2"_s);
 
-    f.sheet.AddCalcLine(3);
+    f.sheet.toggleSummaryRow(3);
     QUndoStack *undo = f.model.undoStack();
     QCOMPARE(undo->undoText(), u"取消汇总行"_s);
     QCOMPARE(f.cell(SheetCol::Kind, 3), u"3"_s);
@@ -657,7 +657,7 @@ void SheetCalcTest::summaryNodesAndTreeLookup()
 void SheetCalcTest::undoRestoresAWholeEdit()
 {
     SheetFixture f;
-    f.sheet.AddCalcLine(1);
+    f.sheet.toggleSummaryRow(1);
     f.row(2, u"墙"_s, u"2"_s);
     f.sheet.commitEdit(SheetCol::JSBDS, 2, u"X*3"_s);
     QCOMPARE(f.cell(SheetCol::IsError, 2), u"1"_s);

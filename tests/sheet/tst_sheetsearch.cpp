@@ -27,7 +27,7 @@ Cells cellsOf(const std::vector<SheetCell> &cells)
 //   4  砖墙  抹灰    A*2               m2
 void fillSample(SheetFixture &f)
 {
-    f.sheet.AddCalcLine(1);
+    f.sheet.toggleSummaryRow(1);
     f.sheet.commitEdit(SheetCol::Position, 1, u"砖墙部分"_s);
     f.sheet.commitEdit(SheetCol::Position, 2, u"①轴"_s);
     f.row(2, u"砖墙"_s, u"3.6*2.4[砖墙外侧]"_s, u"m2"_s);

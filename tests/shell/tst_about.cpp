@@ -1,7 +1,7 @@
 // The about box: its lines and their places, the version from the build, the links, and the
 // system line's table.
-#include "aboutsys.h"
-#include "mainunit.h"
+#include "aboutbox.h"
+#include "mainwindow.h"
 #include "scriptedplatform.h"
 
 #include <QAction>
@@ -31,37 +31,37 @@ private Q_SLOTS:
 void AboutTest::linesAndPlaces()
 {
     ScriptedPlatform platform(QDir::tempPath(), QDir::tempPath());
-    Taboutsys box(platform);
+    AboutBox box(platform);
     box.show();
     QCOMPARE(box.windowTitle(), u"关于QelvoMarnis工程量计算稿软件"_s);
     QCOMPARE(box.size(), QSize(489, 307));
-    QCOMPARE(box.Label2->text(), u"2.0.0.3"_s);
+    QCOMPARE(box.versionLabel->text(), u"2.0.0.3"_s);
     QCOMPARE(box.WebLabel->text(), u"www.qelvomarnis.com"_s);
     QCOMPARE(box.EMailLabel->text(), u"support@qelvomarnis.com"_s);
     QCOMPARE(box.HolderLabel->text(), u"QelvoMarnis软件工作室"_s);
     QVERIFY(!box.PhoneLabel->text().isEmpty());
-    QVERIFY(box.WinVLable->text() != u"WinVer："_s);
-    QCOMPARE(box.WinVLable->text(), qv::systemLine(currentOsVersion()));
+    QVERIFY(box.systemLabel->text() != u"WinVer："_s);
+    QCOMPARE(box.systemLabel->text(), qv::systemLine(currentOsVersion()));
     QVERIFY(totalPhysicalMemory() > 0);
     QCOMPARE(box.MemoryLabel->text(), QString::number(totalPhysicalMemory() / 1024) + u" KB"_s);
 
     const std::pair<QWidget *, QRect> places[] = {
-        {box.Image1, QRect(0, 0, 137, 307)},
-        {box.Button1, QRect(399, 275, 73, 25)},
+        {box.pictureLabel, QRect(0, 0, 137, 307)},
+        {box.okButton, QRect(399, 275, 73, 25)},
     };
     for (const auto &[widget, rect] : places)
         QCOMPARE(widget->geometry(), rect);
     const std::pair<QWidget *, QPoint> origins[] = {
-        {box.Label2, {213, 23}},     {box.WebLabel, {213, 92}},     {box.EMailLabel, {213, 116}},
-        {box.WinVLable, {154, 146}}, {box.MemoryLabel, {212, 164}},
+        {box.versionLabel, {213, 23}},     {box.WebLabel, {213, 92}},     {box.EMailLabel, {213, 116}},
+        {box.systemLabel, {154, 146}}, {box.MemoryLabel, {212, 164}},
     };
     for (const auto &[widget, origin] : origins)
         QCOMPARE(widget->pos(), origin);
     // Every label lies inside the box.
     for (QLabel *label : box.findChildren<QLabel *>())
         QVERIFY2(box.rect().contains(label->geometry()), qPrintable(label->text()));
-    QCOMPARE(box.Button1->text(), u"确定[&O]"_s);
-    box.Button1->click();
+    QCOMPARE(box.okButton->text(), u"确定[&O]"_s);
+    box.okButton->click();
     QVERIFY(box.isHidden());
     VERIFY_SCRIPT(platform);
 }
@@ -69,7 +69,7 @@ void AboutTest::linesAndPlaces()
 void AboutTest::linksOpenThroughThePlatform()
 {
     ScriptedPlatform platform(QDir::tempPath(), QDir::tempPath());
-    Taboutsys box(platform);
+    AboutBox box(platform);
     box.show();
     QTest::mouseClick(box.WebLabel, Qt::LeftButton);
     QTest::mouseClick(box.EMailLabel, Qt::LeftButton);
@@ -83,22 +83,22 @@ void AboutTest::openedModallyFromTheHelpMenu()
 {
     TempProgramFolder folder;
     ScriptedPlatform platform(folder.programFolder(), folder.systemDirectory());
-    TFCMainForm form(platform);
-    QVERIFY(form.FormCreate());
-    QVERIFY(form.actAbout->isEnabled()); // also without a project
+    MainWindow form(platform);
+    QVERIFY(form.initialize());
+    QVERIFY(form.aboutAction->isEnabled()); // also without a project
     ModalWatchdog watchdog;
     QString title;
     watchdog.expectModal([&](QWidget *modal) {
         title = modal->windowTitle();
-        if (auto *box = qobject_cast<Taboutsys *>(modal))
-            box->Button1->click();
+        if (auto *box = qobject_cast<AboutBox *>(modal))
+            box->okButton->click();
         else
             modal->close();
     });
-    form.actAbout->trigger();
+    form.aboutAction->trigger();
     QCOMPARE(title, u"关于QelvoMarnis工程量计算稿软件"_s);
     QVERIFY(watchdog.failures().isEmpty());
-    QCOMPARE(form.StatusPanels[2]->text(), u"www.qelvomarnis.com"_s);
+    QCOMPARE(form.statusPanels[2]->text(), u"www.qelvomarnis.com"_s);
     VERIFY_SCRIPT(platform);
 }
 

@@ -1,7 +1,7 @@
 // The three tool buttons start metalbook, anchorlen and soilconv from the program folder, or
 // say that the file is missing.
 #include "companions.h"
-#include "mainunit.h"
+#include "mainwindow.h"
 #include "platform.h"
 #include "scriptedplatform.h"
 
@@ -59,9 +59,9 @@ void CompanionsTest::toolButtons()
     QFETCH(QString, missing);
     TempProgramFolder folder;
     ScriptedPlatform platform(folder.programFolder(), folder.systemDirectory());
-    TFCMainForm form(platform);
-    QVERIFY(form.FormCreate());
-    form.actNewP->trigger();
+    MainWindow form(platform);
+    QVERIFY(form.initialize());
+    form.newProjectAction->trigger();
     QAction *tool = form.action(action);
     QVERIFY(tool && tool->isEnabled());
 

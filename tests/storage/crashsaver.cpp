@@ -66,6 +66,6 @@ int main(int argc, char *argv[])
     }
     journalPath = copy.path() + QStringLiteral("-journal");
     sqlite3_progress_handler(conn.handle(), 10000, stallWhenJournalIsHot, nullptr);
-    qv::WriteRows(model, conn, nullptr);
+    qv::writeSheetRows(model, conn, nullptr);
     return 5; // never reached: the test kills the process while it writes
 }

@@ -6,7 +6,7 @@
 
 #include "connection.h"
 #include "createadolink.h"
-#include "fomula.h"
+#include "evaluator.h"
 #include "progress.h"
 #include "projectcommands.h"
 #include "scriptedplatform.h"
@@ -79,7 +79,7 @@ struct StorageFixture
         if (!db::CreateAdoLink(platform.programFolder() + QStringLiteral("SysData.qvg"),
                                connSys, platform))
             qWarning("no system database in the test program folder");
-        settings = LoadSettings(connSys);
+        settings = loadSettings(connSys);
         commands = std::make_unique<ProjectCommands>(
             ProjectEnvironment{platform, sheet, connSys, connProj, settings, header, nullptr});
         commands->startUp();
@@ -101,28 +101,28 @@ struct StorageFixture
         const QString file = projectPath(name);
         platform.expectSaveFile(file);
         platform.expectBox(QStringLiteral("文件保存成功！"));
-        commands->actSavePExecute();
+        commands->saveProject();
         return file;
     }
     // Saves a project that has its file.
     void save()
     {
         platform.expectBox(QStringLiteral("文件保存成功！"));
-        commands->actSavePExecute();
+        commands->saveProject();
     }
     // Closes the project (unmodified) and opens `file` through the open dialog.
     void reopen(const QString &file)
     {
-        commands->actClosePExecute();
+        commands->closeProject();
         platform.expectOpenFile(file);
-        commands->actOpenPExecute();
+        commands->openProject();
     }
 
     TempProgramFolder folder;
     ScriptedPlatform platform;
     SheetModel model;
     Sheet sheet;
-    tfomula eval;
+    Evaluator eval;
     RecordingProgress progress;
     PlatformPrompts prompts;
     db::Connection connSys;

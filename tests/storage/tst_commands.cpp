@@ -98,7 +98,7 @@ void TestCommands::newOpenCloseFollowTheStates()
     StorageFixture f;
     QSignalSpy names(f.commands.get(), &ProjectCommands::currentProjectChanged);
     QVERIFY(!f.commands->hasProject());
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     QCOMPARE(f.commands->currentProject(), u"新工程"_s);
     QVERIFY(f.commands->isNewProject());
     QVERIFY(f.connProj.isOpen());
@@ -109,7 +109,7 @@ void TestCommands::newOpenCloseFollowTheStates()
     const QString file = f.saveNew(u"状态.jsg"_s);
     QVERIFY(!f.commands->isNewProject());
     QCOMPARE(f.commands->recentList()[0], file);
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     f.type(3, 1, u"3"_s);
     f.type(6, 1, u"L"_s); // would show "该引用已经存在..." if the old slot were still there
     QCOMPARE(f.eval.param(2).value, 3.0);
@@ -117,14 +117,14 @@ void TestCommands::newOpenCloseFollowTheStates()
     // Cancelling the open dialog after the save prompt leaves no project.
     f.platform.expectBox(SavePrompt, Platform::Answer::No);
     f.platform.expectOpenFile({});
-    f.commands->actOpenPExecute();
+    f.commands->openProject();
     QVERIFY(!f.commands->hasProject());
     QVERIFY(!f.connProj.isOpen());
     QCOMPARE(f.model.cell(3, 1), QString()); // the sheet is cleared
     f.reopen(file);
     QCOMPARE(f.cell(3, 1), u"2=2"_s);
     QCOMPARE(names.last().first().toString(), file);
-    f.commands->actClosePExecute();
+    f.commands->closeProject();
     QCOMPARE(names.last().first().toString(), QString());
     VERIFY_SCRIPT(f);
 }
@@ -132,15 +132,15 @@ void TestCommands::newOpenCloseFollowTheStates()
 void TestCommands::savePromptCancelKeepsTheProject()
 {
     StorageFixture f;
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     f.type(3, 1, u"1+1"_s);
     f.platform.expectBox(SavePrompt, Platform::Answer::Cancel);
-    f.commands->actClosePExecute();
+    f.commands->closeProject();
     QCOMPARE(f.commands->currentProject(), u"新工程"_s);
     QVERIFY(f.commands->isModified());
     // No: the rows are discarded.
     f.platform.expectBox(SavePrompt, Platform::Answer::No);
-    f.commands->actClosePExecute();
+    f.commands->closeProject();
     QVERIFY(!f.commands->hasProject());
     QVERIFY(!f.commands->isModified());
     VERIFY_SCRIPT(f);
@@ -151,17 +151,17 @@ void TestCommands::savePromptCancelKeepsTheProject()
 void TestCommands::cancelledNameDialogReturnsToTheProject()
 {
     StorageFixture f;
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     f.type(3, 1, u"1+1"_s);
     f.platform.expectBox(SavePrompt, Platform::Answer::Yes);
     f.platform.expectSaveFile({});
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     QCOMPARE(f.commands->currentProject(), u"新工程"_s);
     QVERIFY(f.commands->isModified());
     QCOMPARE(f.cell(3, 1), u"1+1=2"_s);
     // Save followed by a cancelled name dialog: no message, still new and modified.
     f.platform.expectSaveFile({});
-    f.commands->actSavePExecute();
+    f.commands->saveProject();
     QVERIFY(f.commands->isNewProject());
     QVERIFY(f.commands->isModified());
     VERIFY_SCRIPT(f);
@@ -170,7 +170,7 @@ void TestCommands::cancelledNameDialogReturnsToTheProject()
 void TestCommands::cancelledNameDialogAtExitKeepsTheProgramOpen()
 {
     StorageFixture f;
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     f.type(3, 1, u"5"_s);
     f.platform.expectBox(u"是否退出QelvoMarnis工程量计算稿？"_s, Platform::Answer::Yes);
     f.platform.expectBox(SavePrompt, Platform::Answer::Yes);
@@ -200,7 +200,7 @@ void TestCommands::writeBackFailureKeepsOldFileAndModifiedFlag()
     QFETCH(QString, reason);
     StorageFixture f;
     QVERIFY(QDir().mkpath(f.projectPath(u"子目录"_s)));
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     f.type(3, 1, u"1"_s);
     const QString file = f.saveNew(u"子目录/p.jsg"_s);
     const QByteArray before = fileBytes(file);
@@ -211,7 +211,7 @@ void TestCommands::writeBackFailureKeepsOldFileAndModifiedFlag()
         QVERIFY(QDir(f.projectPath(u"子目录"_s)).removeRecursively());
     // The box says which fault it was, below the fixed message.
     f.platform.expectBox(NotSaved + u'\n' + reason, Platform::Answer::Ok, u"错误"_s);
-    f.commands->actSavePExecute(); // and no "文件保存成功！"
+    f.commands->saveProject(); // and no "文件保存成功！"
     QVERIFY(f.commands->isModified());
     if (fault == u"readonly")
         QCOMPARE(fileBytes(file), before);
@@ -221,7 +221,7 @@ void TestCommands::writeBackFailureKeepsOldFileAndModifiedFlag()
     // The save prompt reports the same and keeps the project open.
     f.platform.expectBox(SavePrompt, Platform::Answer::Yes);
     f.platform.expectBox(NotSaved + u'\n' + reason);
-    f.commands->actClosePExecute();
+    f.commands->closeProject();
     QCOMPARE(f.commands->currentProject(), file);
     // Once the file can be written again, the save goes through.
     if (fault == u"readonly")
@@ -238,21 +238,21 @@ void TestCommands::writeBackFailureKeepsOldFileAndModifiedFlag()
 void TestCommands::saveAsOfNamedProjectCopiesTheStoredFile()
 {
     StorageFixture f;
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     f.type(3, 1, u"1"_s);
     const QString file = f.saveNew(u"原.jsg"_s);
     f.type(3, 2, u"2"_s); // not saved: goes to the new file at the next save only
     const QString copy = f.projectPath(u"副本"_s);
     f.platform.expectSaveFile(copy);
     f.platform.expectBox(u"文件另存成功！"_s);
-    f.commands->actSaveAsExecute();
+    f.commands->saveProjectAs();
     QCOMPARE(f.commands->currentProject(), copy + u".jsg"_s);
     QCOMPARE(fileBytes(copy + u".jsg"_s), fileBytes(file));
     // The same name again: the extension the program adds gets the replace question.
     f.platform.expectSaveFile(copy);
     f.platform.expectBox(u"%1 已存在。\n要替换它吗？"_s.arg(copy + u".jsg"_s),
                          Platform::Answer::No, u"文件另存..."_s);
-    f.commands->actSaveAsExecute();
+    f.commands->saveProjectAs();
     QVERIFY(f.commands->isModified());
     QCOMPARE(f.commands->recentList()[0], file); // unchanged by Save As
     f.save();
@@ -266,12 +266,12 @@ void TestCommands::saveAsOfNamedProjectCopiesTheStoredFile()
 void TestCommands::saveAsOfNewProjectIsItsFirstSave()
 {
     StorageFixture f;
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     f.type(3, 1, u"7"_s);
     const QString file = f.projectPath(u"另存.jsg"_s);
     f.platform.expectSaveFile(file);
     f.platform.expectBox(u"文件另存成功！"_s);
-    f.commands->actSaveAsExecute();
+    f.commands->saveProjectAs();
     QCOMPARE(f.commands->currentProject(), file);
     QVERIFY(!f.commands->isNewProject());
     QVERIFY(!f.commands->isModified());
@@ -283,17 +283,17 @@ void TestCommands::saveAsOfNewProjectIsItsFirstSave()
 void TestCommands::saveAsThatFailsIsReported()
 {
     StorageFixture f;
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     const QString file = f.saveNew(u"源.jsg"_s);
     f.platform.expectSaveFile(f.projectPath(u"没有/目标.jsg"_s));
     f.platform.expectBox(u"文件另存失败，文件未保存！"_s, Platform::Answer::Ok, u"错误"_s);
-    f.commands->actSaveAsExecute();
+    f.commands->saveProjectAs();
     QCOMPARE(f.commands->currentProject(), file);
     // The stored file gone from under the program: reported the same way.
     QFile::remove(file);
     f.platform.expectSaveFile(f.projectPath(u"目标.jsg"_s));
     f.platform.expectBox(u"文件另存失败，文件未保存！"_s);
-    f.commands->actSaveAsExecute();
+    f.commands->saveProjectAs();
     QVERIFY(!QFile::exists(f.projectPath(u"目标.jsg"_s)));
     VERIFY_SCRIPT(f);
 }
@@ -321,7 +321,7 @@ void TestCommands::openingWhatIsNoProjectKeepsTheOpenProject()
     QFETCH(QString, reason);
     StorageFixture f;
     // A real project of some size to damage.
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     f.model.setSheetRowCount(3002);
     for (int row = 1; row <= 3000; ++row)
         f.model.setCell(3, row, u"%1*2=%2"_s.arg(row).arg(row * 2));
@@ -358,7 +358,7 @@ void TestCommands::openingWhatIsNoProjectKeepsTheOpenProject()
     f.platform.expectBox(CannotOpen + u'\n' + reason, Platform::Answer::Ok, u"错误"_s);
     QSignalSpy names(f.commands.get(), &ProjectCommands::currentProjectChanged);
     QSignalSpy title(f.commands.get(), &ProjectCommands::windowTitleChanged);
-    f.commands->actOpenPExecute();
+    f.commands->openProject();
     QCOMPARE(f.commands->currentProject(), good);
     QVERIFY(f.commands->isModified());
     QVERIFY(f.connProj.isOpen());
@@ -370,7 +370,7 @@ void TestCommands::openingWhatIsNoProjectKeepsTheOpenProject()
     // The same file from the recent list: the same answer, before any prompt.
     f.platform.expectBox(kind == u"missing" ? u"工程文件丢失，无法打开！"_s
                                             : CannotOpen + u'\n' + reason);
-    f.commands->OpenRecent(bad);
+    f.commands->openRecent(bad);
     QCOMPARE(f.commands->currentProject(), good);
     QVERIFY(f.commands->isModified());
     // The project goes on and saves.
@@ -383,10 +383,10 @@ void TestCommands::openingWhatIsNoProjectKeepsTheOpenProject()
 void TestCommands::workingCopyThatCannotBeReplacedIsNotOpened()
 {
     StorageFixture f;
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     f.type(2, 1, u"第一个"_s);
     const QString first = f.saveNew(u"一.jsg"_s);
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     const QString second = f.saveNew(u"二.jsg"_s);
     // A read-only project gives a read-only copy; opening another file still replaces it.
     setReadOnly(first);
@@ -395,16 +395,16 @@ void TestCommands::workingCopyThatCannotBeReplacedIsNotOpened()
     f.reopen(second);
     QVERIFY(f.cell(2, 1).isEmpty());
     // A copy that cannot be removed at all: the chosen file is not replaced by it.
-    f.commands->actClosePExecute();
+    f.commands->closeProject();
     const QString copy = f.path(QString::fromUtf16(WorkingCopyName));
     QVERIFY(QFile::remove(copy));
     QVERIFY(QDir().mkpath(copy + u"/blocked"_s));
     f.platform.expectOpenFile(first);
     f.platform.expectBox(CannotOpen);
-    f.commands->actOpenPExecute();
+    f.commands->openProject();
     QVERIFY(!f.commands->hasProject());
     f.platform.expectBox(u"新建工程失败！"_s);
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     QVERIFY(!f.commands->hasProject());
     VERIFY_SCRIPT(f);
 }
@@ -412,7 +412,7 @@ void TestCommands::workingCopyThatCannotBeReplacedIsNotOpened()
 void TestCommands::secondInstanceRefusesNewAndOpen()
 {
     StorageFixture first;
-    first.commands->actNewPExecute();
+    first.commands->newProject();
     first.type(3, 1, u"42"_s);
     const QString file = first.saveNew(u"共享.jsg"_s);
     const QByteArray copyBefore = fileBytes(first.path(QString::fromUtf16(WorkingCopyName)));
@@ -420,11 +420,11 @@ void TestCommands::secondInstanceRefusesNewAndOpen()
     StorageFixture second(first.platform.programFolder());
     const QString inUse = u"工作文件正被另一个运行中的本程序使用，无法新建或打开工程！"_s;
     second.platform.expectBox(inUse, Platform::Answer::Ok, u"错误"_s);
-    second.commands->actNewPExecute();
+    second.commands->newProject();
     second.platform.expectBox(inUse);
-    second.commands->actOpenPExecute(); // refused before the dialog
+    second.commands->openProject(); // refused before the dialog
     second.platform.expectBox(inUse);
-    second.commands->OpenRecent(file);
+    second.commands->openRecent(file);
     QVERIFY(!second.commands->hasProject());
     // The second one exits: the first one's working copy stays and still saves.
     second.platform.expectBox(u"是否退出QelvoMarnis工程量计算稿？"_s, Platform::Answer::Yes);
@@ -448,11 +448,11 @@ void TestCommands::claimHeldByAnotherProcess()
     QVERIFY(other.waitForReadyRead(10000));
     QCOMPARE(other.readAllStandardOutput().trimmed(), QByteArray("claimed"));
     f.platform.expectBox(u"工作文件正被另一个运行中的本程序使用，无法新建或打开工程！"_s);
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     QVERIFY(!f.commands->hasProject());
     other.kill();
     QVERIFY(other.waitForFinished());
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     QCOMPARE(f.commands->currentProject(), u"新工程"_s);
     VERIFY_SCRIPT(f);
 }
@@ -470,18 +470,18 @@ void TestCommands::journalOfAKilledSaveNeverReachesAnotherProject()
 {
     QFETCH(bool, openOther);
     StorageFixture f;
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     const int oldRows = 60000;
     f.model.setSheetRowCount(oldRows + 1);
     for (int row = 1; row <= oldRows; ++row)
         f.model.setCell(1, row, u"旧工程的第%1行"_s.arg(row));
     f.commands->setModified(true);
     const QString crashed = f.saveNew(u"崩溃.jsg"_s);
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     f.type(2, 1, u"墙"_s);
     f.type(3, 1, u"2*3"_s);
     const QString other = f.saveNew(u"另一个.jsg"_s);
-    f.commands->actClosePExecute();
+    f.commands->closeProject();
     f.commands->workingCopy().release(); // this "program" ends; another one saves and dies
 
     QProcess saver;
@@ -498,13 +498,13 @@ void TestCommands::journalOfAKilledSaveNeverReachesAnotherProject()
     // The program starts again there and works on another project.
     if (openOther) {
         f.platform.expectOpenFile(other);
-        f.commands->actOpenPExecute();
+        f.commands->openProject();
         QCOMPARE(f.commands->currentProject(), other);
         QCOMPARE(f.cell(3, 1), u"2*3=6"_s);
         f.type(3, 2, u"4"_s);
         f.save();
     } else {
-        f.commands->actNewPExecute();
+        f.commands->newProject();
         QCOMPARE(f.commands->currentProject(), u"新工程"_s);
         f.type(3, 1, u"2*3"_s);
         f.type(3, 2, u"4"_s);
@@ -544,7 +544,7 @@ void TestCommands::damagedWorkingCopyIsRebuiltFromMemory()
     QFETCH(QString, table);
     QFETCH(bool, templatePresent);
     StorageFixture f;
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     f.type(2, 1, u"墙"_s);
     f.type(3, 1, u"1"_s);
     const QString file = f.saveNew(u"好.jsg"_s);
@@ -571,7 +571,7 @@ void TestCommands::damagedWorkingCopyIsRebuiltFromMemory()
     if (!templatePresent) {
         QVERIFY(QFile::remove(f.path(u"SysData.qvg"_s)));
         f.platform.expectBox(NotSaved + u"\n工作文件已损坏。"_s, Platform::Answer::Ok, u"错误"_s);
-        f.commands->actSavePExecute(); // and no "文件保存成功！"
+        f.commands->saveProject(); // and no "文件保存成功！"
         QCOMPARE(fileBytes(file), before);
         QVERIFY(f.commands->isModified());
         VERIFY_SCRIPT(f);
@@ -595,23 +595,23 @@ void TestCommands::recentEntries()
 {
     StorageFixture f;
     QSignalSpy captions(f.commands.get(), &ProjectCommands::recentListChanged);
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     f.type(3, 1, u"1"_s);
     const QString a = f.saveNew(u"a.jsg"_s);
     QCOMPARE(captions.last().first().toStringList(),
              QStringList({a, u"空"_s, u"空"_s, u"空"_s}));
     // An entry that shows "空" does nothing; a missing file is reported and changes nothing.
-    f.commands->OpenRecent(u"空"_s);
-    f.commands->OpenRecent({});
+    f.commands->openRecent(u"空"_s);
+    f.commands->openRecent({});
     f.platform.expectBox(u"工程文件丢失，无法打开！"_s, Platform::Answer::Ok, u"错误"_s);
-    f.commands->OpenRecent(f.projectPath(u"gone.jsg"_s));
+    f.commands->openRecent(f.projectPath(u"gone.jsg"_s));
     QCOMPARE(f.commands->currentProject(), a);
     QVERIFY(f.connProj.isOpen());
     // Opening the same file twice keeps the list; the list lives in the system database.
-    f.commands->actClosePExecute();
-    f.commands->OpenRecent(a);
+    f.commands->closeProject();
+    f.commands->openRecent(a);
     QCOMPARE(f.cell(3, 1), u"1=1"_s);
-    f.commands->OpenRecent(a);
+    f.commands->openRecent(a);
     StorageFixture other(f.platform.programFolder());
     QCOMPARE(other.commands->recentList()[0], a);
     QCOMPARE(other.commands->recentList()[1], u"空"_s);
@@ -623,7 +623,7 @@ void TestCommands::newWithoutTemplate()
     StorageFixture f;
     QVERIFY(QFile::rename(f.path(u"SysData.qvg"_s), f.path(u"moved.qvg"_s)));
     f.platform.expectBox(u"系统文件错误，请重新安装系统！"_s, Platform::Answer::Ok, u"错误"_s);
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     QVERIFY(!f.commands->hasProject());
     VERIFY_SCRIPT(f);
 }
@@ -631,7 +631,7 @@ void TestCommands::newWithoutTemplate()
 void TestCommands::compactionShrinksAndClearsALeftoverTarget()
 {
     StorageFixture f;
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     f.model.setSheetRowCount(5001);
     for (int row = 1; row <= 5000; ++row)
         f.model.setCell(1, row, u"第%1行的计算部位说明文字"_s.arg(row));
@@ -661,20 +661,20 @@ void TestCommands::autoSaveTickSavesAndKeepsFlagWhenCancelled()
     StorageFixture f;
     f.settings.IsAutoSave = true;
     f.settings.AutoSaveM = 60000;
-    f.commands->actNewPExecute();
-    QVERIFY(f.commands->timer1().isActive());
-    QCOMPARE(f.commands->timer1().interval(), 60000);
+    f.commands->newProject();
+    QVERIFY(f.commands->autoSaveTimer().isActive());
+    QCOMPARE(f.commands->autoSaveTimer().interval(), 60000);
     f.type(3, 1, u"3"_s);
     // Never saved: the tick asks for the name; cancelled, the work stays marked unsaved,
     // and the next ticks do not ask again.
     f.platform.expectSaveFile({});
-    f.commands->Timer1Timer();
+    f.commands->onAutoSaveTimer();
     QVERIFY(f.commands->isModified());
-    f.commands->Timer1Timer();
+    f.commands->onAutoSaveTimer();
     f.type(3, 2, u"4"_s);
-    f.commands->Timer1Timer();
+    f.commands->onAutoSaveTimer();
     QVERIFY(f.commands->isModified());
-    QVERIFY(f.commands->timer1().isActive());
+    QVERIFY(f.commands->autoSaveTimer().isActive());
     // Once the user names the project, the ticks save it silently.
     const QString file = f.saveNew(u"自动.jsg"_s);
     QCOMPARE(f.commands->currentProject(), file);
@@ -682,23 +682,23 @@ void TestCommands::autoSaveTickSavesAndKeepsFlagWhenCancelled()
     f.type(3, 3, u"5"_s);
     // A tick during a long operation on the sheet waits for the next one.
     f.progress.open(u"粘贴中"_s);
-    f.commands->Timer1Timer();
+    f.commands->onAutoSaveTimer();
     QVERIFY(f.commands->isModified());
     f.progress.close();
-    f.commands->Timer1Timer(); // no message
+    f.commands->onAutoSaveTimer(); // no message
     QVERIFY(!f.commands->isModified());
     f.reopen(file);
     QCOMPARE(f.cell(3, 3), u"5=5"_s);
     // A new project asks again at its first tick.
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     f.type(3, 1, u"6"_s);
     const QString second = f.projectPath(u"自动二.jsg"_s);
     f.platform.expectSaveFile(second);
-    f.commands->Timer1Timer();
+    f.commands->onAutoSaveTimer();
     QCOMPARE(f.commands->currentProject(), second);
     // Closing stops the timer.
-    f.commands->actClosePExecute();
-    QVERIFY(!f.commands->timer1().isActive());
+    f.commands->closeProject();
+    QVERIFY(!f.commands->autoSaveTimer().isActive());
     VERIFY_SCRIPT(f);
 }
 
@@ -711,17 +711,17 @@ void TestCommands::tickDuringPromptOrDialogIsDropped()
         ProjectEnvironment{*platform, f.sheet, f.connSys, f.connProj, f.settings, f.header});
     commands.startUp();
     f.commands.reset(); // one set of commands on the sheet
-    commands.actNewPExecute();
+    commands.newProject();
     f.type(3, 1, u"1"_s);
     // While the save prompt is up a tick comes: it must not show a second name dialog.
-    platform->whileShowing = [&] { commands.Timer1Timer(); };
+    platform->whileShowing = [&] { commands.onAutoSaveTimer(); };
     platform->expectBox(SavePrompt, Platform::Answer::Yes);
     platform->expectSaveFile({});
-    commands.actClosePExecute();
+    commands.closeProject();
     // While the name dialog is up.
-    platform->whileShowing = [&] { commands.Timer1Timer(); };
+    platform->whileShowing = [&] { commands.onAutoSaveTimer(); };
     platform->expectSaveFile({});
-    commands.actSavePExecute();
+    commands.saveProject();
     QVERIFY(commands.isModified());
     QVERIFY2(platform->clean(), qPrintable(platform->report()));
 }
@@ -731,8 +731,8 @@ void TestCommands::autoSaveIntervalZeroNeverRuns()
     StorageFixture f;
     f.settings.IsAutoSave = true;
     f.settings.AutoSaveM = autoSaveIntervalMs(0);
-    f.commands->actNewPExecute();
-    QVERIFY(!f.commands->timer1().isActive());
+    f.commands->newProject();
+    QVERIFY(!f.commands->autoSaveTimer().isActive());
     f.type(3, 1, u"1"_s);
     QTest::qWait(50); // a timer of interval 0 would fire here and show the name dialog
     QVERIFY(f.commands->isModified());
@@ -742,18 +742,18 @@ void TestCommands::autoSaveIntervalZeroNeverRuns()
 void TestCommands::exitStoresDisplaySettingsAndDeletesWorkingCopy()
 {
     StorageFixture f;
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     f.model.setColumnAlignment(SheetCol::XMMC, Qt::AlignRight);
     f.sheet.setDecimals(4);
     f.settings.InsertBDS = u"*2"_s;
-    f.commands->actClosePExecute(); // no project open at exit: stored all the same
+    f.commands->closeProject(); // no project open at exit: stored all the same
     f.platform.expectBox(u"是否退出QelvoMarnis工程量计算稿？"_s, Platform::Answer::Yes);
     QVERIFY(f.commands->closeRequested());
     QVERIFY(!QFile::exists(f.path(QString::fromUtf16(WorkingCopyName))));
     QVERIFY(!f.connSys.isOpen());
     db::Connection sys;
     QVERIFY(db::CreateAdoLink(f.path(u"SysData.qvg"_s), sys, f.platform));
-    const SettingsRecord stored = LoadSettings(sys);
+    const SettingsRecord stored = loadSettings(sys);
     QCOMPARE(stored.XMMCType, 3);
     QCOMPARE(stored.JSBWType, f.settings.JSBWType);
     QCOMPARE(stored.XSW, 4);

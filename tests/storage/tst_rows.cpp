@@ -26,7 +26,7 @@ bool execOnFile(const QString &path, const char *sql)
     return ok;
 }
 
-bool hasSlot(const tfomula &eval, const QString &name)
+bool hasSlot(const Evaluator &eval, const QString &name)
 {
     for (int i = Sheet::FirstReferenceSlot; i <= Sheet::LastReferenceSlot; ++i) {
         if (eval.param(i).paramname == name)
@@ -59,7 +59,7 @@ private Q_SLOTS:
 void TestRows::roundTripKeepsRowsAndDisplayedQuantities()
 {
     StorageFixture f;
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     f.type(1, 1, u"基础"_s);
     f.type(2, 1, u"挖土方"_s);
     f.type(3, 1, u"1.236"_s);
@@ -75,7 +75,7 @@ void TestRows::roundTripKeepsRowsAndDisplayedQuantities()
     QCOMPARE(f.cell(8, 4), u"1"_s);
     f.model.setCell(7, 5, u"3"_s);
     f.type(1, 5, u"二层"_s);
-    f.sheet.AddCalcLine(6);
+    f.sheet.toggleSummaryRow(6);
     f.type(1, 6, u"三层"_s);
     QVERIFY(f.commands->isModified());
     const QString file = f.saveNew(u"往返.jsg"_s);
@@ -110,7 +110,7 @@ void TestRows::roundTripKeepsRowsAndDisplayedQuantities()
     QVERIFY(!hasSlot(f.eval, u"B"_s));
 
     // Files that stored 0 for a summary row's empty quantity show it empty as well.
-    f.commands->actClosePExecute();
+    f.commands->closeProject();
     QVERIFY(execOnFile(file, "update data set gcl = 0"));
     f.reopen(file);
     QCOMPARE(f.cell(4, 5), QString());
@@ -124,7 +124,7 @@ void TestRows::roundTripKeepsRowsAndDisplayedQuantities()
 void TestRows::openingRecomputesOldResultsPlainly()
 {
     StorageFixture f;
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     const QList<HandExpression> &cases = handExpressions();
     f.model.setCell(SheetCol::Position, 1, u"一层"_s); // a summary row above them all
     f.model.setCell(SheetCol::Kind, 1, u"2"_s);
@@ -169,13 +169,13 @@ void TestRows::rowCountAfterLoading()
     QFETCH(int, stored);
     QFETCH(int, rowCount);
     StorageFixture f;
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     f.model.setSheetRowCount(stored + 50);
     for (int row = 1; row <= stored; ++row)
         f.model.setCell(2, row, QString::number(row));
     f.model.setCell(5, stored + 1, u"m"_s); // trailing row with a unit only
-    WriteRows(f.model, f.connProj, &f.progress);
-    LoadRows(f.model, f.connProj, &f.progress, {});
+    writeSheetRows(f.model, f.connProj, &f.progress);
+    loadRows(f.model, f.connProj, &f.progress, {});
     QCOMPARE(f.model.sheetRowCount(), rowCount);
     QCOMPARE(loadedRowCount(stored), rowCount);
     if (stored > 0)
@@ -188,7 +188,7 @@ void TestRows::rowCountAfterLoading()
 void TestRows::datesAreStampedBySaves()
 {
     StorageFixture f;
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     QVERIFY(!f.header.CreateDate.isValid());
     f.type(2, 1, u"x"_s);
     const QString file = f.saveNew(u"日期.jsg"_s);
@@ -208,9 +208,9 @@ void TestRows::datesAreStampedBySaves()
 void TestRows::printDataWithoutQuantityIsUpgradedOnce()
 {
     StorageFixture f;
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     const QString file = f.saveNew(u"旧.jsg"_s);
-    f.commands->actClosePExecute();
+    f.commands->closeProject();
     QVERIFY(execOnFile(file, "ALTER TABLE PrintData DROP COLUMN gcl"));
     for (int round = 0; round < 2; ++round) {
         f.reopen(file);
@@ -266,7 +266,7 @@ void TestRows::recalculatedRowsAreThoseThatDifferFromTheFile()
     QFETCH(QString, shownError);
     QFETCH(QString, listed);
     StorageFixture f;
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     // Row 1 is stored and shown alike; row 2 is the case.
     f.connProj.exec(u"insert into data (XMMC, JSBDS, gcl, type, IsError) "
                     "values ('墙', '1=1', 1, 0, 0)"_s);

@@ -97,7 +97,7 @@ void TestSettings::loadReadsTheStoredRecord()
     QCOMPARE(f.settings.HZHColor, 0xFF00001Cu);
     f.connSys.exec(u"update SysSets set AutoSaveM = 5, IsAutoSave = 1, PrintContent = '0', "
                    "XSW = 3, BZDW = '某建筑公司', ACHColor = 255"_s);
-    SettingsRecord s = LoadSettings(f.connSys);
+    SettingsRecord s = loadSettings(f.connSys);
     QCOMPARE(s.AutoSaveM, qint64(300000));
     QVERIFY(s.IsAutoSave);
     QCOMPARE(s.PrintContent, u"$$"_s);
@@ -107,7 +107,7 @@ void TestSettings::loadReadsTheStoredRecord()
     QCOMPARE(s.ACHColor, 255u);
     // A text in an integer field is a database error, not a silent 0.
     f.connSys.exec(u"update SysSets set XSW = 'abc'"_s);
-    QVERIFY_THROWS_EXCEPTION(db::Error, LoadSettings(f.connSys));
+    QVERIFY_THROWS_EXCEPTION(db::Error, loadSettings(f.connSys));
 }
 
 void TestSettings::displaySettingsRoundTrip()
@@ -122,8 +122,8 @@ void TestSettings::displaySettingsRoundTrip()
     s.XSW = 5;
     s.InsertBDS = u"*1.05"_s;
     s.BZDW = u"不写回"_s; // not a display setting
-    StoreDisplaySettings(f.connSys, s);
-    const SettingsRecord back = LoadSettings(f.connSys);
+    storeDisplaySettings(f.connSys, s);
+    const SettingsRecord back = loadSettings(f.connSys);
     QCOMPARE(QList<int>({back.JSBWType, back.XMMCType, back.BDSType, back.DWType, back.YYType,
                          back.XSW}),
              QList<int>({3, 2, 1, 3, 2, 5}));
@@ -134,7 +134,7 @@ void TestSettings::displaySettingsRoundTrip()
 void TestSettings::applyAlignsColumnsAndKeepsUnknownCodes()
 {
     StorageFixture f;
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     f.model.setColumnAlignment(SheetCol::XMMC, Qt::AlignRight);
     f.model.setColumnAlignment(SheetCol::YinYong, Qt::AlignHCenter);
     f.settings.JSBWType = 2;
@@ -145,7 +145,7 @@ void TestSettings::applyAlignsColumnsAndKeepsUnknownCodes()
     f.settings.XSW = 0;
     f.settings.IsAutoSave = false;
     f.connProj.exec(u"update ProjectInfo set JSDW = '建设单位甲', Name = '一号楼'"_s);
-    ApplySettings(f.settings, f.sheet, f.connProj, f.header, f.commands->timer1());
+    applyProjectSettings(f.settings, f.sheet, f.connProj, f.header, f.commands->autoSaveTimer());
     QCOMPARE(f.model.columnAlignment(SheetCol::Position), Qt::Alignment(Qt::AlignHCenter));
     QCOMPARE(f.model.columnAlignment(SheetCol::XMMC), Qt::Alignment(Qt::AlignRight));
     QCOMPARE(f.model.columnAlignment(SheetCol::JSBDS), Qt::Alignment(Qt::AlignRight));
@@ -156,22 +156,23 @@ void TestSettings::applyAlignsColumnsAndKeepsUnknownCodes()
     QCOMPARE(f.header.JSDW, u"建设单位甲"_s);
     QCOMPARE(f.header.Name, u"一号楼"_s);
     // Auto-save off leaves the timer alone.
-    QVERIFY(!f.commands->timer1().isActive());
-    f.commands->timer1().start(1000000);
-    ApplySettings(f.settings, f.sheet, f.connProj, f.header, f.commands->timer1());
-    QVERIFY(f.commands->timer1().isActive());
+    QVERIFY(!f.commands->autoSaveTimer().isActive());
+    f.commands->autoSaveTimer().start(1000000);
+    applyProjectSettings(f.settings, f.sheet, f.connProj, f.header, f.commands->autoSaveTimer());
+    QVERIFY(f.commands->autoSaveTimer().isActive());
 }
 
 void TestSettings::reloadAfterTheDialogAppliesAtOnce()
 {
     StorageFixture f;
-    f.commands->actNewPExecute();
+    f.commands->newProject();
     f.connSys.exec(u"update SysSets set XSW = 1, IsAutoSave = 1, AutoSaveM = 2"_s);
     f.commands->reloadSettings();
     QCOMPARE(f.sheet.decimals(), 1);
-    QVERIFY(f.commands->timer1().isActive());
-    QCOMPARE(f.commands->timer1().interval(), 120000);
+    QVERIFY(f.commands->autoSaveTimer().isActive());
+    QCOMPARE(f.commands->autoSaveTimer().interval(), 120000);
 }
 
 QTEST_MAIN(TestSettings)
+#include "projectcommands.h"
 #include "tst_settings.moc"

@@ -1,7 +1,7 @@
 // The File commands on the real main window, offscreen, with boxes and dialogs answered from
 // a script: what the window shows in each project state, and the main paths end to end.
 #include "createadolink.h"
-#include "mainunit.h"
+#include "mainwindow.h"
 #include "recalculatedrowswindow.h"
 #include "scriptedplatform.h"
 #include "sheetview.h"
@@ -34,12 +34,12 @@ struct Window
 
     TempProgramFolder folder;
     ScriptedPlatform platform;
-    TFCMainForm form;
+    MainWindow form;
 };
 
 // What a surveyor reads off the sheet: every visible cell and whether the row is marked in
 // error, for the data rows 1..last.
-QStringList shownSheet(const TFCMainForm &form, int last)
+QStringList shownSheet(const MainWindow &form, int last)
 {
     QStringList cells;
     for (int row = 1; row <= last; ++row) {
@@ -50,7 +50,7 @@ QStringList shownSheet(const TFCMainForm &form, int last)
     return cells;
 }
 
-QStringList enabledActions(const TFCMainForm &form)
+QStringList enabledActions(const MainWindow &form)
 {
     QStringList names;
     for (QAction *a : form.actionList()) {
@@ -82,29 +82,29 @@ private Q_SLOTS:
 void TestWindow::noProjectStateAfterStart()
 {
     Window w;
-    QVERIFY(w.form.FormCreate());
+    QVERIFY(w.form.initialize());
     QCOMPARE(w.form.windowTitle(), Title);
-    QVERIFY(w.form.EjunDataGrid1->isHidden());
+    QVERIFY(w.form.sheetView->isHidden());
     QCOMPARE(enabledActions(w.form),
              QStringList({u"actNewP"_s, u"actOpenP"_s, u"actExit"_s, u"actFilePath1"_s,
                           u"actFilePath2"_s, u"actFilePath3"_s, u"actFilePath4"_s,
                           u"actSysFont"_s, u"actHelp"_s, u"acDataMaintenance"_s,
                           u"actAbout"_s}));
-    QCOMPARE(w.form.actFilePath1->text(), u"空"_s);
-    QVERIFY(!w.form.Timer1->isActive());
+    QCOMPARE(w.form.recentFile1Action->text(), u"空"_s);
+    QVERIFY(!w.form.autoSaveTimer->isActive());
     // "空" does nothing.
-    w.form.actFilePath2->trigger();
+    w.form.recentFile2Action->trigger();
     VERIFY_SCRIPT(w);
 }
 
 void TestWindow::newSaveCloseReopenThroughTheActions()
 {
     Window w;
-    QVERIFY(w.form.FormCreate());
+    QVERIFY(w.form.initialize());
     w.form.show();
-    w.form.actNewP->trigger();
+    w.form.newProjectAction->trigger();
     QCOMPARE(w.form.windowTitle(), Title + u" —— 新工程"_s);
-    QVERIFY(w.form.EjunDataGrid1->isVisible());
+    QVERIFY(w.form.sheetView->isVisible());
     // Everything, but Cut follows the selection.
     QStringList all;
     for (QAction *a : w.form.actionList())
@@ -115,24 +115,24 @@ void TestWindow::newSaveCloseReopenThroughTheActions()
     QCOMPARE(enabled, all);
     w.type(2, 1, u"砌体墙"_s);
     w.type(3, 1, u"3.6*2.4-1.8"_s);
-    QVERIFY(w.form.actSaveP->isEnabled());
+    QVERIFY(w.form.saveProjectAction->isEnabled());
     const QString file = w.projectPath(u"窗口.jsg"_s);
     w.platform.expectSaveFile(file);
     w.platform.expectBox(u"文件保存成功！"_s, Platform::Answer::Ok, u"提示"_s);
-    w.form.actSaveP->trigger();
+    w.form.saveProjectAction->trigger();
     QCOMPARE(w.platform.shownBoxes().constLast().icon, Platform::Icon::Information);
     QCOMPARE(w.form.windowTitle(), Title + u" —— "_s + file);
-    QVERIFY(!w.form.actSaveP->isEnabled());
-    QCOMPARE(w.form.actFilePath1->text(), file);
+    QVERIFY(!w.form.saveProjectAction->isEnabled());
+    QCOMPARE(w.form.recentFile1Action->text(), file);
 
-    w.form.actCloseP->trigger();
-    QVERIFY(w.form.EjunDataGrid1->isHidden());
-    QVERIFY(w.form.TreeView1->isHidden());
+    w.form.closeProjectAction->trigger();
+    QVERIFY(w.form.sheetView->isHidden());
+    QVERIFY(w.form.summaryTree->isHidden());
     QCOMPARE(w.form.windowTitle(), Title); // names no closed file
-    QVERIFY(!w.form.actSaveAs->isEnabled());
+    QVERIFY(!w.form.saveAsAction->isEnabled());
 
-    w.form.actFilePath1->trigger();
-    QVERIFY(w.form.EjunDataGrid1->isVisible());
+    w.form.recentFile1Action->trigger();
+    QVERIFY(w.form.sheetView->isVisible());
     QCOMPARE(w.form.cellText(3, 1), u"3.6*2.4-1.8=6.84"_s);
     QCOMPARE(w.form.sheetModel().sheetRowCount(), 101);
 
@@ -140,7 +140,7 @@ void TestWindow::newSaveCloseReopenThroughTheActions()
     w.type(2, 2, u"抹灰"_s);
     w.platform.expectBox(u"是否保存当前工程？"_s, Platform::Answer::Yes);
     w.platform.expectOpenFile(file);
-    w.form.actOpenP->trigger();
+    w.form.openProjectAction->trigger();
     QCOMPARE(w.form.cellText(2, 2), u"抹灰"_s);
     QVERIFY(!w.form.isModified());
 
@@ -152,7 +152,7 @@ void TestWindow::newSaveCloseReopenThroughTheActions()
     w.platform.expectOpenFile(bad);
     w.platform.expectBox(u"工程无法打开！\n所选文件不是工程文件。"_s, Platform::Answer::Ok,
                          u"错误"_s);
-    w.form.actOpenP->trigger();
+    w.form.openProjectAction->trigger();
     QCOMPARE(w.form.windowTitle(), Title + u" —— "_s + file); // the open project stays
     QCOMPARE(w.form.cellText(2, 2), u"抹灰"_s);
     VERIFY_SCRIPT(w);
@@ -161,20 +161,20 @@ void TestWindow::newSaveCloseReopenThroughTheActions()
 void TestWindow::saveAsRetitlesTheWindow()
 {
     Window w;
-    QVERIFY(w.form.FormCreate());
-    w.form.actNewP->trigger();
+    QVERIFY(w.form.initialize());
+    w.form.newProjectAction->trigger();
     w.type(3, 1, u"1"_s);
     const QString first = w.projectPath(u"甲.jsg"_s);
     w.platform.expectSaveFile(first);
     w.platform.expectBox(u"文件保存成功！"_s);
-    w.form.actSaveP->trigger();
+    w.form.saveProjectAction->trigger();
     const QString second = w.projectPath(u"乙.jsg"_s);
     w.platform.expectSaveFile(second);
     w.platform.expectBox(u"文件另存成功！"_s, Platform::Answer::Ok, u"提示"_s);
-    w.form.actSaveAs->trigger();
+    w.form.saveAsAction->trigger();
     QCOMPARE(w.form.windowTitle(), Title + u" —— "_s + second);
     QVERIFY(QFile::exists(second));
-    QCOMPARE(w.form.actFilePath1->text(), first); // Save As leaves the list alone
+    QCOMPARE(w.form.recentFile1Action->text(), first); // Save As leaves the list alone
     VERIFY_SCRIPT(w);
 }
 
@@ -182,31 +182,31 @@ void TestWindow::saveAsRetitlesTheWindow()
 void TestWindow::cutFollowsTheSelectionWhenTheProjectGetsItsFile()
 {
     Window w;
-    QVERIFY(w.form.FormCreate());
+    QVERIFY(w.form.initialize());
     w.form.show();
-    w.form.actNewP->trigger();
+    w.form.newProjectAction->trigger();
     w.type(3, 1, u"1"_s);
-    w.form.EjunDataGrid1->setCurrentCell(2, 1); // one cell, no whole row
-    QVERIFY(!w.form.actCut->isEnabled());
+    w.form.sheetView->setCurrentCell(2, 1); // one cell, no whole row
+    QVERIFY(!w.form.cutAction->isEnabled());
     w.platform.expectSaveFile(w.projectPath(u"剪切.jsg"_s));
     w.platform.expectBox(u"文件保存成功！"_s);
-    w.form.actSaveP->trigger();
-    QVERIFY(!w.form.actCut->isEnabled());
+    w.form.saveProjectAction->trigger();
+    QVERIFY(!w.form.cutAction->isEnabled());
     w.platform.expectSaveFile(w.projectPath(u"剪切二.jsg"_s));
     w.platform.expectBox(u"文件另存成功！"_s);
-    w.form.actSaveAs->trigger();
-    QVERIFY(!w.form.actCut->isEnabled());
+    w.form.saveAsAction->trigger();
+    QVERIFY(!w.form.cutAction->isEnabled());
     VERIFY_SCRIPT(w);
 }
 
 void TestWindow::autoSaveWritesTheFile()
 {
     Window w;
-    QVERIFY(w.form.FormCreate());
+    QVERIFY(w.form.initialize());
     w.form.settings().IsAutoSave = true;
     w.form.settings().AutoSaveM = 30; // milliseconds here, to keep the test short
-    w.form.actNewP->trigger();
-    QVERIFY(w.form.Timer1->isActive());
+    w.form.newProjectAction->trigger();
+    QVERIFY(w.form.autoSaveTimer->isActive());
     const QString file = w.projectPath(u"自动保存.jsg"_s);
     w.type(3, 1, u"2*3"_s);
     w.platform.expectSaveFile(file); // the first tick asks for the name
@@ -214,9 +214,9 @@ void TestWindow::autoSaveWritesTheFile()
     QCOMPARE(w.form.windowTitle(), Title + u" —— "_s + file);
     w.type(3, 2, u"4*5"_s);
     QTRY_VERIFY(!w.form.isModified()); // later ticks save silently
-    w.form.actCloseP->trigger();
-    QVERIFY(!w.form.Timer1->isActive());
-    w.form.actFilePath1->trigger();
+    w.form.closeProjectAction->trigger();
+    QVERIFY(!w.form.autoSaveTimer->isActive());
+    w.form.recentFile1Action->trigger();
     QCOMPARE(w.form.cellText(4, 2), u"20"_s);
     VERIFY_SCRIPT(w);
 }
@@ -224,15 +224,15 @@ void TestWindow::autoSaveWritesTheFile()
 void TestWindow::exitWithSavePromptReleasesTheWorkingCopy()
 {
     Window w;
-    QVERIFY(w.form.FormCreate());
+    QVERIFY(w.form.initialize());
     w.form.show();
-    w.form.actNewP->trigger();
+    w.form.newProjectAction->trigger();
     w.type(3, 1, u"9"_s);
     const QString copy = w.folder.path(u"9727JSX9-77Z8-3918-1Z7I-35IB5871.jns"_s);
     QVERIFY(QFile::exists(copy));
     w.platform.expectBox(u"是否退出QelvoMarnis工程量计算稿？"_s, Platform::Answer::Yes);
     w.platform.expectBox(u"是否保存当前工程？"_s, Platform::Answer::No);
-    w.form.actExit->trigger();
+    w.form.exitAction->trigger();
     QVERIFY(!w.form.isVisible());
     QVERIFY(!QFile::exists(copy));
     QCOMPARE(w.platform.shownBoxes().constLast().buttons, Platform::Buttons::YesNo);
@@ -246,8 +246,8 @@ void TestWindow::exitWithSavePromptReleasesTheWorkingCopy()
 void TestWindow::typedTakeoffLooksTheSameAfterSaveAndReopen()
 {
     Window w;
-    QVERIFY(w.form.FormCreate());
-    w.form.actNewP->trigger();
+    QVERIFY(w.form.initialize());
+    w.form.newProjectAction->trigger();
     w.form.resize(1400, 800);
     w.form.show();
     w.form.activateWindow();
@@ -268,7 +268,7 @@ void TestWindow::typedTakeoffLooksTheSameAfterSaveAndReopen()
     auto cell = [&](int col, int row) { return w.form.cellText(col, row); };
 
     grid->setCurrentCell(SheetCol::Position, 1);
-    w.form.actAddCalcLine->trigger();
+    w.form.summaryRowAction->trigger();
     typeCell(SheetCol::Position, 1, u"一层"_s);
     typeCell(SheetCol::XMMC, 2, u"梁"_s);
     typeCell(SheetCol::JSBDS, 2, u"0.3*0.6*6"_s);
@@ -287,8 +287,8 @@ void TestWindow::typedTakeoffLooksTheSameAfterSaveAndReopen()
     typeCell(SheetCol::JSBDS, 5, u"３ ６×２．４"_s);
     QCOMPARE(cell(SheetCol::gcl, 5), u"0"_s);
     QCOMPARE(cell(SheetCol::IsError, 5), u"1"_s);
-    QVERIFY2(w.form.StatusBar1->currentMessage().contains(u"第5行"_s),
-             qPrintable(w.form.StatusBar1->currentMessage()));
+    QVERIFY2(w.form.statusBarWidget->currentMessage().contains(u"第5行"_s),
+             qPrintable(w.form.statusBarWidget->currentMessage()));
     // The unit typed after the expression reaches the summary at once.
     typeCell(SheetCol::dw, 5, u"m2"_s);
     QCOMPARE(cell(SheetCol::dw, 1), u"m3\r\n\r\nm2"_s);
@@ -297,7 +297,7 @@ void TestWindow::typedTakeoffLooksTheSameAfterSaveAndReopen()
                          Platform::Answer::Yes);
     typeCell(SheetCol::JSBDS, 2, u"0.3*0.6*7"_s);
     QCOMPARE(cell(SheetCol::gcl, 3), u"2.52"_s);
-    w.form.actUndo->trigger();
+    w.form.undoAction->trigger();
     QCOMPARE(cell(SheetCol::gcl, 3), u"2.16"_s);
     typeCell(SheetCol::XMMC, 6, u"梁"_s);
     typeCell(SheetCol::JSBDS, 6, u"KL*3"_s);
@@ -307,11 +307,11 @@ void TestWindow::typedTakeoffLooksTheSameAfterSaveAndReopen()
     grid->setCurrentCell(SheetCol::JSBDS, 2);
     grid->selectionModel()->select(grid->model()->index(1, SheetCol::JSBDS),
                                    QItemSelectionModel::ClearAndSelect);
-    w.form.actCopy->trigger();
+    w.form.copyAction->trigger();
     grid->setCurrentCell(SheetCol::JSBDS, 7);
     grid->selectionModel()->select(grid->model()->index(6, SheetCol::JSBDS),
                                    QItemSelectionModel::ClearAndSelect);
-    w.form.actPaste->trigger();
+    w.form.pasteAction->trigger();
     QCOMPARE(cell(SheetCol::gcl, 7), u"1.08"_s);
     QCOMPARE(cell(SheetCol::JSBDS, 1), u"梁=6.48\r\n柱=0\r\n墙=0\r\n板=1.08"_s);
     QCOMPARE(cell(SheetCol::gcl, 1), QString());
@@ -319,22 +319,22 @@ void TestWindow::typedTakeoffLooksTheSameAfterSaveAndReopen()
     const QString file = w.projectPath(u"核对.jsg"_s);
     w.platform.expectSaveFile(file);
     w.platform.expectBox(u"文件保存成功！"_s);
-    w.form.actSaveP->trigger();
+    w.form.saveProjectAction->trigger();
     QVERIFY(!w.form.isModified());
     // After the save an expression command and its undo are unsaved changes: Close asks.
     grid->setCurrentCell(SheetCol::JSBDS, 7);
-    w.form.actAddSign->trigger();
+    w.form.toggleSignAction->trigger();
     QCOMPARE(cell(SheetCol::JSBDS, 7), u"-(0.3*0.6*6)=-1.08"_s);
     QVERIFY(w.form.isModified());
     w.form.setModified(false);
-    w.form.actUndo->trigger();
+    w.form.undoAction->trigger();
     QVERIFY(w.form.isModified());
     const QStringList before = shownSheet(w.form, 8);
     w.platform.expectBox(u"是否保存当前工程？"_s, Platform::Answer::Yes);
-    w.form.actCloseP->trigger();
-    QVERIFY(!w.form.ConnProj.isOpen());
+    w.form.closeProjectAction->trigger();
+    QVERIFY(!w.form.projectDatabase.isOpen());
 
-    w.form.actFilePath1->trigger();
+    w.form.recentFile1Action->trigger();
     QCOMPARE(w.form.project().currentProject(), file);
     const QStringList after = shownSheet(w.form, 8);
     QCOMPARE(after, before);
@@ -358,10 +358,10 @@ void TestWindow::typedTakeoffLooksTheSameAfterSaveAndReopen()
 void TestWindow::reopenListsRowsWhoseStoredQuantityNoLongerFollows()
 {
     Window w;
-    QVERIFY(w.form.FormCreate());
+    QVERIFY(w.form.initialize());
     w.form.resize(1200, 700);
     w.form.show();
-    w.form.actNewP->trigger();
+    w.form.newProjectAction->trigger();
     w.type(2, 1, u"砌体墙"_s);
     w.type(3, 1, u"2*3"_s);
     w.type(2, 2, u"梁"_s);
@@ -371,8 +371,8 @@ void TestWindow::reopenListsRowsWhoseStoredQuantityNoLongerFollows()
     const QString file = w.projectPath(u"旧规则.jsg"_s);
     w.platform.expectSaveFile(file);
     w.platform.expectBox(u"文件保存成功！"_s);
-    w.form.actSaveP->trigger();
-    w.form.actCloseP->trigger();
+    w.form.saveProjectAction->trigger();
+    w.form.closeProjectAction->trigger();
     {
         // What another program (or older rules) left in the file: rows 1 and 3 hold
         // quantities their expressions do not give, row 3 even unmarked with an unknown name.
@@ -389,7 +389,7 @@ void TestWindow::reopenListsRowsWhoseStoredQuantityNoLongerFollows()
     }();
 
     w.platform.expectOpenFile(file);
-    w.form.actOpenP->trigger();
+    w.form.openProjectAction->trigger();
     auto *list = w.form.findChild<RecalculatedRowsWindow *>();
     QVERIFY(list);
     QVERIFY(list->isVisible());
@@ -404,11 +404,11 @@ void TestWindow::reopenListsRowsWhoseStoredQuantityNoLongerFollows()
     QCOMPARE(entry(0), (QStringList{u"1"_s, u"砌体墙"_s, u"36"_s, u"6"_s}));
     QCOMPARE(entry(1), (QStringList{u"3"_s, u"柱"_s, u"5"_s, u"0"_s}));
     QVERIFY(!rows->topLevelItem(1)->text(4).isEmpty());
-    QVERIFY2(w.form.StatusBar1->currentMessage().contains(u"2 行"_s),
-             qPrintable(w.form.StatusBar1->currentMessage()));
+    QVERIFY2(w.form.statusBarWidget->currentMessage().contains(u"2 行"_s),
+             qPrintable(w.form.statusBarWidget->currentMessage()));
     QCOMPARE(w.form.cellText(4, 1), u"6"_s);
     QVERIFY(w.form.isModified());
-    QVERIFY(w.form.actSaveP->isEnabled());
+    QVERIFY(w.form.saveProjectAction->isEnabled());
     QCOMPARE(QFile(file).size(), stored.size());
     {
         QFile f(file);
@@ -426,11 +426,11 @@ void TestWindow::reopenListsRowsWhoseStoredQuantityNoLongerFollows()
     QCOMPARE(w.form.grid()->wholeSelectedRows(), QList<int>{3});
 
     w.platform.expectBox(u"文件保存成功！"_s);
-    w.form.actSaveP->trigger();
-    w.form.actCloseP->trigger();
+    w.form.saveProjectAction->trigger();
+    w.form.closeProjectAction->trigger();
     QVERIFY(!w.form.findChild<RecalculatedRowsWindow *>()); // it goes with its project
     w.platform.expectOpenFile(file);
-    w.form.actOpenP->trigger();
+    w.form.openProjectAction->trigger();
     QVERIFY(!w.form.findChild<RecalculatedRowsWindow *>());
     QVERIFY(!w.form.isModified());
     VERIFY_SCRIPT(w);
@@ -441,17 +441,17 @@ void TestWindow::reopenListsRowsWhoseStoredQuantityNoLongerFollows()
 void TestWindow::damagedWorkingCopyUnderTheOpenProjectLosesNothing()
 {
     Window w;
-    QVERIFY(w.form.FormCreate());
-    w.form.actNewP->trigger();
+    QVERIFY(w.form.initialize());
+    w.form.newProjectAction->trigger();
     w.type(2, 1, u"墙"_s);
     w.type(3, 1, u"2*3"_s);
     const QString file = w.projectPath(u"损坏.jsg"_s);
     w.platform.expectSaveFile(file);
     w.platform.expectBox(u"文件保存成功！"_s);
-    w.form.actSaveP->trigger();
+    w.form.saveProjectAction->trigger();
     // The names as the settings dialog stores them.
-    w.form.ConnProj.exec(u"update ProjectInfo set JSDW = :c, Name = :n"_s,
-                         {{u"c"_s, u"建设单位"_s}, {u"n"_s, u"二号楼"_s}});
+    w.form.projectDatabase.exec(u"update ProjectInfo set JSDW = :c, Name = :n"_s,
+                                {{u"c"_s, u"建设单位"_s}, {u"n"_s, u"二号楼"_s}});
     w.form.project().reloadSettings();
     w.type(2, 2, u"梁"_s);
     w.type(3, 2, u"1.5"_s);
@@ -465,9 +465,9 @@ void TestWindow::damagedWorkingCopyUnderTheOpenProjectLosesNothing()
         QCOMPARE(damaged.write(QByteArray(size - 4096, char(0xA5))), size - 4096);
     }
     w.platform.expectBox(u"文件保存成功！"_s);
-    w.form.actSaveP->trigger();
+    w.form.saveProjectAction->trigger();
     QVERIFY(!w.form.isModified());
-    w.form.actCloseP->trigger();
+    w.form.closeProjectAction->trigger();
 
     db::Connection c;
     QVERIFY(db::CreateAdoLink(file, c, w.platform));

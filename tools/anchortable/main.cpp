@@ -1,6 +1,6 @@
 // anchortable: answers each line of standard input with one line.
 //
-//   a <kzdj> <hntqd> <mgxs> <gjjb> <gjzl> <sgzt> <jtbfl> <gjzj> <LenDecimals>
+//   a <kzdj> <hntqd> <mgxs> <gjjb> <gjzl> <sgzt> <jtbfl> <gjzj> <lengthDecimals>
 //       nine integers (-1 = nothing chosen): the five anchorage and lap texts, or NONE when
 //       no diameter is chosen
 //   w <djc> <sl> <gjzj>
@@ -50,8 +50,8 @@ QString answerAnchor(const QStringList &fields)
     in.sgzt = values[5];
     in.jtbfl = values[6];
     in.gjzj = values[7];
-    in.LenDecimals = values[8];
-    const std::optional<AnchorResults> out = CalcAnchorLap(in);
+    in.lengthDecimals = values[8];
+    const std::optional<AnchorResults> out = calculateAnchorageAndLap(in);
     if (!out)
         return u"NONE"_s;
     return QStringList{out->mg1, out->mg2, out->mg3, out->dj1, out->dj2}.join(u'\t');
@@ -61,7 +61,7 @@ QString answerWeight(const QStringList &fields)
 {
     if (fields.size() != 4)
         return u"ERROR expected w and three texts"_s;
-    const std::optional<BarWeight> out = CalcBarWeight(fields.at(1), fields.at(2), fields.at(3));
+    const std::optional<BarWeight> out = calculateBarWeight(fields.at(1), fields.at(2), fields.at(3));
     if (!out)
         return u"UNCHANGED"_s;
     return out->djz + u'\t' + out->qbz;
@@ -105,7 +105,7 @@ QString answerCurrent(const QStringList &fields)
         else
             return u"ERROR unknown option: "_s + option;
     }
-    const CurrentAnchorResults out = CalcCurrentAnchorage(in);
+    const CurrentAnchorResults out = calcCurrentAnchorage(in);
     if (!out.error.isEmpty())
         return u"ERROR "_s + out.error;
     QStringList numbers;

@@ -1,11 +1,11 @@
 // Fills a sheet the way a surveyor would and saves pictures of the main window, the three
 // palette pages, the label dialog and the expression input box.
 
-#include "datamaintenance.h"
 #include "editingcommands.h"
 #include "exprcommands.h"
 #include "inputbox.h"
-#include "mainunit.h"
+#include "labellistdialog.h"
+#include "mainwindow.h"
 #include "scriptedplatform.h"
 #include "sheetview.h"
 #include "shots.h"
@@ -21,13 +21,13 @@
 using namespace Qt::StringLiterals;
 using namespace qv;
 
-int qv::typeTakeoff(TFCMainForm &form, int row, std::span<const TakeoffLine> lines)
+int qv::typeTakeoff(MainWindow &form, int row, std::span<const TakeoffLine> lines)
 {
     Sheet &sheet = form.sheet();
     for (const TakeoffLine &l : lines) {
         if (!l.item) {
             form.grid()->setCurrentCell(1, row);
-            form.actAddCalcLine->trigger();
+            form.summaryRowAction->trigger();
             sheet.commitEdit(SheetCol::Position, row, QString::fromUtf16(l.position));
             ++row;
             continue;
@@ -57,8 +57,8 @@ int main(int argc, char **argv)
 
     test::TempProgramFolder folder;
     test::ScriptedPlatform platform(folder.programFolder(), folder.systemDirectory());
-    TFCMainForm form(platform);
-    if (!form.FormCreate())
+    MainWindow form(platform);
+    if (!form.initialize())
         return 1;
     form.openBlankSheet();
     form.resize(1500, 900);
@@ -77,7 +77,7 @@ int main(int argc, char **argv)
         {u"GZ", u"构造柱", u"0.24*0.24*3.0*6+B", u"m3", nullptr},
     };
     typeTakeoff(form, 1, lines);
-    form.actShowMLS->trigger();
+    form.summaryTreeAction->trigger();
     form.grid()->setCurrentCell(3, 3);
     save(&form, out, u"sheet"_s);
 
@@ -93,19 +93,19 @@ int main(int argc, char **argv)
     form.sheetModel().undoStack()->undo();
     form.sheetModel().undoStack()->undo();
 
-    QAction *pages[] = {form.actTSZF, form.actFunc, form.actBiaoZhu};
+    QAction *pages[] = {form.specialCharsAction, form.functionsAction, form.notesAction};
     const char16_t *names[] = {u"palette-special", u"palette-functions", u"palette-labels"};
     for (int i = 0; i < 3; ++i) {
         pages[i]->trigger();
-        save(form.TBToolWindow1, out, QString::fromUtf16(names[i]));
+        save(form.paletteWindow, out, QString::fromUtf16(names[i]));
     }
 
-    TDataMaintenanceFrm labels(platform, &form);
+    LabelListDialog labels(platform, &form);
     labels.show();
     save(&labels, out, u"labels-dialog"_s);
     labels.hide();
 
-    TInputBoxForm box(u"表达式录入"_s, ExprCommands::AddPrompt, u"-1.8[门窗洞]"_s, &form);
+    InputBoxDialog box(u"表达式录入"_s, ExprCommands::AddPrompt, u"-1.8[门窗洞]"_s, &form);
     box.show();
     save(&box, out, u"input-box"_s);
     box.hide();

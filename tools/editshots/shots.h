@@ -7,7 +7,7 @@
 class QWidget;
 
 namespace qv {
-class TFCMainForm;
+class MainWindow;
 namespace test {
 class ScriptedPlatform;
 }
@@ -19,15 +19,15 @@ struct TakeoffLine
     const char16_t *position, *item, *expression, *unit, *reference = nullptr;
 };
 // Types the lines into the sheet from `row` on and returns the row after the last.
-int typeTakeoff(TFCMainForm &form, int row, std::span<const TakeoffLine> lines);
+int typeTakeoff(MainWindow &form, int row, std::span<const TakeoffLine> lines);
 
 // Saves a picture of w as folder/name.png.
 void save(QWidget *w, const QString &folder, const QString &name);
 
 // Pictures of each group of windows, made from the filled main window. One file each.
-void shotsSettings(TFCMainForm &form, test::ScriptedPlatform &platform, const QString &out);
-void shotsHelp(TFCMainForm &form, test::ScriptedPlatform &platform, const QString &out);
-void shotsShapes(TFCMainForm &form, test::ScriptedPlatform &platform, const QString &out);
-void shotsDesktop(TFCMainForm &form, test::ScriptedPlatform &platform, const QString &out);
+void shotsSettings(MainWindow &form, test::ScriptedPlatform &platform, const QString &out);
+void shotsHelp(MainWindow &form, test::ScriptedPlatform &platform, const QString &out);
+void shotsShapes(MainWindow &form, test::ScriptedPlatform &platform, const QString &out);
+void shotsDesktop(MainWindow &form, test::ScriptedPlatform &platform, const QString &out);
 
 } // namespace qv

@@ -2,16 +2,16 @@
 // take-off, the toolbar and its icons at 1x and 2x, Qt's own dialogs in Chinese, the handbook
 // on its I-beam page and the anchorage calculator.
 
+#include "anchoragewindow.h"
 #include "findreplacedialog.h"
+#include "handbookwindow.h"
 #include "icons.h"
-#include "mainunit.h"
-#include "mgjs.h"
+#include "mainwindow.h"
 #include "scriptedplatform.h"
 #include "sheet.h"
 #include "sheetview.h"
 #include "shots.h"
 #include "translations.h"
-#include "wjscform.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,7 +32,7 @@ namespace {
 
 // Twenty more lines after the ones the picture tool typed, with long expressions and a third
 // section, so that the sheet holds 30 rows.
-void fillTakeoff(TFCMainForm &form)
+void fillTakeoff(MainWindow &form)
 {
     int row = 1;
     while (!form.cellText(SheetCol::Position, row).isEmpty()
@@ -64,7 +64,7 @@ void fillTakeoff(TFCMainForm &form)
 }
 
 // Every icon of the command set at 16 and 22 pixels, at 1x and 2x, for judging sharpness.
-void saveIconSheet(TFCMainForm &form, const QString &out)
+void saveIconSheet(MainWindow &form, const QString &out)
 {
     QList<QAction *> actions;
     for (QAction *a : form.actionList())
@@ -96,7 +96,7 @@ void saveIconSheet(TFCMainForm &form, const QString &out)
 
 } // namespace
 
-void shotsDesktop(TFCMainForm &form, test::ScriptedPlatform &platform, const QString &out)
+void shotsDesktop(MainWindow &form, test::ScriptedPlatform &platform, const QString &out)
 {
     loadQtChineseTranslations(*qApp);
 
@@ -111,21 +111,21 @@ void shotsDesktop(TFCMainForm &form, test::ScriptedPlatform &platform, const QSt
     QFont large = font;
     large.setPointSizeF(font.pointSizeF() * 1.5);
     platform.expectFont(large);
-    form.actSysFont->trigger();
+    form.fontAction->trigger();
     // The status bar is laid out again after its panels.
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
     save(&form, out, u"desktop-takeoff-large-font"_s);
     platform.expectFont(font);
-    form.actSysFont->trigger();
+    form.fontAction->trigger();
 
     form.resize(1280, 800);
     save(&form, out, u"desktop-takeoff-1280"_s);
-    save(form.tbxtlbrShortCut, out, u"desktop-toolbar"_s);
-    form.TBPopupMenu1->popup(form.mapToGlobal(QPoint(400, 300)));
-    save(form.TBPopupMenu1, out, u"desktop-context-menu"_s);
-    form.TBPopupMenu1->hide();
-    form.actReplace->trigger();
+    save(form.mainToolBar, out, u"desktop-toolbar"_s);
+    form.contextMenu->popup(form.mapToGlobal(QPoint(400, 300)));
+    save(form.contextMenu, out, u"desktop-context-menu"_s);
+    form.contextMenu->hide();
+    form.replaceAction->trigger();
     save(form.findDialog(), out, u"desktop-find-replace"_s);
     form.findDialog()->hide();
     saveIconSheet(form, out);
@@ -154,20 +154,20 @@ void shotsDesktop(TFCMainForm &form, test::ScriptedPlatform &platform, const QSt
 
     // No project open: what the program shows at start.
     platform.expectBox(u"是否保存当前工程？"_s, Platform::Answer::No);
-    form.actCloseP->trigger();
+    form.closeProjectAction->trigger();
     save(&form, out, u"desktop-empty"_s);
 
-    metalbook::TWJSCForm handbook(platform);
+    metalbook::HandbookWindow handbook(platform);
     handbook.setWindowIcon(programIcon(u"qv-metalbook"_s));
     handbook.show();
     const QList<QTreeWidgetItem *> found =
-        handbook.TreeView1->findItems(u"工字钢"_s, Qt::MatchExactly | Qt::MatchRecursive);
+        handbook.entryTree->findItems(u"工字钢"_s, Qt::MatchExactly | Qt::MatchRecursive);
     if (!found.isEmpty())
-        handbook.TreeView1->setCurrentItem(found.first());
+        handbook.entryTree->setCurrentItem(found.first());
     save(&handbook, out, u"desktop-metalbook-i-beams"_s);
     handbook.hide();
 
-    anchor::TForm1 calculator;
+    anchor::AnchorageWindow calculator;
     calculator.show();
     save(&calculator, out, u"desktop-anchorlen"_s);
     calculator.gjjb->showPopup();

@@ -1,7 +1,7 @@
 #include "shots.h"
 
 #include "helpwindow.h"
-#include "mainunit.h"
+#include "mainwindow.h"
 #include "scriptedplatform.h"
 
 #include <QAction>
@@ -16,12 +16,12 @@ using namespace Qt::StringLiterals;
 namespace qv {
 
 // The help window on its contents page and on the expression page, opened as F1 opens it.
-void shotsHelp(TFCMainForm &form, test::ScriptedPlatform &, const QString &out)
+void shotsHelp(MainWindow &form, test::ScriptedPlatform &, const QString &out)
 {
     const QString chm = form.programFolder() + u"help.chm"_s;
     if (!QFile::exists(chm))
         QFile::copy(test::sourceFolder() + u"data/help/help.chm"_s, chm);
-    form.actHelp->trigger();
+    form.helpAction->trigger();
     auto *help = form.findChild<HelpWindow *>();
     if (!help)
         return;

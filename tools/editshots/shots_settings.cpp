@@ -1,10 +1,10 @@
 // The settings dialog on both tabs and the about box.
-#include "aboutsys.h"
+#include "aboutbox.h"
 #include "colourbox.h"
-#include "mainunit.h"
+#include "mainwindow.h"
 #include "scriptedplatform.h"
+#include "settingsdialog.h"
 #include "shots.h"
-#include "syssetform.h"
 
 #include <QMenu>
 #include <QTabWidget>
@@ -13,20 +13,20 @@ using namespace Qt::StringLiterals;
 
 namespace qv {
 
-void shotsSettings(TFCMainForm &form, test::ScriptedPlatform &platform, const QString &out)
+void shotsSettings(MainWindow &form, test::ScriptedPlatform &platform, const QString &out)
 {
-    TSysSetForm settings(platform, form.ConnSys, form.ConnProj, &form);
+    SettingsDialog settings(platform, form.systemDatabase, form.projectDatabase, &form);
     settings.show();
     save(&settings, out, u"settings-system"_s);
     QMenu *colours = settings.RzccbHZH->menu();
     colours->popup(settings.RzccbHZH->mapToGlobal(QPoint(0, settings.RzccbHZH->height())));
     save(colours, out, u"settings-colours"_s);
     colours->hide();
-    settings.PageControl1->setCurrentIndex(1);
+    settings.tabs->setCurrentIndex(1);
     save(&settings, out, u"settings-titles"_s);
     settings.hide();
 
-    Taboutsys about(platform, &form);
+    AboutBox about(platform, &form);
     about.show();
     save(&about, out, u"about"_s);
     about.hide();

@@ -1,9 +1,9 @@
 #include "shots.h"
 
-#include "cstxeditor.h"
-#include "cstxform.h"
-#include "mainunit.h"
+#include "mainwindow.h"
 #include "scriptedplatform.h"
+#include "shapecalculator.h"
+#include "shapeeditor.h"
 #include "shapepanels.h"
 #include "valstringgrid.h"
 
@@ -15,12 +15,12 @@ using namespace Qt::StringLiterals;
 
 namespace qv {
 
-void shotsShapes(TFCMainForm &form, test::ScriptedPlatform &platform, const QString &out)
+void shotsShapes(MainWindow &form, test::ScriptedPlatform &platform, const QString &out)
 {
     // The calculator with the shipped library: its first page of pictures, then a shape
     // computed with a value the user typed.
-    form.actComponentCalc->trigger();
-    TCSTXForm *calc = form.shapeDialog();
+    form.shapeCalculatorAction->trigger();
+    ShapeCalculator *calc = form.shapeDialog();
     if (!calc)
         return;
     save(calc, out, u"shape-calculator"_s);
@@ -28,18 +28,18 @@ void shotsShapes(TFCMainForm &form, test::ScriptedPlatform &platform, const QStr
     const int pit = 15; // the rectangular excavation
     if (pit < calc->pictures->count()) {
         Q_EMIT calc->pictures->panelClicked(pit);
-        calc->ValStringGrid1->setCells(1, 4, u"2.1"_s);
-        calc->CalResult();
+        calc->paramGrid->setCells(1, 4, u"2.1"_s);
+        calc->calculate();
         save(calc, out, u"shape-calculator-computed"_s);
     }
     calc->close();
     QApplication::processEvents();
 
     // The editor on the same library, its formulas tried out with the defaults.
-    TCSTXEditorFrm editor(form.ConnSys, platform, &form);
+    ShapeEditor editor(form.systemDatabase, platform, &form);
     editor.show();
     Q_EMIT editor.pictures->panelClicked(5);
-    editor.CalCShTXEditorAllFormulaResult();
+    editor.calculateAllFormulas();
     save(&editor, out, u"shape-editor"_s);
     editor.hide();
 }

@@ -5,7 +5,7 @@
 // decimals, and with --reason a tab and why the evaluation failed (empty when it did not). In a
 // line, \t, \n, \r and \\ stand for tab, line feed, carriage return and
 // backslash. Input and output are UTF-8. Messages are off.
-#include "fomula.h"
+#include "evaluator.h"
 #include "numberformat.h"
 
 #include <QByteArray>
@@ -71,7 +71,7 @@ int main(int argc, char **argv)
         }
     }
 
-    qv::tfomula f;
+    qv::Evaluator f;
     f.setShowmessages(false);
     std::string line;
     int ch;
@@ -90,12 +90,12 @@ int main(int argc, char **argv)
         const QByteArray raw(line.data(), qsizetype(line.size()));
         const qsizetype tab = raw.indexOf('\t');
         const QString expr = unescape(tab < 0 ? raw : raw.left(tab));
-        f.clearParams(2, qv::tfomula::paramCount);
+        f.clearParams(2, qv::Evaluator::paramCount);
         if (tab >= 0) {
             const QString params = unescape(raw.mid(tab + 1));
             int slot = 2;
             for (const QString &item : params.split(u';', Qt::SkipEmptyParts)) {
-                if (slot > qv::tfomula::paramCount)
+                if (slot > qv::Evaluator::paramCount)
                     break;
                 const qsizetype eq = item.indexOf(u'=');
                 const QString name = eq < 0 ? item : item.left(eq);
@@ -105,7 +105,7 @@ int main(int argc, char **argv)
             }
         }
         f.setExpression(expr);
-        const double v = f.resultnum();
+        const double v = f.calculate();
         std::printf("%.17g\t%d\t%d", v, f.failed() ? 1 : 0, f.undeclared() ? 1 : 0);
         if (decimals >= 0)
             std::printf("\t%s", qv::formatQuantity(v, decimals).toUtf8().constData());

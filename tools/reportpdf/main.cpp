@@ -9,14 +9,14 @@
 // the project or the program folder cannot be used, 3 when the PDF cannot be written.
 #include "connection.h"
 #include "createadolink.h"
-#include "fomula.h"
+#include "evaluator.h"
 #include "platform.h"
 #include "printdata.h"
 #include "projectcommands.h"
-#include "rowstore.h"
 #include "reportengine.h"
 #include "reportpainter.h"
 #include "reportvariables.h"
+#include "rowstore.h"
 #include "settingsstore.h"
 #include "sheet.h"
 #include "sheetmodel.h"
@@ -89,7 +89,7 @@ int main(int argc, char *argv[])
                            platform))
         return fail(2, u"%1 is not a program folder (SysData.qvg or the workgroup file is missing)"_s.arg(folder));
     try {
-        SettingsRecord settings = LoadSettings(connSys);
+        SettingsRecord settings = loadSettings(connSys);
         connSys.close();
         if (!db::CreateAdoLink(copy, connProj, platform))
             return fail(2, u"%1: cannot be opened"_s.arg(source));
@@ -97,28 +97,28 @@ int main(int argc, char *argv[])
         if (!connProj.hasTable(u"data"_s) || !connProj.hasTable(u"ProjectInfo"_s)
             || !connProj.hasTable(u"PrintData"_s))
             return fail(2, u"%1: not a project file"_s.arg(source));
-        UpgradePrintData(connProj);
+        upgradePrintData(connProj);
 
         // The sheet as the program shows it after opening the project.
         SheetModel model;
         Sheet sheet(model);
-        tfomula eval;
+        Evaluator eval;
         eval.setShowmessages(false);
         sheet.setEvaluator(&eval);
         ProjectHeader header;
         QTimer timer;
-        ApplySettings(settings, sheet, connProj, header, timer);
+        applyProjectSettings(settings, sheet, connProj, header, timer);
         timer.stop();
-        LoadSheetRows(sheet, connProj);
+        loadSheetRows(sheet, connProj);
 
-        FillPrintData(model, connProj, selection);
+        fillPrintData(model, connProj, selection);
         report::ReportEngine engine;
         QString error;
         if (!engine.loadFromFile(platform.installedDataFolder() + u"qvReport.fr3"_s, &error))
             return fail(2, u"报表模板未找到！ (%1)"_s.arg(error));
         const QHash<QString, QVariant> vars = report::reportVariables(settings, header);
         engine.setVariables([vars](const QString &name) { return vars.value(name); });
-        engine.setDataSet(QString::fromUtf16(report::PrintDataSetName), ReadPrintData(connProj));
+        engine.setDataSet(QString::fromUtf16(report::PrintDataSetName), readPrintData(connProj));
         const report::PreparedReport prepared = engine.prepare();
         connProj.close();
         // The document's title is the project's name.

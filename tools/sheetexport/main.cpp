@@ -7,9 +7,9 @@
 // tool's own folder when SysData.qvg is there, else the staged folder of the build;
 // --program-folder DIR names another. Exit status: 0 written, 1 failure, 2 usage.
 #include "connection.h"
-#include "dberror.h"
 #include "createadolink.h"
-#include "fomula.h"
+#include "dberror.h"
+#include "evaluator.h"
 #include "platform.h"
 #include "projectcommands.h"
 #include "settingsstore.h"
@@ -87,7 +87,7 @@ int run(const QString &projectPath, const QString &outPath, const QString &folde
     db::Connection connProj;
     SheetModel model;
     Sheet sheet(model);
-    tfomula eval;
+    Evaluator eval;
     eval.setShowmessages(false);
     sheet.setEvaluator(&eval);
     sheet.setChangeSuppressed(true);
@@ -96,7 +96,7 @@ int run(const QString &projectPath, const QString &outPath, const QString &folde
             say(u"程序文件夹 %1 中没有系统文件"_s.arg(folder));
             return 1;
         }
-        SettingsRecord settings = LoadSettings(connSys);
+        SettingsRecord settings = loadSettings(connSys);
         if (!db::CreateAdoLink(copy, connProj, platform) || !connProj.hasTable(u"data"_s)
             || !connProj.hasTable(u"ProjectInfo"_s) || !connProj.hasTable(u"PrintData"_s)) {
             say(u"%1 不是有效的工程文件"_s.arg(projectPath));
@@ -104,8 +104,8 @@ int run(const QString &projectPath, const QString &outPath, const QString &folde
         }
         ProjectHeader header;
         QTimer timer;
-        ApplySettings(settings, sheet, connProj, header, timer);
-        LoadSheetRows(sheet, connProj);
+        applyProjectSettings(settings, sheet, connProj, header, timer);
+        loadSheetRows(sheet, connProj);
     } catch (const db::Error &e) {
         say(u"%1 不是有效的工程文件（%2）"_s.arg(projectPath, e.text()));
         return 1;

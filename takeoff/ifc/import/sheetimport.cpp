@@ -108,13 +108,13 @@ int applyImport(Sheet &sheet, const ImportPlan &plan, int afterRow, bool storeyS
         }
         {
             // The section the rows landed in loses the rows below a new summary row.
-            const int previous = first > 0 ? sheet.FindSummaryRow(first - 1) : 0;
+            const int previous = first > 0 ? sheet.findSummaryRow(first - 1) : 0;
             for (int s : summaries)
-                sheet.RecalcSummary(s);
+                sheet.recalcSummary(s);
             DeferSummaries defer(sheet);
             for (int row : evaluate)
-                sheet.EjunDataGrid1CellValueChanged(SheetCol::JSBDS, row);
-            sheet.RecalcSummary(previous);
+                sheet.onCellChanged(SheetCol::JSBDS, row);
+            sheet.recalcSummary(previous);
         }
     }
     return first;

@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace qv {
 
-int FillPrintData(const SheetModel &sheet, db::Connection &connProj, const QString &selection)
+int fillPrintData(const SheetModel &sheet, db::Connection &connProj, const QString &selection)
 {
     const bool all = selection == PrintAll;
     const bool summaries = selection == PrintSummaries;
@@ -69,7 +69,7 @@ QStringList printItemNames(const SheetModel &sheet)
     return names;
 }
 
-report::DataSet ReadPrintData(db::Connection &connProj)
+report::DataSet readPrintData(db::Connection &connProj)
 {
     db::DataSet table(connProj);
     table.openTable(u"PrintData"_s);
@@ -88,7 +88,7 @@ report::DataSet ReadPrintData(db::Connection &connProj)
     return data;
 }
 
-void StorePrintSelection(db::Connection &connSys, const QString &selection)
+void storePrintSelection(db::Connection &connSys, const QString &selection)
 {
     connSys.open();
     db::DataSet table(connSys);

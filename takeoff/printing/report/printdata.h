@@ -24,17 +24,17 @@ inline constexpr char16_t PrintSummaries[] = u"$$";
 // the number of the quantity text; an empty text leaves it empty. All in one transaction:
 // a database error (db::Error) leaves the table as it was.
 // Returns the number of rows written.
-int FillPrintData(const SheetModel &sheet, db::Connection &connProj, const QString &selection);
+int fillPrintData(const SheetModel &sheet, db::Connection &connProj, const QString &selection);
 
 // The item names of the non-summary rows, in order of first appearance, each once (letter
 // case ignored), empty names left out: the choices of the print content dialog.
 QStringList printItemNames(const SheetModel &sheet);
 
 // The records of PrintData as the report's data set, in table order.
-report::DataSet ReadPrintData(db::Connection &connProj);
+report::DataSet readPrintData(db::Connection &connProj);
 
 // Stores a print selection in PrintContent of the first SysSets record ("##" as "1",
 // "$$" as "0"), connecting `connSys` first when needed. Errors travel up as db::Error.
-void StorePrintSelection(db::Connection &connSys, const QString &selection);
+void storePrintSelection(db::Connection &connSys, const QString &selection);
 
 } // namespace qv

@@ -29,7 +29,7 @@ struct ExportEnvironment
     QString projectPath;
 };
 
-// The export of the sheet to a spreadsheet file (actSaveToExcel): the save dialog, the
+// The export of the sheet to a spreadsheet file (exportExcelAction): the save dialog, the
 // question before replacing a file (No returns to the dialog), the workbook written by its
 // file type through a temporary file, and an error box when it cannot be written. A sheet
 // longer than .xls holds is offered as .xlsx instead. Quantities are number cells in both

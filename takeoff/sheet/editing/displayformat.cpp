@@ -31,7 +31,7 @@ void changeDecimals(Sheet &sheet, SettingsRecord &settings, int decimals)
                                    applyDecimals(sheet, settings, decimals);
                                });
     applyDecimals(sheet, settings, decimals);
-    sheet.RecalcAll();
+    sheet.recalcAll();
 }
 } // namespace
 

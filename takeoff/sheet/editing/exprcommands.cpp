@@ -29,9 +29,9 @@ ExprCommands::ExprCommands(Sheet &sheet, QString &lastTerm, QWidget *dialogParen
     };
 }
 
-void ExprCommands::actAddSign(int row) { run(row, Rewrite::Sign, u"在表达式前面添加或删除符号"_s); }
-void ExprCommands::actAddFomula(int row) { run(row, Rewrite::Append, u"在表达式后添加指定表达式"_s); }
-void ExprCommands::actDecFomula(int row) { run(row, Rewrite::Remove, u"从表达式中删除指定内容"_s); }
+void ExprCommands::toggleSignAction(int row) { run(row, Rewrite::Sign, u"在表达式前面添加或删除符号"_s); }
+void ExprCommands::appendExpressionAction(int row) { run(row, Rewrite::Append, u"在表达式后添加指定表达式"_s); }
+void ExprCommands::removeFromExpressionAction(int row) { run(row, Rewrite::Remove, u"从表达式中删除指定内容"_s); }
 
 void ExprCommands::run(int row, Rewrite how, const QString &name)
 {
@@ -40,7 +40,7 @@ void ExprCommands::run(int row, Rewrite how, const QString &name)
         return;
     QString t = model.cell(SheetCol::JSBDS, row);
     if (t.isEmpty()) {
-        m_sheet.RecalcSummary(m_sheet.FindSummaryRow(row));
+        m_sheet.recalcSummary(m_sheet.findSummaryRow(row));
         return;
     }
     t = exprtext::withoutResult(t);
@@ -75,7 +75,7 @@ void ExprCommands::run(int row, Rewrite how, const QString &name)
         // As with a typed expression: a failed row is marked (with the reason in the
         // status bar), a row that evaluates now loses its mark.
         m_sheet.setRowFailed(row, evaluation.failed, evaluation.reason);
-        m_sheet.RecalcSummary(m_sheet.FindSummaryRow(row));
+        m_sheet.recalcSummary(m_sheet.findSummaryRow(row));
     }
     if (model.cell(SheetCol::JSBDS, row) != oldText || model.cell(SheetCol::gcl, row) != oldQuantity
         || model.cell(SheetCol::IsError, row) != oldFlag)

@@ -29,9 +29,9 @@ public:
 
     void setAskTerm(AskTerm ask) { m_ask = std::move(ask); }
 
-    void actAddSign(int row);
-    void actAddFomula(int row);
-    void actDecFomula(int row);
+    void toggleSignAction(int row);
+    void appendExpressionAction(int row);
+    void removeFromExpressionAction(int row);
 
     static const QString AddPrompt;
     static const QString DecPrompt;

@@ -17,8 +17,8 @@ namespace {
 constexpr int MinimumWidth = 250;
 }
 
-TInputBoxForm::TInputBoxForm(const QString &caption, const QString &prompt,
-                             const QString &initial, QWidget *parent)
+InputBoxDialog::InputBoxDialog(const QString &caption, const QString &prompt,
+                               const QString &initial, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(u"InputBoxForm"_s);
@@ -74,9 +74,9 @@ TInputBoxForm::TInputBoxForm(const QString &caption, const QString &prompt,
     m_edit->installEventFilter(this);
 }
 
-QString TInputBoxForm::text() const { return m_edit->text(); }
+QString InputBoxDialog::text() const { return m_edit->text(); }
 
-void TInputBoxForm::showEvent(QShowEvent *event)
+void InputBoxDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     adjustSize();
@@ -90,7 +90,7 @@ void TInputBoxForm::showEvent(QShowEvent *event)
     m_edit->selectAll();
 }
 
-bool TInputBoxForm::eventFilter(QObject *watched, QEvent *event)
+bool InputBoxDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_edit && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
@@ -122,7 +122,7 @@ bool TInputBoxForm::eventFilter(QObject *watched, QEvent *event)
 QString InputBox(const QString &caption, const QString &prompt, const QString &initial,
                  QWidget *parent)
 {
-    TInputBoxForm box(caption, prompt, initial, parent);
+    InputBoxDialog box(caption, prompt, initial, parent);
     if (box.exec() == QDialog::Accepted)
         return box.text();
     return {};

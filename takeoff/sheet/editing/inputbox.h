@@ -11,12 +11,12 @@ namespace qv {
 
 // The small modal box in which the expression commands ask for a term: a word-wrapped prompt,
 // one line edit holding the initial text (all selected), OK and Cancel.
-class TInputBoxForm : public QDialog
+class InputBoxDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TInputBoxForm(const QString &caption, const QString &prompt, const QString &initial,
-                  QWidget *parent = nullptr);
+    InputBoxDialog(const QString &caption, const QString &prompt, const QString &initial,
+                   QWidget *parent = nullptr);
 
     QString text() const;
     QLineEdit *edit() const { return m_edit; }

@@ -56,7 +56,7 @@ bool RowCommands::summaryRowMessage(int row, const QString &text)
     return true;
 }
 
-void RowCommands::actInsertLine(const SheetSelection &sel)
+void RowCommands::insertRowAction(const SheetSelection &sel)
 {
     SheetModel &model = m_sheet.model();
     const int at = std::clamp(sel.row, 1, model.sheetRowCount());
@@ -70,7 +70,7 @@ void RowCommands::actInsertLine(const SheetSelection &sel)
     Q_EMIT currentCellRequested(sel.col, at);
 }
 
-void RowCommands::actDelLiine(const SheetSelection &sel)
+void RowCommands::deleteRowAction(const SheetSelection &sel)
 {
     SheetModel &model = m_sheet.model();
     if (!model.isDataRow(sel.row))
@@ -81,16 +81,16 @@ void RowCommands::actDelLiine(const SheetSelection &sel)
         return;
     {
         ChangeScope step(model, u"删除行"_s);
-        const int s = m_sheet.FindSummaryRow(sel.row);
+        const int s = m_sheet.findSummaryRow(sel.row);
         model.deleteSheetRows(sel.row, 1);
-        m_sheet.RecalcSummary(s);
+        m_sheet.recalcSummary(s);
     }
     Q_EMIT summaryTreeChanged();
     Q_EMIT modified();
     Q_EMIT currentCellRequested(sel.col, std::min(sel.row, model.lastRow()));
 }
 
-void RowCommands::actDelete(const SheetSelection &sel)
+void RowCommands::clearCellsAction(const SheetSelection &sel)
 {
     SheetModel &model = m_sheet.model();
     if (!model.isDataRow(sel.row) || sel.col < SheetCol::Position || sel.col > SheetCol::YinYong)
@@ -107,7 +107,7 @@ void RowCommands::actDelete(const SheetSelection &sel)
         if (!model.isSummaryRow(sel.row)
             && (sel.col == SheetCol::XMMC || sel.col == SheetCol::JSBDS
                 || sel.col == SheetCol::dw))
-            m_sheet.RecalcSummary(m_sheet.FindSummaryRow(sel.row));
+            m_sheet.recalcSummary(m_sheet.findSummaryRow(sel.row));
     }
     Q_EMIT modified();
 }
@@ -130,7 +130,7 @@ bool RowCommands::cutAvailable(const SheetSelection &sel) const
     return !sel.wholeRows.isEmpty() && !m_sheet.model().isSummaryRow(sel.row);
 }
 
-void RowCommands::actCut(const SheetSelection &sel)
+void RowCommands::cutAction(const SheetSelection &sel)
 {
     if (sel.wholeRows.isEmpty())
         return;
@@ -165,9 +165,9 @@ void RowCommands::actCut(const SheetSelection &sel)
         std::set<int> done;
         for (int i = 0; i < sorted.size(); ++i) {
             const int above = std::min(sorted.at(i) - i - 1, model.lastRow());
-            const int s = m_sheet.FindSummaryRow(above);
+            const int s = m_sheet.findSummaryRow(above);
             if (s != 0 && done.insert(s).second)
-                m_sheet.RecalcSummary(s);
+                m_sheet.recalcSummary(s);
         }
     }
     Q_EMIT summaryTreeChanged();
@@ -175,7 +175,7 @@ void RowCommands::actCut(const SheetSelection &sel)
     Q_EMIT currentCellRequested(sel.col, std::min(sel.row, model.lastRow()));
 }
 
-void RowCommands::actCopy(const SheetSelection &sel)
+void RowCommands::copyAction(const SheetSelection &sel)
 {
     if (sel.wholeRows.isEmpty()) {
         copyCells(sel.cells.isValid() ? sel.cells : QRect(sel.col, sel.row, 1, 1));
@@ -204,7 +204,7 @@ void RowCommands::copyCells(const QRect &cells)
     QGuiApplication::clipboard()->setText(cellblocktext::encode(rows));
 }
 
-void RowCommands::actPaste(const SheetSelection &sel)
+void RowCommands::pasteAction(const SheetSelection &sel)
 {
     NoSummaryRepaint quiet(m_sheet);
     if (sel.wholeRows.isEmpty())
@@ -292,15 +292,15 @@ void RowCommands::recalcSummariesOver(int first, int last)
 {
     std::set<int> done;
     for (int row = std::max(first - 1, 1); row <= last; ++row) {
-        const int s = m_sheet.FindSummaryRow(row);
+        const int s = m_sheet.findSummaryRow(row);
         if (s != 0 && done.insert(s).second)
-            m_sheet.RecalcSummary(s);
+            m_sheet.recalcSummary(s);
     }
 }
 
 // Undoing or redoing a step changes the sheet like any edit: the project is modified
 // again, also when it was saved in between.
-void RowCommands::actUndo()
+void RowCommands::undoAction()
 {
     QUndoStack *stack = m_sheet.model().undoStack();
     if (!stack->canUndo())
@@ -310,7 +310,7 @@ void RowCommands::actUndo()
     Q_EMIT modified();
 }
 
-void RowCommands::actReDo()
+void RowCommands::redoAction()
 {
     QUndoStack *stack = m_sheet.model().undoStack();
     if (!stack->canRedo())

@@ -35,14 +35,14 @@ public:
     RowCommands(Sheet &sheet, Platform &platform, QByteArray &rowClipboard,
                 QWidget *dialogParent = nullptr, QObject *parent = nullptr);
 
-    void actInsertLine(const SheetSelection &sel);
-    void actDelLiine(const SheetSelection &sel);
-    void actDelete(const SheetSelection &sel);
-    void actCut(const SheetSelection &sel);
-    void actCopy(const SheetSelection &sel);
-    void actPaste(const SheetSelection &sel);
-    void actUndo();
-    void actReDo();
+    void insertRowAction(const SheetSelection &sel);
+    void deleteRowAction(const SheetSelection &sel);
+    void clearCellsAction(const SheetSelection &sel);
+    void cutAction(const SheetSelection &sel);
+    void copyAction(const SheetSelection &sel);
+    void pasteAction(const SheetSelection &sel);
+    void undoAction();
+    void redoAction();
 
     // Cut is offered exactly when whole rows are selected and the current row is not a
     // summary row.

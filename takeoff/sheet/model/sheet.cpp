@@ -1,6 +1,6 @@
 #include "sheet.h"
 
-#include "fomula.h"
+#include "evaluator.h"
 #include "numberformat.h"
 #include "progress.h"
 #include "texthelpers.h"
@@ -123,7 +123,7 @@ double Sheet::evaluate(QStringView expression, bool *bad)
     m_expressionBuffer.resize(expression.size());
     std::copy(expression.begin(), expression.end(), m_expressionBuffer.data());
     m_eval->setExpression(m_expressionBuffer);
-    double value = m_eval->resultnum();
+    double value = m_eval->calculate();
     *bad = m_eval->failed() || m_eval->undeclared();
     if (*bad) {
         value = 0; // a text without a plain value has no quantity
@@ -162,7 +162,7 @@ void Sheet::markRow(int row, bool failed)
     }
 }
 
-bool Sheet::EjunDataGrid1CellCanEdit(int col, int row) const
+bool Sheet::canEditCurrentCell(int col, int row) const
 {
     return m_model.cellCanEdit(col, row);
 }
@@ -177,10 +177,10 @@ void Sheet::commitEdit(int col, int row, const QString &text)
         return;
     ChangeScope step(m_model, u"编辑"_s);
     m_model.setCell(col, row, text);
-    EjunDataGrid1CellValueChanged(col, row);
+    onCellChanged(col, row);
 }
 
-void Sheet::EjunDataGrid1CellValueChanged(int col, int row)
+void Sheet::onCellChanged(int col, int row)
 {
     if (m_changeSuppressed || !m_model.isDataRow(row))
         return;
@@ -191,16 +191,16 @@ void Sheet::EjunDataGrid1CellValueChanged(int col, int row)
             Q_EMIT summaryTreeChanged();
         break;
     case SheetCol::XMMC:
-        RecalcSummary(FindSummaryRow(row));
+        recalcSummary(findSummaryRow(row));
         break;
     case SheetCol::JSBDS:
         expressionChanged(row);
         break;
     case SheetCol::dw:
-        if (const int s = FindSummaryRow(row)) {
-            PropagateUnit(s, m_model.cell(SheetCol::XMMC, row), m_model.cell(SheetCol::dw, row));
+        if (const int s = findSummaryRow(row)) {
+            propagateUnit(s, m_model.cell(SheetCol::XMMC, row), m_model.cell(SheetCol::dw, row));
             // The summary lists each item's unit: it must not wait for the next recalculation.
-            RecalcSummary(s);
+            recalcSummary(s);
         }
         break;
     case SheetCol::YinYong:
@@ -218,7 +218,7 @@ void Sheet::expressionChanged(int row)
         m_model.setCell(SheetCol::IsError, row, kNo);
         m_model.setRowBackground(row, SheetCol::RowNo, SheetCol::YinYong,
                                  SheetModel::RowColour::Content);
-        RecalcSummary(FindSummaryRow(row));
+        recalcSummary(findSummaryRow(row));
         return;
     }
     const bool failed = recomputeRow(row, expressionPart(text));
@@ -231,12 +231,12 @@ void Sheet::expressionChanged(int row)
     }
     // Also after a failure: the row's quantity is 0 now, and a summary still counting its
     // previous quantity would total what no row shows (until the next recalculation).
-    RecalcSummary(FindSummaryRow(row));
+    recalcSummary(findSummaryRow(row));
     const QString name = m_model.cell(SheetCol::YinYong, row);
     if (!name.isEmpty() && m_prompts && m_prompts->askYesNo(kAskUpdate)) {
         // The reference takes the quantity the row shows: "0" after a failed evaluation,
         // never the partial value of an expression with an unknown name.
-        UpdateReference(name, m_model.cell(SheetCol::gcl, row));
+        updateReference(name, m_model.cell(SheetCol::gcl, row));
     }
 }
 
@@ -297,7 +297,7 @@ void Sheet::referenceNameChanged(int row)
 
 namespace {
 // Renaming a slot rebuilds the evaluator's name index; a value alone does not.
-void applySlot(tfomula &eval, int index, const QString &name, double value)
+void applySlot(Evaluator &eval, int index, const QString &name, double value)
 {
     if (std::as_const(eval).param(index).paramname == name)
         eval.setParamValue(index, value);
@@ -308,8 +308,8 @@ void applySlot(tfomula &eval, int index, const QString &name, double value)
 
 void Sheet::setSlot(int index, const QString &name, double value)
 {
-    tfomula *eval = m_eval;
-    const tfomulaparam old = std::as_const(*eval).param(index);
+    Evaluator *eval = m_eval;
+    const EvaluatorSlot old = std::as_const(*eval).param(index);
     if (old.paramname == name && old.value == value)
         return;
     // The slot follows undo and redo with the cells, so that an undone edit also takes back
@@ -326,7 +326,7 @@ void Sheet::clearReferences()
     m_eval->clearParams(FirstReferenceSlot, LastReferenceSlot);
 }
 
-void Sheet::RecalcAll()
+void Sheet::recalcAll()
 {
     ProgressGuard window(m_progress, kRecalcRows);
     BulkScope bulk(m_model);
@@ -395,14 +395,14 @@ void Sheet::recalcSummaries(const std::vector<int> &summaryRows)
     }
     ProgressShare share(m_progress, qint64(summaryRows.size()));
     for (int s : summaryRows) {
-        RecalcSummary(s);
+        recalcSummary(s);
         share.advance();
     }
     if (m_progress)
         m_progress->setProgress(100);
 }
 
-void Sheet::UpdateReference(const QString &name, const QString &valueText)
+void Sheet::updateReference(const QString &name, const QString &valueText)
 {
     if (m_eval) {
         for (int i = FirstReferenceSlot; i <= LastReferenceSlot; ++i) {
@@ -438,7 +438,7 @@ void Sheet::UpdateReference(const QString &name, const QString &valueText)
     reportFailures(failures);
 }
 
-int Sheet::FindSummaryRow(int row) const
+int Sheet::findSummaryRow(int row) const
 {
     row = std::min(row, m_model.lastRow());
     if (row < 1)
@@ -472,7 +472,7 @@ int Sheet::FindSummaryRow(int row) const
 
 namespace {
 // One item of a summary: its name, the unit of its first row and the running total.
-struct TXmhzRec
+struct ItemSummary
 {
     QString name;
     QString unit;
@@ -501,20 +501,20 @@ class ItemList
 public:
     static constexpr size_t IndexFrom = 16;
 
-    TXmhzRec *find(const QString &name)
+    ItemSummary *find(const QString &name)
     {
         if (!m_index.empty()) {
             const auto it = m_index.find(QStringView(name));
             return it == m_index.end() ? nullptr : &m_items[it->second];
         }
-        for (TXmhzRec &item : m_items) {
+        for (ItemSummary &item : m_items) {
             if (item.name.size() == name.size() && item.name == name)
                 return &item;
         }
         return nullptr;
     }
 
-    void append(TXmhzRec item)
+    void append(ItemSummary item)
     {
         m_items.push_back(std::move(item));
         if (m_items.size() == IndexFrom) {
@@ -525,10 +525,10 @@ public:
         }
     }
 
-    const std::vector<TXmhzRec> &items() const { return m_items; }
+    const std::vector<ItemSummary> &items() const { return m_items; }
 
 private:
-    std::vector<TXmhzRec> m_items;
+    std::vector<ItemSummary> m_items;
     std::unordered_map<QStringView, size_t, NameHash> m_index;
 };
 } // namespace
@@ -548,7 +548,7 @@ void Sheet::touchRow(int row)
     if (m_touched[size_t(row)])
         return;
     m_touched[size_t(row)] = true;
-    DeferredSection &section = m_deferredSections[FindSummaryRow(row)];
+    DeferredSection &section = m_deferredSections[findSummaryRow(row)];
     // Until now the row kept its item name, so every unit carried to that name reached it;
     // the latest one is what it holds.
     const auto unit = section.units.constFind(m_model.cell(SheetCol::XMMC, row));
@@ -589,10 +589,10 @@ void Sheet::endDeferSummaries()
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     for (int s : rows)
-        RecalcSummary(s);
+        recalcSummary(s);
 }
 
-void Sheet::RecalcSummary(int s)
+void Sheet::recalcSummary(int s)
 {
     if (!m_model.isDataRow(s))
         return;
@@ -608,12 +608,12 @@ void Sheet::RecalcSummary(int s)
         if (name.isEmpty() || quantity.isEmpty())
             continue;
         const double v = numberOrZero(quantity);
-        if (TXmhzRec *item = list.find(name))
+        if (ItemSummary *item = list.find(name))
             item->total += v;
         else
             list.append({name, m_model.cell(SheetCol::dw, r), v});
     }
-    const std::vector<TXmhzRec> &items = list.items();
+    const std::vector<ItemSummary> &items = list.items();
     QString lines;
     QString units;
     for (size_t i = 0; i < items.size(); ++i) {
@@ -633,7 +633,7 @@ void Sheet::RecalcSummary(int s)
         Q_EMIT repaintRequested();
 }
 
-void Sheet::PropagateUnit(int s, const QString &itemName, const QString &unit)
+void Sheet::propagateUnit(int s, const QString &itemName, const QString &unit)
 {
     if (!m_model.isDataRow(s))
         return;
@@ -679,7 +679,7 @@ int Sheet::summaryRowForNodeText(const QString &text) const
     return 0;
 }
 
-void Sheet::AddCalcLine(int row)
+void Sheet::toggleSummaryRow(int row)
 {
     if (!m_model.isDataRow(row))
         return;
@@ -687,17 +687,17 @@ void Sheet::AddCalcLine(int row)
         SuppressChanges quiet(*this);
         if (!m_model.isSummaryRow(row)) {
             ChangeScope step(m_model, u"增加汇总行"_s);
-            const int previous = FindSummaryRow(row);
+            const int previous = findSummaryRow(row);
             if (!m_model.isFormerSummaryRow(row))
                 m_model.insertSheetRows(row, 1);
-            RecalcSummary(row);
-            RecalcSummary(previous);
+            recalcSummary(row);
+            recalcSummary(previous);
         } else {
             ChangeScope step(m_model, u"取消汇总行"_s);
             m_model.setCell(SheetCol::Kind, row, kFormerSummaryKind);
             for (int c : {SheetCol::XMMC, SheetCol::JSBDS, SheetCol::dw, SheetCol::YinYong})
                 m_model.setCell(c, row, QString());
-            RecalcSummary(FindSummaryRow(row));
+            recalcSummary(findSummaryRow(row));
         }
     }
     Q_EMIT summaryTreeChanged();

@@ -12,8 +12,8 @@
 
 namespace qv {
 
+class Evaluator;
 class Progress;
-class tfomula;
 
 // The questions and notices the sheet's own handling puts to the user. The main window
 // answers them through the platform layer; tests answer them from a script.
@@ -53,8 +53,8 @@ public:
     const SheetModel &model() const { return m_model; }
 
     // The evaluator whose slots 2..300 hold the reference names (owned by the main window).
-    void setEvaluator(tfomula *evaluator) { m_eval = evaluator; }
-    tfomula *evaluator() const { return m_eval; }
+    void setEvaluator(Evaluator *evaluator) { m_eval = evaluator; }
+    Evaluator *evaluator() const { return m_eval; }
     void setPrompts(SheetPrompts *prompts) { m_prompts = prompts; }
     SheetPrompts *prompts() const { return m_prompts; }
     void setProgress(Progress *progress) { m_progress = progress; }
@@ -74,16 +74,16 @@ public:
     void setSummaryRepaint(bool on) { m_summaryRepaint = on; }
 
     // --- Cell events ----------------------------------------------------------------------
-    bool EjunDataGrid1CellCanEdit(int col, int row) const;
+    bool canEditCurrentCell(int col, int row) const;
     // The user committed `text` into a cell: stores it and handles the change, all of it
     // one undo step. An unchanged text changes nothing.
     void commitEdit(int col, int row, const QString &text);
     // The cell-value-changed handling for the cell (col, row) that was just edited.
-    void EjunDataGrid1CellValueChanged(int col, int row);
+    void onCellChanged(int col, int row);
 
     // --- Recalculation and references -----------------------------------------------------
-    void RecalcAll();
-    void UpdateReference(const QString &name, const QString &valueText);
+    void recalcAll();
+    void updateReference(const QString &name, const QString &valueText);
     // Empties reference slots 2..300 (a new project).
     void clearReferences();
     // The quantity text of a cell read as a number; false when it is not one.
@@ -110,23 +110,23 @@ public:
     void reevaluateRows(int first, int last);
 
     // --- Summaries ------------------------------------------------------------------------
-    int FindSummaryRow(int row) const;
-    void RecalcSummary(int summaryRow);
-    // Between these calls RecalcSummary only notes its row; the outermost end recomputes
+    int findSummaryRow(int row) const;
+    void recalcSummary(int summaryRow);
+    // Between these calls recalcSummary only notes its row; the outermost end recomputes
     // each noted summary row once, top to bottom. For many edits in one go that leave the
     // rows where they are and their kinds as they are (a pasted block of cells): meanwhile
-    // FindSummaryRow reuses its last answer, and units carried to a section's untouched
+    // findSummaryRow reuses its last answer, and units carried to a section's untouched
     // rows are applied once at the end.
     void beginDeferSummaries();
     void endDeferSummaries();
-    void PropagateUnit(int summaryRow, const QString &itemName, const QString &unit);
+    void propagateUnit(int summaryRow, const QString &itemName, const QString &unit);
     // The summary rows top to bottom with their tree texts.
     QList<SummaryNode> summaryNodes() const;
     // The first summary row whose tree text is `text`; 0 when none.
     int summaryRowForNodeText(const QString &text) const;
     // F5: turns the row into a summary row (inserting one unless it is a former summary
     // row), or cancels the summary row as the undo step "取消汇总行".
-    void AddCalcLine(int row);
+    void toggleSummaryRow(int row);
 
 Q_SIGNALS:
     // The sheet was edited: the owner sets the project's modified flag.
@@ -159,12 +159,12 @@ private:
     void setSlot(int index, const QString &name, double value);
     void recalcSummaries(const std::vector<int> &summaryRows);
     // While deferred: a row about to be edited first takes the unit it would have been given
-    // by PropagateUnit so far, and from then on is carried along at once.
+    // by propagateUnit so far, and from then on is carried along at once.
     void touchRow(int row);
     void applyDeferredUnits();
 
     SheetModel &m_model;
-    tfomula *m_eval = nullptr;
+    Evaluator *m_eval = nullptr;
     QString m_expressionBuffer;
     QString m_lastReason; // why the last evaluation failed
     SheetPrompts *m_prompts = nullptr;
@@ -174,7 +174,7 @@ private:
     bool m_summaryRepaint = false;
     int m_deferDepth = 0;
     std::vector<int> m_deferred;
-    // FindSummaryRow's last question and answer while deferred (asked 0: none).
+    // findSummaryRow's last question and answer while deferred (asked 0: none).
     mutable int m_summaryAsked = 0;
     mutable int m_summaryAnswer = 0;
     // While deferred, per summary row: the latest unit carried to each item name (for the rows

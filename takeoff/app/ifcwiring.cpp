@@ -1,0 +1,161 @@
+// Import and refresh of rows from an IFC model.
+#include "mainwindow.h"
+
+#include "connection.h"
+#include "editingcommands.h"
+#include "icons.h"
+#include "ifcmodel.h"
+#include "ifcrows.h"
+#include "importdialog.h"
+#include "itemnamestore.h"
+#include "platform.h"
+#include "rowcommands.h"
+#include "sheetimport.h"
+#include "sheetview.h"
+#include "stepfile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <new>
+
+using namespace Qt::StringLiterals;
+
+namespace qv {
+
+namespace {
+
+// Restores the cursor however the reading ends.
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+} // namespace
+
+void MainWindow::createIfcCommands()
+{
+    auto *act = new QAction(themeIcon(u"document-import"_s), u"从IFC模型导入…"_s, this);
+    act->setObjectName(u"actImportIfc"_s);
+    act->setStatusTip(u"从IFC模型导入构件的工程量，或按修改后的模型更新已导入的行"_s);
+    act->setToolTip(u"从IFC模型导入"_s);
+    act->setEnabled(m_project->hasProject());
+    m_actions.insert(act->objectName(), act);
+    connect(m_project.get(), &ProjectCommands::currentProjectChanged, act,
+            [act](const QString &name) { act->setEnabled(!name.isEmpty()); });
+    connect(act, &QAction::triggered, this, &MainWindow::importIfcModel);
+    for (QAction *entry : mainMenu->actions()) {
+        if (entry->menu() && entry->text() == u"数据(&D)") {
+            entry->menu()->addSeparator();
+            entry->menu()->addAction(act);
+        }
+    }
+    mainToolBar->insertAction(shapeCalculatorAction, act);
+}
+
+void MainWindow::importIfcModel()
+{
+    if (!m_project->hasProject())
+        return;
+    const QString path = m_platform.openFileName(this, u"从IFC模型导入"_s,
+                                                 m_platform.projectFolder(),
+                                                 u"IFC模型 (*.ifc)"_s);
+    if (path.isEmpty())
+        return;
+
+    std::optional<ifc::Model> model;
+    try {
+        WaitCursor wait;
+        statusBarWidget->showMessage(u"正在读取IFC模型..."_s);
+        const ifc::StepFile file = ifc::StepFile::load(path);
+        model = ifc::Model::read(file);
+        statusBarWidget->clearMessage();
+    } catch (const ifc::StepError &error) {
+        statusBarWidget->clearMessage();
+        m_platform.messageBox(this, u"无法读取IFC模型文件 %1：\n%2"_s.arg(QFileInfo(path).fileName(), error.message()),
+                              u"提示"_s, Platform::Icon::Warning, Platform::Buttons::Ok);
+        return;
+    } catch (const std::bad_alloc &) {
+        statusBarWidget->clearMessage();
+        m_platform.messageBox(this, u"内存不足，无法读取IFC模型文件 %1。"_s.arg(QFileInfo(path).fileName()),
+                              u"提示"_s, Platform::Icon::Warning, Platform::Buttons::Ok);
+        return;
+    }
+
+    ifc::ItemNames names = ifc::defaultItemNames();
+    try {
+        names = ifc::loadItemNames(systemDatabase);
+    } catch (const db::Error &) {
+        // The defaults serve when the system database cannot say.
+    }
+    const int decimals = m_sheet->decimals();
+    auto makeRows = [&model, decimals](const ifc::ItemNames &n) {
+        ifc::RowBuilder builder(decimals, n);
+        return builder.build(*model);
+    };
+    const std::vector<ifc::ImportRow> rows = makeRows(names);
+    if (rows.empty()) {
+        m_platform.messageBox(this, u"模型中没有可导入的构件。"_s, u"提示"_s,
+                              Platform::Icon::Information, Platform::Buttons::Ok);
+        return;
+    }
+    QSet<QString> inSheet;
+    for (int row = 1; row <= m_model->lastRow(); ++row) {
+        if (!m_model->elementId(row).isEmpty())
+            inSheet.insert(m_model->elementId(row));
+    }
+    QStringList modelIds;
+    for (const ifc::ImportRow &r : rows)
+        modelIds << r.globalId;
+
+    ifc::ImportDialog dialog(*model, path, rows, inSheet, decimals, this);
+    dialog.setNameEditing(
+        names,
+        [this](ifc::ItemNames &edited) {
+            ifc::ItemNamesDialog editor(edited, this);
+            if (editor.exec() != QDialog::Accepted)
+                return false;
+            edited = editor.names();
+            try {
+                ifc::storeItemNames(systemDatabase, edited);
+            } catch (const db::Error &error) {
+                m_platform.messageBox(this, u"项目名称对照无法保存：%1"_s.arg(error.text()), u"提示"_s,
+                                      Platform::Icon::Warning, Platform::Buttons::Ok);
+            }
+            return true;
+        },
+        makeRows);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+
+    const ifc::ImportPlan plan = ifc::planImport(*m_model, dialog.chosenRows(), modelIds);
+    if (plan.isEmpty() && plan.removed.empty()) {
+        m_platform.messageBox(this, u"计算稿中已导入的行与模型一致，没有需要更新的行。"_s, u"提示"_s,
+                              Platform::Icon::Information, Platform::Buttons::Ok);
+        return;
+    }
+    if (plan.isRefresh()) {
+        ifc::ChangeListDialog changes(plan, decimals, this);
+        if (changes.exec() != QDialog::Accepted || plan.isEmpty())
+            return;
+    }
+    const int at = m_editing->selection().row;
+    const int first = ifc::applyImport(*m_sheet, plan, std::max(at, 0), dialog.storeySummaries());
+    rebuildSummaryTree();
+    setModified(true);
+    if (first > 0)
+        sheetView->setCurrentIndex(m_model->indexOf(SheetCol::Position, first));
+    statusBarWidget->showMessage(u"从IFC模型导入：新增%1行，更新%2行"_s.arg(plan.added.size()).arg(plan.changes.size()),
+                                 15000);
+}
+
+} // namespace qv
