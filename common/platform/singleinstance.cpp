@@ -102,7 +102,10 @@ void SingleInstance::acceptConnection()
             body >> files;
             socket->putChar(Acknowledgement);
             socket->flush();
-            Q_EMIT filesReceived(files);
+            // Opening the files can run a nested event loop (progress, questions), in which the
+            // sender's disconnect deletes this socket: hand the files on after this handler.
+            QMetaObject::invokeMethod(
+                this, [this, files] { Q_EMIT filesReceived(files); }, Qt::QueuedConnection);
         });
     }
 }

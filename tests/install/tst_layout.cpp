@@ -215,6 +215,9 @@ void TestLayout::installedProgramOpensHandedOverFile()
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(first.state(), QProcess::Running);
     QTRY_COMPARE_WITH_TIMEOUT(recentFirst(), m_savedProject, 20000);
+    QVERIFY2(first.state() == QProcess::Running,
+             qPrintable(u"exit %1: %2"_s.arg(first.exitCode()).arg(
+                 QString::fromLocal8Bit(first.readAllStandardError()))));
     first.kill();
     QVERIFY(first.waitForFinished());
 }

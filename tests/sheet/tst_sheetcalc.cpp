@@ -33,6 +33,7 @@ private Q_SLOTS:
     void changedReferenceUpdatesMentioningRowsOnYes();
     void changedReferenceOnNoChangesNothing();
     void failedRowOffersQuantityZeroToItsReference();
+    void rowUsingItsOwnReferenceIsAnErrorRow();
     void recalcAllMarksFailuresClearsMendedRowsAndFollowsDecimals();
     void unknownNameDuringWholeSheetPassesIsMarked();
     void recalcAllProgressProtocol();
@@ -284,6 +285,39 @@ void SheetCalcTest::failedRowOffersQuantityZeroToItsReference()
     f.sheet.commitEdit(SheetCol::JSBDS, 1, u"Q+5"_s);
     QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"Q+5=0"_s);
     QCOMPARE(f.eval.param(2).value, 0.0);
+}
+
+// A row that uses its own reference name would read the quantity it showed before, and grow
+// with every save and reopen: it is an error row when typed and when the sheet is recomputed.
+void SheetCalcTest::rowUsingItsOwnReferenceIsAnErrorRow()
+{
+    SheetFixture f;
+    f.sheet.AddCalcLine(1);
+    f.row(2, u"墙"_s, u"5"_s);
+    f.sheet.commitEdit(SheetCol::YinYong, 2, u"L80"_s);
+    f.row(3, u"墙"_s, u"l80*2[L80的两倍]"_s);
+    QCOMPARE(f.cell(SheetCol::gcl, 3), u"10"_s);
+    f.prompts.expectQuestion(kAskUpdate, true);
+    f.sheet.commitEdit(SheetCol::JSBDS, 2, u"l80+80[L80]"_s);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 2), u"l80+80[L80]=0"_s);
+    QCOMPARE(f.cell(SheetCol::IsError, 2), u"1"_s);
+    // As stored by a program that let the circle through: the stored quantity feeds the name.
+    f.model.setCell(SheetCol::JSBDS, 2, u"L80+80=80"_s);
+    f.model.setCell(SheetCol::gcl, 2, u"80"_s);
+    f.model.setCell(SheetCol::IsError, 2, u"0"_s);
+    f.eval.setParamValue(2, 80);
+    f.sheet.RecalcAll();
+    QCOMPARE(f.cell(SheetCol::JSBDS, 2), u"L80+80=0"_s);
+    QCOMPARE(f.cell(SheetCol::IsError, 2), u"1"_s);
+    // Names that only contain the row's name, and notes, are not the row's name.
+    f.prompts.expectQuestion(kAskUpdate, true);
+    f.sheet.commitEdit(SheetCol::JSBDS, 2, u"L800+L80X+2[L80]"_s);
+    QCOMPARE(f.cell(SheetCol::IsError, 2), u"1"_s); // L800 and L80X are unknown names
+    f.eval.setParam(3, u"L800"_s, 1);
+    f.eval.setParam(4, u"L80X"_s, 2);
+    f.sheet.RecalcAll();
+    QCOMPARE(f.cell(SheetCol::JSBDS, 2), u"L800+L80X+2[L80]=5"_s);
+    QCOMPARE(f.cell(SheetCol::IsError, 2), u"0"_s);
 }
 
 void SheetCalcTest::recalcAllMarksFailuresClearsMendedRowsAndFollowsDecimals()

@@ -5,6 +5,7 @@
 #include "progress.h"
 #include "texthelpers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <unordered_map>
@@ -26,6 +27,7 @@ const QString kAskUpdate = u"引用变量的值已改变，是否更新所有记
 const QString kReferenceExists = u"该引用已经存在，请重新录入引用名称"_s;
 const QString kRowFailed = u"第%1行：%2，本行按计算错误处理。"_s;
 const QString kRowsFailed = u"%1行计算错误（红色行），第一处在第%2行：%3。"_s;
+const QString kOwnReference = u"第%1个字符处引用了本行自己的引用名“%2”（循环引用）"_s;
 const QString kRecalcRows = u"数据处理中，请稍候..."_s;
 const QString kRecalcSummaries = u"汇总行数据处理中，请稍候..."_s;
 
@@ -248,10 +250,52 @@ bool Sheet::markGluedDigits(int row, QStringView expression)
     return e.failed;
 }
 
+namespace {
+
+bool isNameCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'.';
+}
+
+// Where `expression` uses `name` as a whole name outside its notes (ASCII case ignored, as the
+// evaluator looks names up): the 1-based position, or 0.
+qsizetype nameUse(QStringView expression, const QString &name)
+{
+    if (name.isEmpty())
+        return 0;
+    int noteDepth = 0;
+    for (qsizetype i = 0; i < expression.size(); ++i) {
+        const QChar c = expression.at(i);
+        if (c == u'[') {
+            ++noteDepth;
+        } else if (c == u']') {
+            noteDepth = std::max(0, noteDepth - 1);
+        } else if (noteDepth == 0 && (i == 0 || !isNameCharacter(expression.at(i - 1)))
+                   && expression.sliced(i).startsWith(name, Qt::CaseInsensitive)) {
+            const qsizetype end = i + name.size();
+            if (end == expression.size() || !isNameCharacter(expression.at(end)))
+                return i + 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
 bool Sheet::recomputeRow(int row, QStringView expression, QString *quantity)
 {
     bool bad = false;
-    const double value = evaluate(expression, &bad);
+    double value = evaluate(expression, &bad);
+    // A row that uses its own reference name reads the quantity it showed before: a circle
+    // with no plain value, which would grow with every save and reopen.
+    if (!bad) {
+        const QString &ownName = m_model.cell(SheetCol::YinYong, row);
+        if (const qsizetype at = nameUse(expression, ownName)) {
+            bad = true;
+            value = 0;
+            m_lastReason = kOwnReference.arg(at).arg(ownName);
+        }
+    }
     const QString formatted = formatQuantity(value);
     // A cell that already reads expression, "=", result (the usual case when the whole sheet
     // is recomputed) is left as it is without building its text again.
