@@ -292,7 +292,7 @@ void SheetCalcTest::failedRowOffersQuantityZeroToItsReference()
 void SheetCalcTest::rowUsingItsOwnReferenceIsAnErrorRow()
 {
     SheetFixture f;
-    f.sheet.AddCalcLine(1);
+    f.sheet.toggleSummaryRow(1);
     f.row(2, u"墙"_s, u"5"_s);
     f.sheet.commitEdit(SheetCol::YinYong, 2, u"L80"_s);
     f.row(3, u"墙"_s, u"l80*2[L80的两倍]"_s);
@@ -306,7 +306,7 @@ void SheetCalcTest::rowUsingItsOwnReferenceIsAnErrorRow()
     f.model.setCell(SheetCol::gcl, 2, u"80"_s);
     f.model.setCell(SheetCol::IsError, 2, u"0"_s);
     f.eval.setParamValue(2, 80);
-    f.sheet.RecalcAll();
+    f.sheet.recalcAll();
     QCOMPARE(f.cell(SheetCol::JSBDS, 2), u"L80+80=0"_s);
     QCOMPARE(f.cell(SheetCol::IsError, 2), u"1"_s);
     // Names that only contain the row's name, and notes, are not the row's name.
@@ -315,7 +315,7 @@ void SheetCalcTest::rowUsingItsOwnReferenceIsAnErrorRow()
     QCOMPARE(f.cell(SheetCol::IsError, 2), u"1"_s); // L800 and L80X are unknown names
     f.eval.setParam(3, u"L800"_s, 1);
     f.eval.setParam(4, u"L80X"_s, 2);
-    f.sheet.RecalcAll();
+    f.sheet.recalcAll();
     QCOMPARE(f.cell(SheetCol::JSBDS, 2), u"L800+L80X+2[L80]=5"_s);
     QCOMPARE(f.cell(SheetCol::IsError, 2), u"0"_s);
 }
