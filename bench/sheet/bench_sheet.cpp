@@ -1,6 +1,7 @@
 // Speed of the sheet: the whole-sheet recalculation against the evaluator alone, one cell
 // edit in a large sheet, a long block of cells pasted into a large sheet, a replace of all
-// matching cells, and the memory a large sheet takes.
+// matching cells, a change that runs down a chain of 50 names, and the memory a large sheet
+// takes.
 //
 // Sheet: 100,000 data rows, every 100th a summary row (1,000 summary rows), expressions of
 // the kinds surveyors type, a reference name used by some rows.
@@ -297,6 +298,64 @@ Timing timeOf(const std::function<void()> &work, int runs)
     }
     return best;
 }
+
+// A change of the first of 50 chained names (N1 = 2 or 3, Nk = N(k-1)+1) at the top of a
+// 100,000-row sheet whose other rows use no name: the named row, the 49 rows after it in
+// dependency order, their names and summaries, one undo step.
+class YesPrompts : public SheetPrompts
+{
+public:
+    bool askYesNo(const QString &) override { return true; }
+    void showInfo(const QString &) override {}
+};
+
+struct ChainSheet
+{
+    static constexpr int kChain = 50;
+
+    ChainSheet()
+    {
+        eval.setShowmessages(false);
+        sheet.setEvaluator(&eval);
+        sheet.setPrompts(&prompts);
+        model.setSheetRowCount(kRows + 1);
+        for (int r = 1; r <= kRows; ++r) {
+            if (r % kSummaryEvery == 1 && r > kChain) {
+                model.setCell(SheetCol::Kind, r, u"2"_s);
+                continue;
+            }
+            model.setCell(SheetCol::XMMC, r, kItems[r % 5]);
+            if (r <= kChain) {
+                model.setCell(SheetCol::JSBDS, r, r == 1 ? u"2"_s : u"N%1+1"_s.arg(r - 1));
+                model.setCell(SheetCol::YinYong, r, u"N%1"_s.arg(r));
+                eval.setParam(r + 1, u"N%1"_s.arg(r), 0);
+            } else {
+                model.setCell(SheetCol::JSBDS, r, kExpressions[(r % 8 == 2) ? 0 : r % 8]);
+            }
+            model.setCell(SheetCol::IsError, r, u"0"_s);
+        }
+        sheet.recalcAll();
+    }
+
+    SheetModel model;
+    Sheet sheet{model};
+    Evaluator eval;
+    YesPrompts prompts;
+};
+
+void BM_NameChainChange(benchmark::State &state)
+{
+    static ChainSheet s;
+    int n = 0;
+    for (auto _ : state) {
+        s.sheet.commitEdit(SheetCol::JSBDS, 1, (++n % 2) ? u"3"_s : u"2"_s);
+        if (s.model.cell(SheetCol::gcl, ChainSheet::kChain)
+            != QString::number(ChainSheet::kChain + (n % 2 ? 2 : 1)))
+            state.SkipWithError("the chain did not follow");
+    }
+    s.model.undoStack()->clear();
+}
+BENCHMARK(BM_NameChainChange)->Unit(benchmark::kMillisecond);
 
 long residentKiB()
 {

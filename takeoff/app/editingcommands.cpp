@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QToolBar>
@@ -116,6 +117,8 @@ void EditingCommands::connectActions()
             &EditingCommands::updateCutEnabled);
     connect(selectionModel, &QItemSelectionModel::currentChanged, this,
             &EditingCommands::updateCutEnabled);
+    connect(selectionModel, &QItemSelectionModel::currentChanged, this,
+            &EditingCommands::showCurrentRowReason);
 
     auto currentRow = [this] { return m_window.sheetView->currentSheetRow(); };
     connect(w.toggleSignAction, &QAction::triggered, this, [this, currentRow] { m_expr->toggleSignAction(currentRow()); });
@@ -327,6 +330,23 @@ void EditingCommands::growAtLastRow()
     const int row = m_window.sheetView->currentSheetRow();
     if (row >= 1 && row == model.lastRow())
         model.insertSheetRows(row + 1, 1);
+}
+
+void EditingCommands::showCurrentRowReason(const QModelIndex &current, const QModelIndex &previous)
+{
+    if (!current.isValid() || (previous.isValid() && previous.row() == current.row()))
+        return;
+    const int row = SheetModel::sheetRow(current);
+    QStatusBar *bar = m_window.statusBarWidget;
+    const QString reason = m_window.sheet().errorReason(row);
+    if (!reason.isEmpty()) {
+        bar->showMessage(u"第%1行：%2"_s.arg(row).arg(reason));
+        return;
+    }
+    // Messages about rows ("第9行：…", "3行计算错误…") belong to the row they name.
+    static const QRegularExpression rowMessage(u"^第?\\d+行"_s);
+    if (rowMessage.match(bar->currentMessage()).hasMatch())
+        bar->clearMessage();
 }
 
 bool EditingCommands::sheetKeyPress(QKeyEvent *event, bool inEditor)

@@ -4,6 +4,7 @@
 #include "settingsrecord.h"
 
 #include <QFont>
+#include <QModelIndex>
 #include <QObject>
 #include <QSize>
 
@@ -62,6 +63,9 @@ private:
     void connectActions();
     void showPalette(int page);
     void updateCutEnabled();
+    // The status bar tells why the current row is an error row; on a sound row a row's
+    // message goes.
+    void showCurrentRowReason(const QModelIndex &current, const QModelIndex &previous);
     bool sheetKeyPress(QKeyEvent *event, bool inEditor);
     void growAtLastRow();
     void chooseSheetFont();

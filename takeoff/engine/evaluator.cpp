@@ -274,8 +274,6 @@ QString Evaluator::operatorText(OperatorCode op)
 
 Evaluator::Evaluator(QObject *owner) : QObject(owner)
 {
-    m_params[1].paramname = QStringLiteral("eof");
-    m_params[1].value = 0;
     m_token.reserve(64);
     m_numstack.reset();
     m_strstack.reset();
@@ -507,8 +505,9 @@ bool Evaluator::applyFunction(OperatorCode op, int pos)
 // number, a number with an exponent (which may take a sign and digits up to tokenEnd),
 // pi, a word operator (word != None) or a name.
 bool Evaluator::readNameToken(int start, int end, int tokenEnd, double &v, bool &isValue,
-                              OperatorCode &word)
+                              OperatorCode &word, bool *number)
 {
+    *number = false;
     const char *s = m_token.data();
     const int n = int(m_token.size());
     word = OperatorCode::None;
@@ -525,8 +524,10 @@ bool Evaluator::readNameToken(int start, int end, int tokenEnd, double &v, bool 
             }
         }
     }
-    if (!letter)
+    if (!letter) {
+        *number = true;
         return readNumber(s, std::size_t(n), v) || fail(Failure::BadNumber, start, end - start);
+    }
 
     // a number with an exponent: [number] "e" [sign] digits
     if (eCount == 1) {
@@ -553,6 +554,7 @@ bool Evaluator::readNameToken(int start, int end, int tokenEnd, double &v, bool 
                     t.push_back(char(plainCharacter(text[i].unicode())));
                 negative = t[std::size_t(ePos == 0 ? 1 : ePos) + 1] == '-';
             }
+            *number = true;
             if (t.back() == 'e') { // no exponent digits: the number itself
                 v = mantissa;
                 return true;
@@ -632,6 +634,7 @@ bool Evaluator::evaluate(double &value)
     int commaAt = -1;      // a comma since the last token
     int lastOperatorAt = -1;
     int lastOpenAt = -1;   // the last token was this "("
+    bool percentAllowed = false; // the last token was a number or ")"
 
     auto missingOperator = [&](int at) {
         if (commaAt >= 0)
@@ -649,6 +652,7 @@ bool Evaluator::evaluate(double &value)
             if (j == n)
                 return fail(Failure::UnbalancedNotes, i);
             separatedAt = i;
+            percentAllowed = false;
             i = j + 1;
             continue;
         }
@@ -656,11 +660,14 @@ bool Evaluator::evaluate(double &value)
             if (i < lastOpen)
                 return fail(Failure::StrayNoteEnd, i);
             separatedAt = i;
+            percentAllowed = false;
             ++i;
             continue;
         }
         const std::uint8_t k = cls(c);
         if (k & (ClsLetter | ClsNumber)) {
+            bool numberToken = false;
+            percentAllowed = false;
             const int start = i;
             m_token.clear();
             while (i < n) {
@@ -704,7 +711,7 @@ bool Evaluator::evaluate(double &value)
             double v = 0;
             bool isValue = true;
             OperatorCode word = OperatorCode::None;
-            if (!readNameToken(start, end, tokenEnd, v, isValue, word))
+            if (!readNameToken(start, end, tokenEnd, v, isValue, word, &numberToken))
                 return false;
             i = tokenEnd;
             separatedAt = commaAt = lastOpenAt = -1;
@@ -712,6 +719,7 @@ bool Evaluator::evaluate(double &value)
                 if (!pushOperand(v, start))
                     return false;
                 expectOperand = false;
+                percentAllowed = numberToken;
             } else if (word == OperatorCode::And || word == OperatorCode::Or) {
                 return fail(Failure::MissingOperand, start, end - start);
             } else {
@@ -721,6 +729,19 @@ bool Evaluator::evaluate(double &value)
             }
             continue;
         }
+        if (c == u'%') {
+            // hundredths of the number or bracket just before it: 「10%」 = 0.1
+            if (!percentAllowed)
+                return fail(Failure::StrayPercent, i);
+            const double x = m_numstack.pop();
+            if (!pushOperand(x / 100, i))
+                return false;
+            percentAllowed = false;
+            ++i;
+            separatedAt = commaAt = lastOpenAt = -1;
+            continue;
+        }
+        percentAllowed = false;
         if (!(k & ClsOp)) {
             // a separator: blanks, line breaks, text, commas
             if (c == u',')
@@ -761,6 +782,7 @@ bool Evaluator::evaluate(double &value)
             }
             ++i;
             separatedAt = commaAt = lastOpenAt = -1;
+            percentAllowed = true;
             continue;
         }
         default:
@@ -799,6 +821,49 @@ bool Evaluator::evaluate(double &value)
     if (!std::isfinite(value) && !m_undeclared)
         return fail(Failure::Overflow, 0);
     return true;
+}
+
+QStringList Evaluator::namesIn(QStringView expression)
+{
+    QStringList names;
+    std::string token;
+    const qsizetype n = expression.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const char16_t c = plainCharacter(expression[i].unicode());
+        if (c == u'[') {
+            while (i < n && plainCharacter(expression[i].unicode()) != u']')
+                ++i;
+            ++i;
+            continue;
+        }
+        if (!(cls(c) & (ClsLetter | ClsNumber))) {
+            ++i;
+            continue;
+        }
+        token.clear();
+        bool letter = false;
+        bool lowerE = false;
+        for (; i < n; ++i) {
+            const char16_t d = plainCharacter(expression[i].unicode());
+            const std::uint8_t k = cls(d);
+            if (!(k & (ClsLetter | ClsNumber)))
+                break;
+            letter |= (k & ClsLetter) != 0;
+            lowerE |= d == u'e';
+            token.push_back(char(d));
+        }
+        if (!letter || lowerE)
+            continue;
+        if (token.size() == 2 && lower(token[0]) == 'p' && lower(token[1]) == 'i')
+            continue;
+        if (wordOperator(token.data(), token.size()) != OperatorCode::None)
+            continue;
+        const QString name = QString::fromLatin1(token.data(), qsizetype(token.size()));
+        if (!names.contains(name))
+            names.append(name);
+    }
+    return names;
 }
 
 QString Evaluator::failureReason() const
@@ -848,6 +913,8 @@ QString Evaluator::failureReason() const
         return at + QStringLiteral("：arccos的自变量应在-1和1之间");
     case Failure::Overflow:
         return at + QStringLiteral("的计算结果超出数值范围");
+    case Failure::StrayPercent:
+        return at + QStringLiteral("的百分号“%”只能紧跟在数或右括号后面");
     case Failure::TooDeep:
         return at + QStringLiteral("的括号或运算符嵌套太深");
     case Failure::Undeclared:

@@ -17,6 +17,8 @@
 //    (「(-8)^(1/3)」) fails;
 //  - × and ÷ mean * and /; full-width forms (＊ ． （ ） ＋ －, full-width digits and letters)
 //    mean their ASCII counterparts; 【】 are note brackets;
+//  - "%" right after a number or a closing bracket means hundredths of it: 「3.6*2.4*10%」 =
+//    0.864, 「(1+5)%」 = 0.06; anywhere else it fails;
 //  - functions are written 「name(argument)」 and bind tighter than "^" (「sin(30)^2」 =
 //    0.25); trigonometry works in degrees; `pi` is 3.1415926 and the functions use the full
 //    constant; 「1.5e3」 is 1500, 「1.5e-2」 is 0.015, 「2*e-2」 is 0.02;
@@ -37,29 +39,28 @@
 //
 // Typical use (the calling order):
 //
-//     qv::Evaluator f;                         // showmessages() is true after creation
+//     qv::Evaluator f;                         // messages are on after creation
 //     f.setShowmessages(false);              // the sheet's instance
-//     f.setParam(2, u"L1"_s, 3.5);           // reference slots 2..300 (slot 1 is "eof")
+//     f.setParam(2, u"L1"_s, 3.5);           // the sheet's reference names live in slots 2..300
 //     f.setExpression(u"L1*2[梁]"_s);
 //     double v = f.calculate();              // one complete evaluation per call: 7
 //     if (f.failed() || f.undeclared())      // treat v as invalid:
 //         report(f.failureReason());         // 「第1个字符处的名称“L1”没有定义」
 //
-// Public API (member as the other modules name it -> C++ member):
-//   Create(owner) / Destroy     Evaluator(QObject *owner = nullptr) / destructor (a QObject:
-//                               the owner's destruction frees it)
-//   expression (read/write)     expression() / setExpression(text); the text is not changed
-//                               by an evaluation.
-//   calculate (read)            calculate(): runs one evaluation of the current expression
-//                               and returns its value (0 when failed or undeclared).
-//                               result() returns the last value without evaluating.
-//   params[1..300]              param(i) -> EvaluatorSlot& (paramname, value), setParam(i,
-//                               name, value), setParamValue(i, value), clearParams(from, to).
-//   ask                         the public member `ask` (a UnknownNameHandler; empty = unassigned).
-//   showmessages                showmessages() / setShowmessages(bool); true after creation.
-//   failed, undeclared          failed() / undeclared(): set by the last calculate().
-//   (why and where)             failureReason() / failurePosition().
-//   (message boxes)             the public member `onMessage`, called with the message text.
+// The API:
+//   Evaluator(owner) / ~Evaluator   a QObject: the owner's destruction frees it. Every slot
+//                                   starts empty: a name is found only once a caller set it.
+//   expression() / setExpression()  the text to evaluate; an evaluation never changes it.
+//   calculate()                     runs one evaluation of the current expression and returns
+//                                   its value (0 when failed or undeclared); result() returns
+//                                   the last value without evaluating.
+//   param(i), setParam(i, name, value), setParamValue(i, value), clearParams(from, to)
+//                                   the name slots 1..300 (EvaluatorSlot: name and value).
+//   ask                             optional handler for names no slot holds.
+//   showmessages() / setShowmessages()  whether onMessage is called (true after creation).
+//   failed() / undeclared()         set by the last calculate().
+//   failureReason() / failurePosition()  why and where the last evaluation failed.
+//   onMessage                       called with the text of each message.
 //
 // Name lookup keeps the first-match semantics (slots 1..300 in order, ASCII case
 // ignored) through a hash index over the slot names. The index is rebuilt lazily at the next
@@ -78,6 +79,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -95,7 +97,7 @@ struct EvaluatorSlot
 // One row of the operator table: operator text and its priority.
 struct OperatorPriority
 {
-    const char *operater;
+    const char *symbol;
     int order;
 };
 
@@ -190,7 +192,7 @@ class Evaluator : public QObject
 public:
     static constexpr int paramCount = 300;
 
-    // Create(owner): both stacks, the operator table, slot 1 = ("eof", 0), showmessages true.
+    // Empty stacks, every slot empty, messages on.
     explicit Evaluator(QObject *owner = nullptr);
     ~Evaluator() override;
 
@@ -222,11 +224,16 @@ public:
     // The 1-based character position in expression() the reason names; 0 when none.
     int failurePosition() const { return m_failure == Failure::None ? 0 : m_failurePos + 1; }
 
-    // Optional callback for unknown names (lookup step 2). No part of the system
-    // assigns it.
+    // Optional handler for names that no slot holds. No part of the system assigns it.
     UnknownNameHandler ask;
     // Receives the text of every message the evaluator shows when showmessages() is true.
     std::function<void(const QString &text)> onMessage;
+
+    // The names an evaluation of `expression` may look up, in order of first appearance (each
+    // once, ASCII as the lookup reads it): every token that is not a number, "pi", a function
+    // or a word operator, outside notes; names with a lower-case "e" are left out (they never
+    // resolve). A text that fails early may look up fewer of them.
+    static QStringList namesIn(QStringView expression);
 
     // The operator table (the priorities of the binary operators and of "(").
     static const OperatorPriority operatorTable[];
@@ -245,7 +252,7 @@ private:
         None, MissingOperator, SeparatedOperands, CommaBetween, MissingOperand, EndsWithOperator, StrayCharacter,
         UnclosedParen, UnopenedParen, EmptyParens, UnbalancedNotes, StrayNoteEnd, BadNumber,
         FunctionWithoutParen, DivisionByZero, NoRealPower, SqrtNegative, LnNonPositive,
-        ArcsinRange, ArccosRange, Overflow, TooDeep, Undeclared
+        ArcsinRange, ArccosRange, Overflow, TooDeep, Undeclared, StrayPercent
     };
 
     bool evaluate(double &value);
@@ -256,7 +263,7 @@ private:
     bool reduceFor(int priority, bool rightAssoc);
     bool applyFunction(OperatorCode op, int pos);
     bool readNameToken(int start, int end, int tokenEnd, double &v, bool &isValue,
-                       OperatorCode &word);
+                       OperatorCode &word, bool *number);
     double lookup(int pos, int length);
     int findName(const char *name, int length);
     void rebuildIndex();

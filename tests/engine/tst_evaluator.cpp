@@ -273,6 +273,28 @@ void TestFomula::evaluate_data()
     row("name with digits first", u"2L"_s, 6, false, false, u"2L=6"_s);
     row("full-width name", u"Ｌ１*2"_s, 8, false, false, u"L1=4"_s);
     row("undeclared and failed", u"x+sqrt(0-1)"_s, 0, true, true);
+    // slot 1 holds no hidden name: 「EOF」 is undefined unless a caller names it
+    row("EOF undefined", u"EOF"_s, 0, false, true);
+    row("EOF*2 undefined", u"EOF*2"_s, 0, false, true);
+    row("EOF defined", u"EOF*2"_s, 10, false, false, u"EOF=5"_s);
+
+    // --- percent: hundredths of the number or bracket just before it
+    row("3.6*2.4*10%", u"3.6*2.4*10%"_s, 3.6 * 2.4 * 0.1);
+    row("(1+5)%", u"(1+5)%"_s, 0.06);
+    row("50%*2", u"50%*2"_s, 1);
+    row("-5%", u"-5%"_s, -0.05);
+    row("2^10%", u"2^10%"_s, std::pow(2.0, 0.1));
+    row("full-width percent", u"20％"_s, 0.2);
+    row("1.5e2%", u"1.5e2%"_s, 1.5);
+    row("sqrt(4)%", u"sqrt(4)%"_s, 0.02);
+    fail("% alone", u"%"_s);
+    fail("% after an operator", u"2*%"_s);
+    fail("% after a blank", u"10 %"_s);
+    fail("% after a note", u"10[m]%"_s);
+    fail("%%", u"10%%"_s);
+    fail("% before a number", u"%5"_s);
+    row("% after a name", u"L1%"_s, 0, true, false, u"L1=3"_s);
+    fail("10%2", u"10%2"_s);
 }
 
 void TestFomula::evaluate()
@@ -323,6 +345,8 @@ void TestFomula::reasons_data()
     row(u"2*B+1"_s, u"第3个字符处的名称“B”没有定义"_s, 3);
     row(u"beam*2"_s, u"第1个字符处的名称“beam”无法引用（引用名称中不能有小写字母e）"_s, 1);
     row(u"1+1"_s, QString(), 0);
+    row(u"2*%"_s, u"第3个字符处的百分号“%”只能紧跟在数或右括号后面"_s, 3);
+    row(u"EOF*2"_s, u"第1个字符处的名称“EOF”没有定义"_s, 1);
 }
 
 void TestFomula::reasons()
@@ -346,9 +370,7 @@ void TestFomula::creation()
     QVERIFY(f->showmessages());
     QVERIFY(!f->failed());
     QVERIFY(!f->undeclared());
-    QCOMPARE(f->param(1).paramname, u"eof"_s);
-    QCOMPARE(f->param(1).value, 0.0);
-    for (int i = 2; i <= 300; ++i) {
+    for (int i = 1; i <= 300; ++i) {
         QVERIFY(std::as_const(*f).param(i).paramname.isEmpty());
         QCOMPARE(std::as_const(*f).param(i).value, 0.0);
     }
@@ -373,7 +395,7 @@ void TestFomula::operatorTable()
     QCOMPARE(Evaluator::priority(OperatorCode::Hash), -1);
     for (int i = 0; i < Evaluator::operatorTableSize; ++i) {
         const OperatorPriority &e = Evaluator::operatorTable[i];
-        if (QString::fromLatin1(e.operater) == u"^"_s)
+        if (QString::fromLatin1(e.symbol) == u"^"_s)
             QCOMPARE(e.order, 30);
     }
     QCOMPARE(Evaluator::operatorText(OperatorCode::Arccos), u"arccos"_s);
@@ -496,7 +518,7 @@ void TestFomula::firstMatchAndIndex()
     f.clearParams(); // slots 2..300
     QCOMPARE(f.calculate(), 0.0);
     QVERIFY(f.undeclared());
-    QCOMPARE(f.param(1).paramname, u"eof"_s);
+    QVERIFY(f.param(1).paramname.isEmpty());
 
     // every slot in use, the name in the last one
     for (int i = 2; i <= 300; ++i)

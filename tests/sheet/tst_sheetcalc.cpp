@@ -28,9 +28,12 @@ private Q_SLOTS:
     void cellCanEdit();
     void referenceNames_data();
     void referenceNames();
-    void duplicateReferenceIsRejectedCaseSensitively();
-    void allSlotsInUseOverwritesSlotOne();
+    void duplicateReferenceIsRejectedWhateverTheCase();
+    void slotOneTakesTheLastName();
     void changedReferenceUpdatesMentioningRowsOnYes();
+    void referencesFollowEveryChange_data();
+    void referencesFollowEveryChange();
+    void chainedNamesAreOneUndoStep();
     void changedReferenceOnNoChangesNothing();
     void failedRowOffersQuantityZeroToItsReference();
     void rowUsingItsOwnReferenceIsAnErrorRow();
@@ -200,7 +203,7 @@ void SheetCalcTest::referenceNames()
     QCOMPARE(f.cell(SheetCol::YinYong, 1), name);
 }
 
-void SheetCalcTest::duplicateReferenceIsRejectedCaseSensitively()
+void SheetCalcTest::duplicateReferenceIsRejectedWhateverTheCase()
 {
     SheetFixture f;
     f.sheet.commitEdit(SheetCol::JSBDS, 1, u"12.5"_s);
@@ -208,26 +211,35 @@ void SheetCalcTest::duplicateReferenceIsRejectedCaseSensitively()
     f.sheet.commitEdit(SheetCol::JSBDS, 2, u"4"_s);
     f.prompts.expectInfo(kExists);
     f.sheet.commitEdit(SheetCol::YinYong, 2, u"A"_s);
-    QCOMPARE(f.cell(SheetCol::YinYong, 2), u"A"_s);
+    QCOMPARE(f.cell(SheetCol::YinYong, 2), QString()); // the cell gets back what it held
     QCOMPARE(f.eval.param(3).paramname, QString());
 
-    // Another case is another name, but expressions resolve both to the first slot.
+    // Expressions cannot tell "a" from "A": another case is the same name.
+    f.sheet.commitEdit(SheetCol::YinYong, 3, u"B"_s);
+    f.prompts.expectInfo(kExists);
     f.sheet.commitEdit(SheetCol::YinYong, 3, u"a"_s);
-    QCOMPARE(f.eval.param(3).paramname, u"a"_s);
+    QCOMPARE(f.cell(SheetCol::YinYong, 3), u"B"_s);
     f.sheet.commitEdit(SheetCol::JSBDS, 4, u"a*2"_s);
     QCOMPARE(f.cell(SheetCol::gcl, 4), u"25"_s);
     QVERIFY(f.prompts.script.isEmpty());
 }
 
-void SheetCalcTest::allSlotsInUseOverwritesSlotOne()
+void SheetCalcTest::slotOneTakesTheLastName()
 {
     SheetFixture f;
-    for (int i = Sheet::FirstReferenceSlot; i <= Sheet::LastReferenceSlot; ++i)
+    f.model.setSheetRowCount(400);
+    for (int i = Sheet::FirstReferenceSlot; i <= Sheet::LastReferenceSlot; ++i) {
+        f.model.setCell(SheetCol::YinYong, i, u"N%1"_s.arg(i));
         f.eval.setParam(i, u"N%1"_s.arg(i), i);
-    f.model.setCell(SheetCol::gcl, 5, u"3"_s);
-    f.sheet.commitEdit(SheetCol::YinYong, 5, u"Z"_s);
+    }
+    f.model.setCell(SheetCol::gcl, 305, u"3"_s);
+    f.sheet.commitEdit(SheetCol::YinYong, 305, u"Z"_s);
     QCOMPARE(f.eval.param(1).paramname, u"Z"_s);
     QCOMPARE(f.eval.param(1).value, 3.0);
+    // Every slot in use: the name stays unknown to expressions.
+    f.sheet.commitEdit(SheetCol::YinYong, 306, u"Y"_s);
+    f.sheet.commitEdit(SheetCol::JSBDS, 307, u"Y"_s);
+    QCOMPARE(f.cell(SheetCol::IsError, 307), u"1"_s);
 }
 
 void SheetCalcTest::changedReferenceUpdatesMentioningRowsOnYes()
@@ -236,29 +248,196 @@ void SheetCalcTest::changedReferenceUpdatesMentioningRowsOnYes()
     f.sheet.toggleSummaryRow(1);
     f.row(2, u"墙"_s, u"2"_s);
     f.sheet.commitEdit(SheetCol::YinYong, 2, u"A"_s);
-    f.eval.setParam(3, u"AB"_s, 1);
     f.row(3, u"墙"_s, u"A*2"_s);
-    f.row(4, u"梁"_s, u"AB+1"_s); // mentions "A" as a substring: recomputed too
-    f.row(5, u"梁"_s, u"3"_s);
+    f.row(4, u"梁"_s, u"1"_s);
+    f.sheet.commitEdit(SheetCol::YinYong, 4, u"AB"_s);
+    f.row(5, u"梁"_s, u"AB+1"_s); // another name that starts with "A": left alone
     QCOMPARE(f.cell(SheetCol::gcl, 3), u"4"_s);
-    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=6\r\n梁=5"_s);
-    // Marks that show which rows were recomputed.
-    f.model.setCell(SheetCol::gcl, 4, u"99"_s);
-    f.model.setCell(SheetCol::gcl, 5, u"98"_s);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=6\r\n梁=3"_s);
+    f.model.setCell(SheetCol::gcl, 5, u"98"_s); // shows whether the row was recomputed
 
     f.prompts.expectQuestion(kAskUpdate, true);
-    f.progress.log.clear();
     f.sheet.commitEdit(SheetCol::JSBDS, 2, u"5"_s);
+    QVERIFY(f.prompts.script.isEmpty());
     QCOMPARE(f.eval.param(2).value, 5.0);
     QCOMPARE(f.cell(SheetCol::JSBDS, 3), u"A*2=10"_s);
     QCOMPARE(f.cell(SheetCol::gcl, 3), u"10"_s);
-    QCOMPARE(f.cell(SheetCol::gcl, 4), u"2"_s);
     QCOMPARE(f.cell(SheetCol::gcl, 5), u"98"_s);
-    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=15\r\n梁=100"_s);
-    QCOMPARE(f.progress.log.first(), u"open:"_s + kRows);
-    QVERIFY(f.progress.log.contains(u"msg:"_s + kSummaries));
-    QCOMPARE(f.progress.log.last(), u"close"_s);
-    QVERIFY(!f.progress.isOpen());
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"墙=15\r\n梁=99"_s);
+    // A named row that nobody uses, or the same value again: no question.
+    f.sheet.commitEdit(SheetCol::JSBDS, 5, u"AB+2"_s);
+    f.sheet.commitEdit(SheetCol::JSBDS, 2, u"2+3"_s);
+    QVERIFY(f.progress.log.isEmpty());
+}
+
+// Each case types rows top to bottom (expression, then name), then applies changes; the
+// quantities and error marks after it are compared. "E" marks an error row.
+void SheetCalcTest::referencesFollowEveryChange_data()
+{
+    QTest::addColumn<QStringList>("rows");    // "expression|name"
+    QTest::addColumn<QStringList>("changes"); // "row:col:text", col e(xpression) or n(ame),
+                                              // "undo", "redo", "delete:row", "again:row"
+    QTest::addColumn<QStringList>("expected"); // quantity per row, "E" for an error row
+    QTest::addColumn<QString>("reason");       // of the first expected error row
+
+    QTest::newRow("chain of names")
+        << QStringList{u"2|AA"_s, u"AA+1|BB"_s, u"BB+1|CC"_s, u"CC*10|"_s}
+        << QStringList{u"1:e:10"_s} << QStringList{u"10"_s, u"11"_s, u"12"_s, u"120"_s}
+        << QString();
+    QTest::newRow("chain undone and redone")
+        << QStringList{u"2|AA"_s, u"AA+1|BB"_s, u"BB+1|CC"_s, u"CC*10|"_s}
+        << QStringList{u"1:e:10"_s, u"undo"_s} << QStringList{u"2"_s, u"3"_s, u"4"_s, u"40"_s}
+        << QString();
+    QTest::newRow("redo")
+        << QStringList{u"2|AA"_s, u"AA+1|BB"_s, u"BB+1|CC"_s, u"CC*10|"_s}
+        << QStringList{u"1:e:10"_s, u"undo"_s, u"redo"_s}
+        << QStringList{u"10"_s, u"11"_s, u"12"_s, u"120"_s} << QString();
+    QTest::newRow("name used above its row")
+        << QStringList{u"X*2|"_s, u"3|X"_s} << QStringList{u"2:e:4"_s}
+        << QStringList{u"8"_s, u"4"_s} << QString();
+    QTest::newRow("two-row cycle")
+        << QStringList{u"2|A"_s, u"A+1|B"_s} << QStringList{u"1:e:B+1"_s}
+        << QStringList{u"E"_s, u"E"_s} << u"引用循环：A → B → A"_s;
+    QTest::newRow("cycle named by each row")
+        << QStringList{u"2|A"_s, u"A+1|B"_s} << QStringList{u"1:e:B+1"_s, u"again:2"_s}
+        << QStringList{u"E"_s, u"E"_s} << u"引用循环：A → B → A"_s;
+    QTest::newRow("three-row cycle")
+        << QStringList{u"2|E1"_s, u"E1+1|F"_s, u"F+1|G"_s, u"G*2|"_s}
+        << QStringList{u"1:e:G+1"_s}
+        << QStringList{u"E"_s, u"E"_s, u"E"_s, u"E"_s} << u"引用循环：E1 → G → F → E1"_s;
+    QTest::newRow("cycle broken")
+        << QStringList{u"2|A"_s, u"A+1|B"_s} << QStringList{u"1:e:B+1"_s, u"1:e:5"_s}
+        << QStringList{u"5"_s, u"6"_s} << QString();
+    QTest::newRow("cycle broken on the other row")
+        << QStringList{u"2|A"_s, u"A+1|B"_s} << QStringList{u"1:e:B+1"_s, u"2:e:7"_s}
+        << QStringList{u"8"_s, u"7"_s} << QString();
+    QTest::newRow("cycle undone")
+        << QStringList{u"2|A"_s, u"A+1|B"_s} << QStringList{u"1:e:B+1"_s, u"undo"_s}
+        << QStringList{u"2"_s, u"3"_s} << QString();
+    QTest::newRow("cycle made by naming")
+        << QStringList{u"B+1|"_s, u"A+1|B"_s} << QStringList{u"1:n:A"_s}
+        << QStringList{u"E"_s, u"E"_s} << u"引用循环：A → B → A"_s;
+    QTest::newRow("row using an error row")
+        << QStringList{u"12/0|KL"_s, u"KL*2|"_s} << QStringList{}
+        << QStringList{u"E"_s, u"E"_s} << u"第3个字符处除数为零"_s;
+    QTest::newRow("its reason")
+        << QStringList{u"12/0|KL"_s, u"KL*2|"_s} << QStringList{u"again:1"_s, u"again:2"_s}
+        << QStringList{u"E"_s, u"E"_s} << u"第3个字符处除数为零"_s;
+    QTest::newRow("error row mended")
+        << QStringList{u"12/0|KL"_s, u"KL*2|"_s, u"KL+1|M"_s, u"M*3|"_s}
+        << QStringList{u"1:e:12/4"_s} << QStringList{u"3"_s, u"6"_s, u"4"_s, u"12"_s}
+        << QString();
+    QTest::newRow("row becomes an error row")
+        << QStringList{u"4|KL"_s, u"KL*2|"_s, u"KL+1|M"_s, u"M*3|"_s}
+        << QStringList{u"1:e:4/0"_s}
+        << QStringList{u"E"_s, u"E"_s, u"E"_s, u"E"_s} << u"第2个字符处除数为零"_s;
+    QTest::newRow("name defined later")
+        << QStringList{u"KL*2|"_s, u"5|"_s} << QStringList{u"2:n:KL"_s}
+        << QStringList{u"10"_s, u"5"_s} << QString();
+    QTest::newRow("F2 and Enter read the row again")
+        << QStringList{u"KL*2|"_s, u"5|"_s}
+        << QStringList{u"2:n:KL"_s, u"again:1"_s} << QStringList{u"10"_s, u"5"_s} << QString();
+    QTest::newRow("name removed")
+        << QStringList{u"5|KL"_s, u"KL*2|"_s} << QStringList{u"1:n:"_s}
+        << QStringList{u"5"_s, u"E"_s} << QString();
+    QTest::newRow("name renamed")
+        << QStringList{u"5|KL"_s, u"KL*2|"_s, u"KM+1|"_s} << QStringList{u"1:n:KM"_s}
+        << QStringList{u"5"_s, u"E"_s, u"6"_s} << QString();
+    QTest::newRow("named row deleted")
+        << QStringList{u"5|KL"_s, u"KL*2|"_s} << QStringList{u"delete:1"_s}
+        << QStringList{u"E"_s} << u"第1个字符处的名称“KL”没有定义"_s;
+    QTest::newRow("named row deleted and undone")
+        << QStringList{u"5|KL"_s, u"KL*2|"_s} << QStringList{u"delete:1"_s, u"undo"_s}
+        << QStringList{u"5"_s, u"10"_s} << QString();
+    QTest::newRow("EOF is a name like any other")
+        << QStringList{u"EOF*2|"_s, u"5|EOF"_s} << QStringList{}
+        << QStringList{u"10"_s, u"5"_s} << QString();
+    QTest::newRow("percent")
+        << QStringList{u"3.6*2.4*10%|P"_s, u"P*100|"_s} << QStringList{}
+        << QStringList{u"0.86"_s, u"86"_s} << QString(); // the name reads what its row shows
+}
+
+void SheetCalcTest::referencesFollowEveryChange()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, changes);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, reason);
+    SheetFixture f;
+    f.sheet.setDecimals(2);
+    // Every update question is answered Yes.
+    for (int i = 0; i < 20; ++i)
+        f.prompts.expectQuestion(kAskUpdate, true);
+    for (int r = 0; r < rows.size(); ++r) {
+        const QStringList parts = rows.at(r).split(u'|');
+        f.sheet.commitEdit(SheetCol::JSBDS, r + 1, parts.at(0));
+        if (!parts.at(1).isEmpty())
+            f.sheet.commitEdit(SheetCol::YinYong, r + 1, parts.at(1));
+    }
+    QStringList reasons;
+    for (const QString &change : changes) {
+        const QStringList p = change.split(u':');
+        if (change == u"undo")
+            f.model.undoStack()->undo();
+        else if (change == u"redo")
+            f.model.undoStack()->redo();
+        else if (p.at(0) == u"delete") {
+            ChangeScope step(f.model, u"删除行"_s);
+            f.model.deleteSheetRows(p.at(1).toInt(), 1);
+            f.sheet.syncReferenceNames();
+        } else if (p.at(0) == u"again") {
+            const int row = p.at(1).toInt();
+            f.sheet.commitEdit(SheetCol::JSBDS, row, f.cell(SheetCol::JSBDS, row));
+        } else {
+            f.sheet.commitEdit(p.at(1) == u"e" ? SheetCol::JSBDS : SheetCol::YinYong,
+                               p.at(0).toInt(), p.at(2));
+        }
+    }
+    QStringList shown;
+    for (int r = 1; r <= expected.size(); ++r)
+        shown << (f.model.isErrorRow(r) ? u"E"_s : f.cell(SheetCol::gcl, r));
+    QCOMPARE(shown, expected);
+    if (!reason.isEmpty()) {
+        const int first = int(expected.indexOf(u"E"_s)) + 1;
+        QCOMPARE(f.sheet.errorReason(first), reason);
+    }
+    // Every error row says why; the rows that use an error row's name name it.
+    for (int r = 1; r <= expected.size(); ++r) {
+        QCOMPARE(f.sheet.errorReason(r).isEmpty(), !f.model.isErrorRow(r));
+        QVERIFY(!f.model.isErrorRow(r) || f.cell(SheetCol::gcl, r) == u"0"_s);
+    }
+    // A whole-sheet recalculation (as opening the file does) gives the same sheet.
+    QStringList before;
+    for (int r = 1; r <= expected.size(); ++r)
+        before << f.cell(SheetCol::JSBDS, r) + f.cell(SheetCol::IsError, r);
+    f.sheet.recalcAll();
+    QStringList after;
+    for (int r = 1; r <= expected.size(); ++r)
+        after << f.cell(SheetCol::JSBDS, r) + f.cell(SheetCol::IsError, r);
+    QCOMPARE(after, before);
+}
+
+void SheetCalcTest::chainedNamesAreOneUndoStep()
+{
+    SheetFixture f;
+    f.sheet.toggleSummaryRow(1);
+    f.row(2, u"外墙长"_s, u"10"_s);
+    f.sheet.commitEdit(SheetCol::YinYong, 2, u"WQC"_s);
+    f.row(3, u"外墙面积"_s, u"WQC*3"_s);
+    f.sheet.commitEdit(SheetCol::YinYong, 3, u"WQM"_s);
+    f.row(4, u"抹灰"_s, u"WQM"_s);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"外墙长=10\r\n外墙面积=30\r\n抹灰=30"_s);
+    const int steps = f.model.undoStack()->count();
+    f.prompts.expectQuestion(kAskUpdate, true);
+    f.sheet.commitEdit(SheetCol::JSBDS, 2, u"20"_s);
+    QVERIFY(f.prompts.script.isEmpty());
+    QCOMPARE(f.model.undoStack()->count(), steps + 1);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 4), u"WQM=60"_s);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"外墙长=20\r\n外墙面积=60\r\n抹灰=60"_s);
+    f.model.undoStack()->undo();
+    QCOMPARE(f.cell(SheetCol::JSBDS, 4), u"WQM=30"_s);
+    QCOMPARE(f.eval.param(3).value, 30.0);
+    QCOMPARE(f.cell(SheetCol::JSBDS, 1), u"外墙长=10\r\n外墙面积=30\r\n抹灰=30"_s);
 }
 
 void SheetCalcTest::changedReferenceOnNoChangesNothing()
@@ -431,9 +610,6 @@ void SheetCalcTest::recalcAllOnEmptySheetGoesStraightTo100()
     SheetFixture f;
     f.model.setSheetRowCount(1);
     f.sheet.recalcAll();
-    QCOMPARE(f.progress.log, (QStringList{u"open:"_s + kRows, u"100"_s, u"close"_s}));
-    f.progress.log.clear();
-    f.sheet.updateReference(u"A"_s, u"1"_s);
     QCOMPARE(f.progress.log, (QStringList{u"open:"_s + kRows, u"100"_s, u"close"_s}));
 }
 

@@ -1,6 +1,6 @@
 // evalexpr: reads one expression per line on standard input, optionally followed by a tab
-// and "name=value;name=value" parameters (params slots 2, 3, ... in order; slot 1 stays
-// "eof"), and prints for each line: the value (%.17g), a tab, failed (0/1), a tab,
+// and "name=value;name=value" parameters (slots 2, 3, ... in order; slot 1 stays empty),
+// and prints for each line: the value (%.17g), a tab, failed (0/1), a tab,
 // undeclared (0/1), and with --decimals N a tab and the value in the quantity format with N
 // decimals, and with --reason a tab and why the evaluation failed (empty when it did not). In a
 // line, \t, \n, \r and \\ stand for tab, line feed, carriage return and

@@ -74,8 +74,11 @@ void ExprCommands::run(int row, Rewrite how, const QString &name)
         model.setCell(SheetCol::gcl, row, result);
         // As with a typed expression: a failed row is marked (with the reason in the
         // status bar), a row that evaluates now loses its mark.
+        const bool wasError = oldFlag == u"1";
         m_sheet.setRowFailed(row, evaluation.failed, evaluation.reason);
         m_sheet.recalcSummary(m_sheet.findSummaryRow(row));
+        // The names it uses and the rows using its name.
+        m_sheet.rowRewritten(row, wasError);
     }
     if (model.cell(SheetCol::JSBDS, row) != oldText || model.cell(SheetCol::gcl, row) != oldQuantity
         || model.cell(SheetCol::IsError, row) != oldFlag)

@@ -84,6 +84,8 @@ void RowCommands::deleteRowAction(const SheetSelection &sel)
         const int s = m_sheet.findSummaryRow(sel.row);
         model.deleteSheetRows(sel.row, 1);
         m_sheet.recalcSummary(s);
+        // A name the row defined is gone, with the values of the rows using it.
+        m_sheet.syncReferenceNames();
     }
     Q_EMIT summaryTreeChanged();
     Q_EMIT modified();
@@ -108,6 +110,11 @@ void RowCommands::clearCellsAction(const SheetSelection &sel)
             && (sel.col == SheetCol::XMMC || sel.col == SheetCol::JSBDS
                 || sel.col == SheetCol::dw))
             m_sheet.recalcSummary(m_sheet.findSummaryRow(sel.row));
+        // A cleared expression or name reaches the rows using the row's name.
+        if (!model.isSummaryRow(sel.row) && sel.col == SheetCol::JSBDS)
+            m_sheet.onCellChanged(SheetCol::JSBDS, sel.row);
+        else if (sel.col == SheetCol::YinYong)
+            m_sheet.syncReferenceNames();
     }
     Q_EMIT modified();
 }
@@ -169,6 +176,7 @@ void RowCommands::cutAction(const SheetSelection &sel)
             if (s != 0 && done.insert(s).second)
                 m_sheet.recalcSummary(s);
         }
+        m_sheet.syncReferenceNames();
     }
     Q_EMIT summaryTreeChanged();
     Q_EMIT modified();
@@ -230,6 +238,8 @@ void RowCommands::pasteCells(const SheetSelection &sel)
         window.emplace(progress, u"数据处理中，请稍候..."_s);
     {
         ChangeScope undoStep(model, u"粘贴"_s);
+        // One update question for the whole block.
+        OneQuestion question(m_sheet);
         // A block that reaches past the last row gets the rows it needs at the end of the
         // sheet, as pressing Down there would add them: every pasted line lands.
         const int needed = sel.row + int(lines.size()) - 1;

@@ -5,9 +5,13 @@
 #include "progress.h"
 #include "texthelpers.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <unordered_map>
 
 using namespace Qt::StringLiterals;
@@ -28,6 +32,10 @@ const QString kReferenceExists = u"该引用已经存在，请重新录入引用
 const QString kRowFailed = u"第%1行：%2，本行按计算错误处理。"_s;
 const QString kRowsFailed = u"%1行计算错误（红色行），第一处在第%2行：%3。"_s;
 const QString kOwnReference = u"第%1个字符处引用了本行自己的引用名“%2”（循环引用）"_s;
+const QString kCycle = u"引用循环：%1"_s;
+const QString kCycleArrow = u" → "_s;
+const QString kUsesErrorRow = u"引用的“%1”所在行计算错误"_s;
+const QString kNameDropped = u"第%1行的引用名称“%2”已经存在，粘贴的行不带这个引用名称。"_s;
 const QString kRecalcRows = u"数据处理中，请稍候..."_s;
 const QString kRecalcSummaries = u"汇总行数据处理中，请稍候..."_s;
 
@@ -36,14 +44,6 @@ QStringView expressionPart(const QString &text)
 {
     const qsizetype eq = text.indexOf(u'=');
     return eq < 0 ? QStringView(text) : QStringView(text).first(eq);
-}
-
-// Does the text read as a whole number other than zero ("12", "-3")?
-bool isNonZeroInteger(const QString &text)
-{
-    bool ok = false;
-    const qlonglong v = text.toLongLong(&ok);
-    return ok && v != 0;
 }
 
 // Restores the change-suppression flag's cleared state however the scope is left.
@@ -57,6 +57,16 @@ private:
     Sheet &m_sheet;
 };
 
+// Counts the sheet's own cell writes that leave the index of reference names as it is.
+class QuietIndex
+{
+public:
+    explicit QuietIndex(int &depth) : m_depth(depth) { ++m_depth; }
+    ~QuietIndex() { --m_depth; }
+
+private:
+    int &m_depth;
+};
 
 } // namespace
 
@@ -64,6 +74,23 @@ Sheet::Sheet(SheetModel &model, QObject *parent) : QObject(parent), m_model(mode
 {
     m_model.setEditHandler(
         [this](int col, int row, const QString &text) { commitEdit(col, row, text); });
+    // Any change the sheet did not make itself (rows in or out, undo and redo, a load) may
+    // change which rows define and use which names.
+    auto stale = [this] { m_references.markStale(); };
+    connect(&m_model, &QAbstractItemModel::rowsInserted, this, stale);
+    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, stale);
+    connect(&m_model, &QAbstractItemModel::modelReset, this, stale);
+    connect(&m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                   const QList<int> &roles) {
+                if (m_quietIndex > 0 || topLeft.column() > SheetCol::YinYong
+                    || bottomRight.column() < SheetCol::JSBDS)
+                    return;
+                if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole)
+                    && !roles.contains(Qt::EditRole))
+                    return;
+                m_references.markStale();
+            });
 }
 
 Sheet::~Sheet()
@@ -175,11 +202,32 @@ void Sheet::commitEdit(int col, int row, const QString &text)
         return;
     if (m_deferDepth > 0)
         touchRow(row);
-    if (m_model.cell(col, row) == text)
+    if (m_model.cell(col, row) == text) {
+        // Confirming an unchanged expression reads it again: a name it uses may have come,
+        // or its row been mended, since.
+        if (col == SheetCol::JSBDS && !text.isEmpty() && !m_changeSuppressed
+            && !m_model.isSummaryRow(row)) {
+            const SheetModel::RowTexts before = m_model.rowTexts(row);
+            {
+                ChangeScope step(m_model, u"编辑"_s);
+                expressionChanged(row);
+            }
+            if (m_model.rowTexts(row) != before)
+                Q_EMIT modified();
+        }
         return;
+    }
     ChangeScope step(m_model, u"编辑"_s);
-    m_model.setCell(col, row, text);
+    m_previousText = m_model.cell(col, row);
+    {
+        // The expression's row is brought up to date in the index by its handling below.
+        std::optional<QuietIndex> quiet;
+        if (col == SheetCol::JSBDS && !m_changeSuppressed)
+            quiet.emplace(m_quietIndex);
+        m_model.setCell(col, row, text);
+    }
     onCellChanged(col, row);
+    m_previousText.clear();
 }
 
 void Sheet::onCellChanged(int col, int row)
@@ -216,11 +264,14 @@ void Sheet::onCellChanged(int col, int row)
 void Sheet::expressionChanged(int row)
 {
     const QString text = ToHalfWidth(m_model.cell(SheetCol::JSBDS, row));
+    const bool wasError = m_model.isErrorRow(row);
+    references().setExpression(row, expressionPart(text));
     if (text.isEmpty()) {
         m_model.setCell(SheetCol::IsError, row, kNo);
         m_model.setRowBackground(row, SheetCol::RowNo, SheetCol::YinYong,
                                  SheetModel::RowColour::Content);
         recalcSummary(findSummaryRow(row));
+        publishName(row, wasError);
         return;
     }
     const bool failed = recomputeRow(row, expressionPart(text));
@@ -234,12 +285,7 @@ void Sheet::expressionChanged(int row)
     // Also after a failure: the row's quantity is 0 now, and a summary still counting its
     // previous quantity would total what no row shows (until the next recalculation).
     recalcSummary(findSummaryRow(row));
-    const QString name = m_model.cell(SheetCol::YinYong, row);
-    if (!name.isEmpty() && m_prompts && m_prompts->askYesNo(kAskUpdate)) {
-        // The reference takes the quantity the row shows: "0" after a failed evaluation,
-        // never the partial value of an expression with an unknown name.
-        updateReference(name, m_model.cell(SheetCol::gcl, row));
-    }
+    publishName(row, wasError);
 }
 
 bool Sheet::markGluedDigits(int row, QStringView expression)
@@ -286,14 +332,12 @@ bool Sheet::recomputeRow(int row, QStringView expression, QString *quantity)
 {
     bool bad = false;
     double value = evaluate(expression, &bad);
-    // A row that uses its own reference name reads the quantity it showed before: a circle
-    // with no plain value, which would grow with every save and reopen.
     if (!bad) {
-        const QString &ownName = m_model.cell(SheetCol::YinYong, row);
-        if (const qsizetype at = nameUse(expression, ownName)) {
+        const QString fault = referenceFault(row, expression);
+        if (!fault.isEmpty()) {
             bad = true;
             value = 0;
-            m_lastReason = kOwnReference.arg(at).arg(ownName);
+            m_lastReason = fault;
         }
     }
     const QString formatted = formatQuantity(value);
@@ -304,6 +348,7 @@ bool Sheet::recomputeRow(int row, QStringView expression, QString *quantity)
     const bool unchanged = expression.data() == old.constData()
         && old.size() == n + 1 + formatted.size() && old.at(n) == u'='
         && QStringView(old).sliced(n + 1) == formatted;
+    const QuietIndex quiet(m_quietIndex);
     if (!unchanged) {
         // expression, "=", result, written in one allocation
         QString text(n + 1 + formatted.size(), Qt::Uninitialized);
@@ -320,23 +365,259 @@ bool Sheet::recomputeRow(int row, QStringView expression, QString *quantity)
 
 void Sheet::referenceNameChanged(int row)
 {
-    const QString name = m_model.cell(SheetCol::YinYong, row);
-    if (name.isEmpty() || name == kNo || isNonZeroInteger(name) || !m_eval)
+    if (!m_eval)
         return;
-    int freeSlot = 0;
-    for (int i = FirstReferenceSlot; i <= LastReferenceSlot; ++i) {
-        const QString &slot = std::as_const(*m_eval).param(i).paramname;
-        if (slot == name) {
-            if (m_prompts)
-                m_prompts->showInfo(kReferenceExists);
-            return;
+    const QString name = m_model.cell(SheetCol::YinYong, row);
+    if (ReferenceIndex::isName(name)) {
+        // Expressions cannot tell names apart by case: one row per name.
+        const QString key = ReferenceIndex::key(name);
+        for (int other : std::vector<int>(references().namedRows())) {
+            if (other != row
+                && ReferenceIndex::key(m_model.cell(SheetCol::YinYong, other)) == key) {
+                if (m_prompts)
+                    m_prompts->showInfo(kReferenceExists);
+                // The name stays with its row; this cell gets back what it held.
+                const QString previous = ReferenceIndex::key(m_previousText) == key
+                    ? QString() : m_previousText;
+                m_model.setCell(SheetCol::YinYong, row, previous);
+                break;
+            }
         }
-        if (slot.isEmpty() && freeSlot == 0)
-            freeSlot = i;
     }
-    if (freeSlot == 0)
-        freeSlot = 1;
-    setSlot(freeSlot, name, numberOrZero(m_model.cell(SheetCol::gcl, row)));
+    syncReferenceNames();
+}
+
+ReferenceIndex &Sheet::references()
+{
+    if (m_references.isStale() && m_eval)
+        m_references.rebuild(m_model, *m_eval);
+    return m_references;
+}
+
+QStringList Sheet::cycleThrough(int row)
+{
+    ReferenceIndex &refs = references();
+    if (refs.definedKey(row).isEmpty())
+        return {};
+    // Breadth first through the rows whose names the expressions use: the shortest way back.
+    QHash<int, int> cameFrom{{row, 0}};
+    std::vector<int> queue{row};
+    for (size_t i = 0; i < queue.size(); ++i) {
+        const int r = queue[i];
+        for (const QString &k : refs.uses(r)) {
+            const int d = refs.definer(k);
+            if (d == 0)
+                continue;
+            if (d == row) {
+                if (r == row)
+                    continue; // the row's own name: reported on its own
+                QStringList names{m_model.cell(SheetCol::YinYong, row)};
+                for (int x = r; x != 0 && x != row; x = cameFrom.value(x))
+                    names.insert(1, m_model.cell(SheetCol::YinYong, x));
+                names.append(m_model.cell(SheetCol::YinYong, row));
+                return names;
+            }
+            if (!cameFrom.contains(d)) {
+                cameFrom.insert(d, r);
+                queue.push_back(d);
+            }
+        }
+    }
+    return {};
+}
+
+QString Sheet::referenceFault(int row, QStringView expression)
+{
+    // A row that uses its own reference name reads the quantity it showed before: a circle
+    // with no plain value, which would grow with every save and reopen.
+    const QString &ownName = m_model.cell(SheetCol::YinYong, row);
+    if (ReferenceIndex::isName(ownName)) {
+        if (const qsizetype at = nameUse(expression, ownName))
+            return kOwnReference.arg(at).arg(ownName);
+    }
+    if (!m_eval)
+        return {};
+    ReferenceIndex &refs = references();
+    const QStringList uses = refs.uses(row);
+    if (uses.isEmpty())
+        return {};
+    const QStringList cycle = cycleThrough(row);
+    if (!cycle.isEmpty())
+        return kCycle.arg(cycle.join(kCycleArrow));
+    for (const QString &k : uses) {
+        const int d = refs.definer(k);
+        if (d != 0 && d != row && m_model.isErrorRow(d))
+            return kUsesErrorRow.arg(m_model.cell(SheetCol::YinYong, d));
+    }
+    return {};
+}
+
+bool Sheet::askUpdate()
+{
+    if (m_oneQuestionDepth > 0 && m_oneAnswer >= 0)
+        return m_oneAnswer == 1;
+    const bool yes = m_prompts && m_prompts->askYesNo(kAskUpdate);
+    if (m_oneQuestionDepth > 0)
+        m_oneAnswer = yes ? 1 : 0;
+    return yes;
+}
+
+void Sheet::beginOneQuestion()
+{
+    if (m_oneQuestionDepth++ == 0)
+        m_oneAnswer = -1;
+}
+
+void Sheet::endOneQuestion()
+{
+    if (m_oneQuestionDepth > 0)
+        --m_oneQuestionDepth;
+}
+
+void Sheet::setNameFromRow(int row)
+{
+    if (!m_eval)
+        return;
+    ReferenceIndex &refs = references();
+    const QString key = refs.definedKey(row);
+    if (key.isEmpty())
+        return;
+    const int slot = refs.slotOf(key);
+    const double value =
+        m_model.isErrorRow(row) ? 0.0 : numberOrZero(m_model.cell(SheetCol::gcl, row));
+    setSlot(slot, std::as_const(*m_eval).param(slot).paramname, value);
+}
+
+void Sheet::publishName(int row, bool wasError)
+{
+    if (!m_eval)
+        return;
+    ReferenceIndex &refs = references();
+    const QString key = refs.definedKey(row);
+    if (key.isEmpty())
+        return;
+    const int slot = refs.slotOf(key);
+    if (!wasError && !m_model.isErrorRow(row)) {
+        // A sound value that changed: the rows using it follow when the user agrees; on No
+        // the name keeps its value.
+        const double value = numberOrZero(m_model.cell(SheetCol::gcl, row));
+        if (std::as_const(*m_eval).param(slot).value == value)
+            return;
+        if (!refs.users(key).empty() && !askUpdate())
+            return;
+    }
+    // An error row's name has no value: the rows using it become error rows, and come back
+    // with it, without a question.
+    setNameFromRow(row);
+    propagate({key}, row);
+}
+
+void Sheet::propagate(const QStringList &keys, int skipRow)
+{
+    ReferenceIndex &refs = references();
+    // Depth first down the users of each name; the reverse of the finishing order puts every
+    // row after the rows whose names it uses (rows on a cycle are error rows in any order).
+    std::vector<int> finished;
+    QSet<int> seen;
+    if (skipRow)
+        seen.insert(skipRow);
+    std::function<void(int)> visit = [&](int r) {
+        if (seen.contains(r))
+            return;
+        seen.insert(r);
+        const QString k = refs.definedKey(r);
+        if (!k.isEmpty()) {
+            for (int u : refs.users(k))
+                visit(u);
+        }
+        finished.push_back(r);
+    };
+    for (const QString &k : keys) {
+        for (int u : refs.users(k))
+            visit(u);
+    }
+    if (finished.empty())
+        return;
+    FailureTally failures;
+    {
+        DeferSummaries summaries(*this);
+        for (auto it = finished.rbegin(); it != finished.rend(); ++it) {
+            const int r = *it;
+            if (!m_model.isDataRow(r) || m_model.isSummaryRow(r)
+                || m_model.cell(SheetCol::JSBDS, r).isEmpty())
+                continue;
+            recomputeAndMark(r, failures);
+            setNameFromRow(r);
+            recalcSummary(findSummaryRow(r));
+        }
+    }
+    reportFailures(failures);
+}
+
+void Sheet::syncReferenceNames()
+{
+    if (!m_eval)
+        return;
+    QStringList changed;
+    // Names no row holds any more: gone, and the rows using them with them.
+    for (int i = 1; i <= Evaluator::paramCount; ++i) {
+        const QString name = std::as_const(*m_eval).param(i).paramname;
+        if (name.isEmpty() || references().holder(name) != 0)
+            continue;
+        setSlot(i, QString(), 0);
+        changed.append(ReferenceIndex::key(name));
+    }
+    // Names rows hold that no slot has (typed, pasted): registered with the row's quantity.
+    QSet<QString> registered;
+    int nextFree = FirstReferenceSlot;
+    for (int row : std::vector<int>(references().namedRows())) {
+        const QString name = m_model.cell(SheetCol::YinYong, row);
+        const QString key = ReferenceIndex::key(name);
+        if (references().slotOf(key) != 0 || registered.contains(key))
+            continue;
+        while (nextFree <= LastReferenceSlot
+               && !std::as_const(*m_eval).param(nextFree).paramname.isEmpty())
+            ++nextFree;
+        int slot = nextFree <= LastReferenceSlot ? nextFree : 0;
+        if (slot == 0 && std::as_const(*m_eval).param(1).paramname.isEmpty())
+            slot = 1;
+        if (slot == 0)
+            break; // every slot in use: the name stays unknown to expressions
+        setSlot(slot, name,
+                m_model.isErrorRow(row) ? 0.0 : numberOrZero(m_model.cell(SheetCol::gcl, row)));
+        registered.insert(key);
+        changed.append(key);
+    }
+    if (!changed.isEmpty())
+        propagate(changed, 0);
+}
+
+void Sheet::rowRewritten(int row, bool wasError)
+{
+    const QStringView expression = expressionPart(m_model.cell(SheetCol::JSBDS, row));
+    references().setExpression(row, expression);
+    if (!m_model.isErrorRow(row)) {
+        const QString fault = referenceFault(row, expression);
+        if (!fault.isEmpty()) {
+            const QuietIndex quiet(m_quietIndex);
+            m_model.setCell(SheetCol::JSBDS, row, expression.toString() + u'=' + formatQuantity(0));
+            setRowFailed(row, true, fault);
+            recalcSummary(findSummaryRow(row));
+        }
+    }
+    publishName(row, wasError);
+}
+
+QString Sheet::errorReason(int row)
+{
+    if (!m_model.isErrorRow(row) || m_model.isSummaryRow(row))
+        return {};
+    const QStringView expression = expressionPart(m_model.cell(SheetCol::JSBDS, row));
+    bool bad = false;
+    evaluate(expression, &bad);
+    if (bad)
+        return m_lastReason;
+    return referenceFault(row, expression);
 }
 
 namespace {
@@ -358,33 +639,69 @@ void Sheet::setSlot(int index, const QString &name, double value)
         return;
     // The slot follows undo and redo with the cells, so that an undone edit also takes back
     // the value or name that later expressions would use.
-    m_model.recordAction([eval, index, old] { applySlot(*eval, index, old.paramname, old.value); },
-                         [eval, index, name, value] { applySlot(*eval, index, name, value); });
+    ReferenceIndex *refs = &m_references;
+    m_model.recordAction(
+        [eval, refs, index, old] {
+            applySlot(*eval, index, old.paramname, old.value);
+            refs->markStale();
+        },
+        [eval, refs, index, name, value] {
+            applySlot(*eval, index, name, value);
+            refs->markStale();
+        });
     applySlot(*eval, index, name, value);
+    if (old.paramname != name)
+        m_references.markStale();
 }
 
 void Sheet::clearReferences()
 {
     if (!m_eval)
         return;
-    m_eval->clearParams(FirstReferenceSlot, LastReferenceSlot);
+    m_eval->clearParams(1, LastReferenceSlot);
+    m_references.markStale();
 }
 
 void Sheet::recalcAll()
 {
     ProgressGuard window(m_progress, kRecalcRows);
+    const QuietIndex quiet(m_quietIndex);
     BulkScope bulk(m_model);
     const int last = m_model.lastRow();
     ProgressShare share(m_progress, last);
     std::vector<int> summaries;
     FailureTally failures;
+    auto evaluable = [this](int row) {
+        const QString &text = m_model.cell(SheetCol::JSBDS, row);
+        return !text.isEmpty() && !(text.size() == 1 && text.front() == u'0');
+    };
+    // The rows that define names first, each after the rows whose names it uses, and each
+    // name takes its row's new quantity: no row reads a quantity of the file or of before.
+    std::vector<char> done(size_t(last) + 1, 0);
+    if (m_eval) {
+        ReferenceIndex &refs = references();
+        std::function<void(int)> visit = [&](int r) {
+            if (done[size_t(r)])
+                return;
+            done[size_t(r)] = 1;
+            for (const QString &k : refs.uses(r)) {
+                if (const int d = refs.definer(k))
+                    visit(d);
+            }
+            if (evaluable(r))
+                recomputeAndMark(r, failures);
+            setNameFromRow(r);
+        };
+        for (int r : std::vector<int>(refs.namedRows())) {
+            if (!refs.definedKey(r).isEmpty())
+                visit(r);
+        }
+    }
     for (int row = 1; row <= last; ++row) {
         if (m_model.isSummaryRow(row)) {
             summaries.push_back(row);
-        } else {
-            const QString &text = m_model.cell(SheetCol::JSBDS, row);
-            if (!text.isEmpty() && !(text.size() == 1 && text.front() == u'0'))
-                recomputeAndMark(row, failures);
+        } else if (!done[size_t(row)] && evaluable(row)) {
+            recomputeAndMark(row, failures);
         }
         share.advance();
     }
@@ -418,6 +735,29 @@ void Sheet::reevaluateRows(int first, int last)
 {
     first = std::max(first, 1);
     last = std::min(last, m_model.lastRow());
+    // A name the rows bring that another row holds already stays with that row.
+    QStringList keys;
+    if (m_eval) {
+        QSet<QString> seen;
+        for (int r : std::vector<int>(references().namedRows())) {
+            if (r < first || r > last)
+                seen.insert(ReferenceIndex::key(m_model.cell(SheetCol::YinYong, r)));
+        }
+        for (int row = first; row <= last; ++row) {
+            const QString name = m_model.cell(SheetCol::YinYong, row);
+            if (!ReferenceIndex::isName(name) || m_model.isSummaryRow(row))
+                continue;
+            const QString key = ReferenceIndex::key(name);
+            if (seen.contains(key)) {
+                m_model.setCell(SheetCol::YinYong, row, QString());
+                Q_EMIT notice(kNameDropped.arg(row).arg(name));
+                continue;
+            }
+            seen.insert(key);
+            keys.append(key);
+        }
+        syncReferenceNames();
+    }
     FailureTally failures;
     for (int row = first; row <= last; ++row) {
         if (m_model.isSummaryRow(row))
@@ -425,8 +765,12 @@ void Sheet::reevaluateRows(int first, int last)
         const QString &text = m_model.cell(SheetCol::JSBDS, row);
         if (!text.isEmpty() && !(text.size() == 1 && text.front() == u'0'))
             recomputeAndMark(row, failures);
+        setNameFromRow(row);
     }
     reportFailures(failures);
+    // Rows of the block that use names of the block, and the rows below that use them.
+    if (!keys.isEmpty())
+        propagate(keys, 0);
 }
 
 void Sheet::recalcSummaries(const std::vector<int> &summaryRows)
@@ -448,38 +792,15 @@ void Sheet::recalcSummaries(const std::vector<int> &summaryRows)
 
 void Sheet::updateReference(const QString &name, const QString &valueText)
 {
-    if (m_eval) {
-        for (int i = FirstReferenceSlot; i <= LastReferenceSlot; ++i) {
-            if (std::as_const(*m_eval).param(i).paramname == name) {
-                setSlot(i, name, numberOrZero(valueText));
-                break;
-            }
+    if (!m_eval)
+        return;
+    for (int i = 1; i <= LastReferenceSlot; ++i) {
+        if (std::as_const(*m_eval).param(i).paramname == name) {
+            setSlot(i, name, numberOrZero(valueText));
+            break;
         }
     }
-    ProgressGuard window(m_progress, kRecalcRows);
-    BulkScope bulk(m_model);
-    const int last = m_model.lastRow();
-    ProgressShare share(m_progress, last);
-    int recomputed = 0;
-    std::vector<int> summaries;
-    FailureTally failures;
-    for (int row = 1; row <= last; ++row) {
-        if (m_model.isSummaryRow(row)) {
-            summaries.push_back(row);
-        } else {
-            const QString &text = m_model.cell(SheetCol::JSBDS, row);
-            if (text.contains(name) && text.contains(u'=')) {
-                recomputeAndMark(row, failures);
-                ++recomputed;
-            }
-        }
-        share.advance();
-    }
-    if (m_progress)
-        m_progress->setProgress(100);
-    if (recomputed > 0)
-        recalcSummaries(summaries);
-    reportFailures(failures);
+    propagate({ReferenceIndex::key(name)}, references().definer(ReferenceIndex::key(name)));
 }
 
 int Sheet::findSummaryRow(int row) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "referenceindex.h"
 #include "sheetmodel.h"
 
 #include <QHash>
@@ -106,8 +107,24 @@ public:
     // returns true.
     bool markGluedDigits(int row, QStringView expression);
     // Recomputes and marks the evaluable rows first..last (rows that arrived without
-    // evaluation, e.g. pasted whole rows); one notice names the failed ones.
+    // evaluation, e.g. pasted whole rows) with the names they define, then every row that
+    // depends on them; one notice names the failed ones.
     void reevaluateRows(int first, int last);
+    // Brings the reference names in line with the rows after a command added, removed or
+    // cleared rows or reference cells: a name no row holds any more is freed (the rows using
+    // it become error rows), a name a row holds is registered, and the rows using a name
+    // that came or went are evaluated again. Part of the open undo step.
+    void syncReferenceNames();
+    // A command rewrote the row's expression and quantity (evaluated without the names'
+    // checks): the row becomes an error row when the names it uses give it no plain value,
+    // and the rows depending on its name follow. `wasError`: the row's mark before.
+    void rowRewritten(int row, bool wasError);
+    // Why the row is an error row (empty for a sound row): its expression read again.
+    QString errorReason(int row);
+    // While one is open, the sheet's update question is put to the user once and the first
+    // answer holds for the rest (a paste of many cells).
+    void beginOneQuestion();
+    void endOneQuestion();
 
     // --- Summaries ------------------------------------------------------------------------
     int findSummaryRow(int row) const;
@@ -141,6 +158,24 @@ Q_SIGNALS:
 private:
     void expressionChanged(int row);
     void referenceNameChanged(int row);
+    // The index of reference names, rebuilt first when stale.
+    ReferenceIndex &references();
+    // The names of a cycle of references through the row ("A", "B", "A"); empty when the row
+    // is on none.
+    QStringList cycleThrough(int row);
+    // After a row's evaluation: the reason why it has no plain value because of the names it
+    // uses (its own, a cycle, a name whose row is an error row); empty when there is none.
+    QString referenceFault(int row, QStringView expression);
+    // The row, which defines a name, was evaluated again: its name takes the new quantity
+    // (asking first when a sound value changes and other rows use it) and the rows depending
+    // on it follow.
+    void publishName(int row, bool wasError);
+    // Gives the slot of the name the row defines the row's quantity (0 for an error row).
+    void setNameFromRow(int row);
+    // Evaluates again, in dependency order, every row that uses one of the names (directly
+    // or through other named rows), except `skipRow`.
+    void propagate(const QStringList &keys, int skipRow);
+    bool askUpdate();
     // Evaluates the expression (without its result) and writes columns 3 and 4; a failed
     // evaluation writes 0. True when it failed (the reason is in m_lastReason).
     bool recomputeRow(int row, QStringView expression, QString *quantity = nullptr);
@@ -165,6 +200,11 @@ private:
 
     SheetModel &m_model;
     Evaluator *m_eval = nullptr;
+    ReferenceIndex m_references;
+    int m_quietIndex = 0; // the sheet's own writes that leave the index as it is
+    int m_oneQuestionDepth = 0;
+    int m_oneAnswer = -1; // -1 not asked yet, else 0 or 1
+    QString m_previousText; // of the cell being committed
     QString m_expressionBuffer;
     QString m_lastReason; // why the last evaluation failed
     SheetPrompts *m_prompts = nullptr;
@@ -186,6 +226,19 @@ private:
     };
     std::map<int, DeferredSection> m_deferredSections;
     std::vector<bool> m_touched;
+};
+
+// Puts the sheet's update question at most once for the lifetime of the scope.
+class OneQuestion
+{
+public:
+    explicit OneQuestion(Sheet &sheet) : m_sheet(sheet) { m_sheet.beginOneQuestion(); }
+    ~OneQuestion() { m_sheet.endOneQuestion(); }
+    OneQuestion(const OneQuestion &) = delete;
+    OneQuestion &operator=(const OneQuestion &) = delete;
+
+private:
+    Sheet &m_sheet;
 };
 
 // Defers summary recomputation for the lifetime of the scope.
