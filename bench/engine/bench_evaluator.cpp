@@ -80,7 +80,7 @@ double L1 = 3.5, L2 = 7.25, QT1 = 1.125;
 // the mix in late slots
 void setUpSheetEvaluator(qv::Evaluator &f)
 {
-    f.setShowmessages(false);
+    f.setShowsMessages(false);
     for (int i = 2; i <= qv::Evaluator::paramCount; ++i)
         f.setParam(i, QStringLiteral("R%1").arg(i), i);
     f.setParam(150, QStringLiteral("L1"), L1);
@@ -197,7 +197,7 @@ void BM_tfomula_rename(benchmark::State &state)
     const QString text = QString::fromUtf8(mix[7].Evaluator);
     const QString name = QStringLiteral("L2");
     for (auto _ : state) {
-        f.param(250).paramname = name; // marks the index stale
+        f.param(250).name = name; // marks the index stale
         f.setExpression(text);
         benchmark::DoNotOptimize(f.calculate());
     }

@@ -77,7 +77,7 @@ int main(int argc, char *argv[])
     SheetModel model;
     Sheet sheet(model);
     Evaluator eval;
-    eval.setShowmessages(false);
+    eval.setShowsMessages(false);
     sheet.setEvaluator(&eval);
     fill(model);
 

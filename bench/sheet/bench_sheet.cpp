@@ -49,7 +49,7 @@ struct BigSheet
 {
     BigSheet()
     {
-        eval.setShowmessages(false);
+        eval.setShowsMessages(false);
         eval.setParam(2, u"L1"_s, 4.5);
         sheet.setEvaluator(&eval);
         sheet.setDecimals(2);
@@ -191,7 +191,7 @@ void BM_PasteCells(benchmark::State &state)
     {
         LongSection()
         {
-            eval.setShowmessages(false);
+            eval.setShowsMessages(false);
             sheet.setEvaluator(&eval);
             model.setSheetRowCount(kRows + 1);
             model.setCell(SheetCol::Position, 1, u"第1段"_s);
@@ -315,7 +315,7 @@ struct ChainSheet
 
     ChainSheet()
     {
-        eval.setShowmessages(false);
+        eval.setShowsMessages(false);
         sheet.setEvaluator(&eval);
         sheet.setPrompts(&prompts);
         model.setSheetRowCount(kRows + 1);

@@ -162,7 +162,7 @@ int main(int argc, char *argv[])
     SheetModel model;
     Sheet sheet(model);
     Evaluator eval;
-    eval.setShowmessages(false);
+    eval.setShowsMessages(false);
     sheet.setEvaluator(&eval);
     db::Connection connSys, connProj;
     if (!db::CreateAdoLink(folder + u"SysData.qvg"_s, connSys, platform)) {

@@ -48,7 +48,7 @@ struct Setup
 
 void apply(qv::Evaluator &f, const Setup &s, int &messageCount)
 {
-    f.setShowmessages(s.messages);
+    f.setShowsMessages(s.messages);
     f.onMessage = [&messageCount](const QString &t) {
         if (t.isEmpty())
             std::abort();
@@ -57,8 +57,8 @@ void apply(qv::Evaluator &f, const Setup &s, int &messageCount)
     for (int i = 0; i < s.count; ++i)
         f.setParam(s.firstSlot + i, s.names[i], s.values[i]);
     if (s.ask)
-        f.ask = [](const QString &name, bool &getanswer, double &value) {
-            getanswer = name.size() % 2 == 0;
+        f.onUnknownName = [](const QString &name, bool &found, double &value) {
+            found = name.size() % 2 == 0;
             value = double(name.size());
         };
 }

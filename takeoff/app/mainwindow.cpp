@@ -490,7 +490,7 @@ bool MainWindow::initialize()
     m_sheet->setChangeSuppressed(false);
 
     m_evaluator = new Evaluator(this);
-    m_evaluator->setShowmessages(false);
+    m_evaluator->setShowsMessages(false);
     m_sheet->setEvaluator(m_evaluator);
 
     // The no-project state, "我的文件" and the recent-file list.

@@ -275,8 +275,8 @@ QString Evaluator::operatorText(OperatorCode op)
 Evaluator::Evaluator(QObject *owner) : QObject(owner)
 {
     m_token.reserve(64);
-    m_numstack.reset();
-    m_strstack.reset();
+    m_operands.reset();
+    m_operators.reset();
 }
 
 Evaluator::~Evaluator() = default;
@@ -310,10 +310,10 @@ const EvaluatorSlot &Evaluator::param(int index) const
     return m_params[index];
 }
 
-void Evaluator::setParam(int index, const QString &paramname, double value)
+void Evaluator::setParam(int index, const QString &name, double value)
 {
     EvaluatorSlot &p = param(index);
-    p.paramname = paramname;
+    p.name = name;
     p.value = value;
 }
 
@@ -338,7 +338,7 @@ void Evaluator::clearParams(int from, int to)
 
 void Evaluator::message(const QString &text)
 {
-    if (m_showmessages && onMessage)
+    if (m_showsMessages && onMessage)
         onMessage(text);
 }
 
@@ -385,28 +385,28 @@ bool Evaluator::fail(Failure kind, int pos, int length)
 
 bool Evaluator::pushOperand(double v, int pos)
 {
-    return m_numstack.push(v) || fail(Failure::TooDeep, pos);
+    return m_operands.push(v) || fail(Failure::TooDeep, pos);
 }
 
 bool Evaluator::pushOperator(OperatorCode op, int pos)
 {
-    if (!m_strstack.push(op))
+    if (!m_operators.push(op))
         return fail(Failure::TooDeep, pos);
-    m_opPos[m_strstack.count()] = pos;
+    m_opPos[m_operators.count()] = pos;
     return true;
 }
 
 // Applies the binary or sign operator on top of the operator stack.
 bool Evaluator::reduceTop()
 {
-    const int pos = m_opPos[m_strstack.count()];
-    const OperatorCode op = m_strstack.pop();
+    const int pos = m_opPos[m_operators.count()];
+    const OperatorCode op = m_operators.pop();
     if (op == OperatorCode::Neg || op == OperatorCode::Pos) {
-        const double x = m_numstack.pop();
+        const double x = m_operands.pop();
         return pushOperand(op == OperatorCode::Neg ? -x : x, pos);
     }
-    const double r = m_numstack.pop();
-    const double l = m_numstack.pop();
+    const double r = m_operands.pop();
+    const double l = m_operands.pop();
     double v = 0;
     switch (op) {
     case OperatorCode::Add: v = l + r; break;
@@ -443,7 +443,7 @@ bool Evaluator::reduceTop()
 bool Evaluator::reduceFor(int priority, bool rightAssoc)
 {
     for (;;) {
-        const OperatorCode top = m_strstack.top();
+        const OperatorCode top = m_operators.top();
         if (!isBinary(top) && top != OperatorCode::Neg && top != OperatorCode::Pos)
             return true;
         const int p = priorities[int(top)];
@@ -456,7 +456,7 @@ bool Evaluator::reduceFor(int priority, bool rightAssoc)
 
 bool Evaluator::applyFunction(OperatorCode op, int pos)
 {
-    const double x = m_numstack.pop();
+    const double x = m_operands.pop();
     double v = 0;
     switch (op) {
     case OperatorCode::Sin: v = std::sin(x * fullPi / 180); break;
@@ -585,7 +585,7 @@ bool Evaluator::readNameToken(int start, int end, int tokenEnd, double &v, bool 
         // a name with a lower-case "e" is never looked up
         m_undeclared = true;
         fail(Failure::Undeclared, start, end - start);
-        if (m_showmessages && onMessage)
+        if (m_showsMessages && onMessage)
             onMessage(QString::fromLatin1(s, n) + undeclaredSuffix);
         v = notANumber;
         return true;
@@ -625,8 +625,8 @@ bool Evaluator::evaluate(double &value)
         return fail(Failure::UnbalancedNotes, lastOpen >= 0 ? lastOpen : 0);
     }
 
-    m_numstack.reset();
-    m_strstack.reset();
+    m_operands.reset();
+    m_operators.reset();
     pushOperator(OperatorCode::Hash, 0);
     bool expectOperand = true;
     int functionAt = -1;   // a function name waits for its "("
@@ -733,7 +733,7 @@ bool Evaluator::evaluate(double &value)
             // hundredths of the number or bracket just before it: 「10%」 = 0.1
             if (!percentAllowed)
                 return fail(Failure::StrayPercent, i);
-            const double x = m_numstack.pop();
+            const double x = m_operands.pop();
             if (!pushOperand(x / 100, i))
                 return false;
             percentAllowed = false;
@@ -772,12 +772,12 @@ bool Evaluator::evaluate(double &value)
                             lastOpenAt >= 0 ? lastOpenAt : i);
             if (!reduceFor(priorities[int(OperatorCode::Or)], false))
                 return false;
-            if (m_strstack.top() != OperatorCode::LParen)
+            if (m_operators.top() != OperatorCode::LParen)
                 return fail(Failure::UnopenedParen, i);
-            m_strstack.pop();
-            if (isFunction(m_strstack.top())) {
-                const int at = m_opPos[m_strstack.count()];
-                if (!applyFunction(m_strstack.pop(), at))
+            m_operators.pop();
+            if (isFunction(m_operators.top())) {
+                const int at = m_opPos[m_operators.count()];
+                if (!applyFunction(m_operators.pop(), at))
                     return false;
             }
             ++i;
@@ -807,7 +807,7 @@ bool Evaluator::evaluate(double &value)
     if (functionAt >= 0)
         return fail(Failure::FunctionWithoutParen, functionAt, 1);
     if (expectOperand) {
-        if (m_strstack.count() == 1 && m_numstack.count() == 0) {
+        if (m_operators.count() == 1 && m_operands.count() == 0) {
             value = 0; // nothing but notes and separators
             return true;
         }
@@ -815,9 +815,9 @@ bool Evaluator::evaluate(double &value)
     }
     if (!reduceFor(priorities[int(OperatorCode::Or)], false))
         return false;
-    if (m_strstack.top() == OperatorCode::LParen)
-        return fail(Failure::UnclosedParen, m_opPos[m_strstack.count()]);
-    value = m_numstack.pop();
+    if (m_operators.top() == OperatorCode::LParen)
+        return fail(Failure::UnclosedParen, m_opPos[m_operators.count()]);
+    value = m_operands.pop();
     if (!std::isfinite(value) && !m_undeclared)
         return fail(Failure::Overflow, 0);
     return true;
@@ -936,16 +936,16 @@ double Evaluator::lookup(int pos, int length)
     if (slot)
         return m_params[slot].value;
     const QString name = QString::fromLatin1(m_token.data(), qsizetype(m_token.size()));
-    if (ask) {
-        bool getanswer = false;
+    if (onUnknownName) {
+        bool found = false;
         double v = 0;
-        ask(name, getanswer, v);
-        if (getanswer)
+        onUnknownName(name, found, v);
+        if (found)
             return v;
     }
     m_undeclared = true;
     fail(Failure::Undeclared, pos, length);
-    if (m_showmessages && onMessage)
+    if (m_showsMessages && onMessage)
         onMessage(name + undeclaredSuffix);
     return notANumber;
 }
@@ -989,7 +989,7 @@ void Evaluator::rebuildIndex()
     for (auto &h : m_hash)
         h = 0;
     for (int slot = 1; slot <= paramCount; ++slot) {
-        const QString &name = m_params[slot].paramname;
+        const QString &name = m_params[slot].name;
         if (name.isEmpty() || !tokenLike(name))
             continue; // never matches a token
         std::uint32_t h = 2166136261u;
@@ -998,7 +998,7 @@ void Evaluator::rebuildIndex()
         std::uint32_t p = h & mask;
         bool present = false;
         while (m_hash[p]) {
-            const QString &other = m_params[m_hash[p]].paramname;
+            const QString &other = m_params[m_hash[p]].name;
             if (other.compare(name, Qt::CaseInsensitive) == 0) { // both ASCII
                 present = true; // the first slot keeps the name
                 break;
@@ -1020,7 +1020,7 @@ int Evaluator::findName(const char *name, int length)
     for (int i = 0; i < length; ++i)
         h = hashStep(h, lower(name[i]));
     for (std::uint32_t p = h & mask; m_hash[p]; p = (p + 1) & mask) {
-        if (sameName(m_params[m_hash[p]].paramname, name, length))
+        if (sameName(m_params[m_hash[p]].name, name, length))
             return m_hash[p];
     }
     return 0;

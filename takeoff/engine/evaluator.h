@@ -35,12 +35,12 @@
 //
 // Qt Core only: no GUI, no database. Messages go through the optional `onMessage` callback
 // (the sheet and the shape dialogs connect it to qv::ShowInfo of the platform layer, caption
-// "提示", information icon); with showmessages() false nothing is emitted.
+// "提示", information icon); with showsMessages() false nothing is emitted.
 //
 // Typical use (the calling order):
 //
 //     qv::Evaluator f;                         // messages are on after creation
-//     f.setShowmessages(false);              // the sheet's instance
+//     f.setShowsMessages(false);              // the sheet's instance
 //     f.setParam(2, u"L1"_s, 3.5);           // the sheet's reference names live in slots 2..300
 //     f.setExpression(u"L1*2[梁]"_s);
 //     double v = f.calculate();              // one complete evaluation per call: 7
@@ -56,8 +56,8 @@
 //                                   the last value without evaluating.
 //   param(i), setParam(i, name, value), setParamValue(i, value), clearParams(from, to)
 //                                   the name slots 1..300 (EvaluatorSlot: name and value).
-//   ask                             optional handler for names no slot holds.
-//   showmessages() / setShowmessages()  whether onMessage is called (true after creation).
+//   onUnknownName                   optional handler for names no slot holds.
+//   showsMessages() / setShowsMessages()  whether onMessage is called (true after creation).
 //   failed() / undeclared()         set by the last calculate().
 //   failureReason() / failurePosition()  why and where the last evaluation failed.
 //   onMessage                       called with the text of each message.
@@ -90,7 +90,7 @@ namespace qv {
 // A variable slot.
 struct EvaluatorSlot
 {
-    QString paramname;
+    QString name;
     double value = 0;
 };
 
@@ -101,9 +101,9 @@ struct OperatorPriority
     int order;
 };
 
-// The callback for names that are not in the variable table: set `getanswer` to true and
+// The callback for names that are not in the variable table: set `found` to true and
 // `value` to the value to use it.
-using UnknownNameHandler = std::function<void(const QString &paramname, bool &getanswer, double &value)>;
+using UnknownNameHandler = std::function<void(const QString &name, bool &found, double &value)>;
 
 // Operand stack: 201 cells numbered 0..200 and a count. Push increments the count, then
 // stores at the new count; pop reads the cell at the count, then decrements it (never below
@@ -209,13 +209,13 @@ public:
     // builds; release builds get a scratch slot that the evaluator never reads).
     EvaluatorSlot &param(int index);              // marks the name index stale
     const EvaluatorSlot &param(int index) const;  // read only
-    void setParam(int index, const QString &paramname, double value);
+    void setParam(int index, const QString &name, double value);
     void setParamValue(int index, double value); // keeps the name index
     // Empties slots from..to (names cleared, values 0); slot 1 is emptied too if included.
     void clearParams(int from = 2, int to = paramCount);
 
-    bool showmessages() const { return m_showmessages; }
-    void setShowmessages(bool on) { m_showmessages = on; }
+    bool showsMessages() const { return m_showsMessages; }
+    void setShowsMessages(bool on) { m_showsMessages = on; }
     bool failed() const { return m_failed; }
     bool undeclared() const { return m_undeclared; }
     // Why the last evaluation failed or which name it could not resolve, in plain Chinese
@@ -225,8 +225,8 @@ public:
     int failurePosition() const { return m_failure == Failure::None ? 0 : m_failurePos + 1; }
 
     // Optional handler for names that no slot holds. No part of the system assigns it.
-    UnknownNameHandler ask;
-    // Receives the text of every message the evaluator shows when showmessages() is true.
+    UnknownNameHandler onUnknownName;
+    // Receives the text of every message the evaluator shows when showsMessages() is true.
     std::function<void(const QString &text)> onMessage;
 
     // The names an evaluation of `expression` may look up, in order of first appearance (each
@@ -244,8 +244,8 @@ public:
     static QString operatorText(OperatorCode op);
 
     // The operand and operator stacks (read-only views, for tests).
-    const OperandStack &numstack() const { return m_numstack; }
-    const OperatorStack &strstack() const { return m_strstack; }
+    const OperandStack &operands() const { return m_operands; }
+    const OperatorStack &operators() const { return m_operators; }
 
 private:
     enum class Failure : std::uint8_t {
@@ -269,8 +269,8 @@ private:
     void rebuildIndex();
     void message(const QString &text);
 
-    OperandStack m_numstack;
-    OperatorStack m_strstack;
+    OperandStack m_operands;
+    OperatorStack m_operators;
     int m_opPos[OperatorStack::capacity + 1] = {}; // where each pending operator stands
     std::string m_token;
     double m_result = 0;
@@ -278,7 +278,7 @@ private:
     QString m_expression;
     bool m_busy = false;
 
-    bool m_showmessages = true;
+    bool m_showsMessages = true;
     bool m_failed = false;
     bool m_undeclared = false;
     Failure m_failure = Failure::None;

@@ -177,7 +177,7 @@ QString formatNumber(double value, bool dimension)
 RowBuilder::RowBuilder(int decimals, ItemNames names)
     : m_decimals(std::clamp(decimals, 0, 7)), m_names(std::move(names)), m_eval(std::make_unique<Evaluator>())
 {
-    m_eval->setShowmessages(false);
+    m_eval->setShowsMessages(false);
 }
 
 RowBuilder::~RowBuilder() = default;

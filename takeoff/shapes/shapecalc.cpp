@@ -33,7 +33,7 @@ namespace {
 // slots after them are empty.
 void bindParameters(Evaluator &evaluator, const QList<ShapeParameter> &params)
 {
-    evaluator.setShowmessages(false);
+    evaluator.setShowsMessages(false);
     evaluator.clearParams(2, Evaluator::paramCount);
     const int bound = qMin(int(params.size()), MaxShapeParameters);
     for (int i = 0; i < bound; ++i)

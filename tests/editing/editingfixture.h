@@ -48,7 +48,7 @@ struct EditingFixture
 {
     EditingFixture()
     {
-        eval.setShowmessages(false);
+        eval.setShowsMessages(false);
         sheet.setEvaluator(&eval);
         sheet.setPrompts(&prompts);
         sheet.setDecimals(2);

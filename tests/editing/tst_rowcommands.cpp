@@ -321,7 +321,7 @@ void RowCommandsTest::cellsGoThroughTheSystemClipboard()
     QCOMPARE(f->cell(SheetCol::dw, 10), u"c"_s);
     QCOMPARE(f->cell(SheetCol::YinYong, 10), u"P1"_s);
     QCOMPARE(f->cell(SheetCol::Kind, 10), QString());
-    QCOMPARE(f->eval.param(2).paramname, u"P1"_s);
+    QCOMPARE(f->eval.param(2).name, u"P1"_s);
     QCOMPARE(f->eval.param(2).value, 7.0);
 
     // A clipboard without text (empty, or holding a picture) changes no cell.

@@ -32,7 +32,7 @@ QString repeat(const char *s, int n)
 
 } // namespace
 
-class TestFomula : public QObject
+class EvaluatorTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -53,7 +53,7 @@ private Q_SLOTS:
     void repeatedEvaluation();
 };
 
-void TestFomula::evaluate_data()
+void EvaluatorTest::evaluate_data()
 {
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("params");
@@ -297,7 +297,7 @@ void TestFomula::evaluate_data()
     fail("10%2", u"10%2"_s);
 }
 
-void TestFomula::evaluate()
+void EvaluatorTest::evaluate()
 {
     QFETCH(QString, expression);
     QFETCH(QString, params);
@@ -307,7 +307,7 @@ void TestFomula::evaluate()
     QFETCH(bool, fuzzy);
 
     Evaluator f;
-    f.setShowmessages(false);
+    f.setShowsMessages(false);
     fillParams(f, params);
     f.setExpression(expression);
     const double v = f.calculate();
@@ -320,7 +320,7 @@ void TestFomula::evaluate()
     QCOMPARE(f.result(), v);
 }
 
-void TestFomula::reasons_data()
+void EvaluatorTest::reasons_data()
 {
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("reason");
@@ -349,13 +349,13 @@ void TestFomula::reasons_data()
     row(u"EOF*2"_s, u"第1个字符处的名称“EOF”没有定义"_s, 1);
 }
 
-void TestFomula::reasons()
+void EvaluatorTest::reasons()
 {
     QFETCH(QString, expression);
     QFETCH(QString, reason);
     QFETCH(int, position);
     Evaluator f;
-    f.setShowmessages(false);
+    f.setShowsMessages(false);
     f.setExpression(expression);
     f.calculate();
     QCOMPARE(f.failureReason(), reason);
@@ -363,23 +363,23 @@ void TestFomula::reasons()
     QCOMPARE(f.expression(), expression); // the text is not rewritten
 }
 
-void TestFomula::creation()
+void EvaluatorTest::creation()
 {
     QObject owner;
     QPointer<Evaluator> f = new Evaluator(&owner);
-    QVERIFY(f->showmessages());
+    QVERIFY(f->showsMessages());
     QVERIFY(!f->failed());
     QVERIFY(!f->undeclared());
     for (int i = 1; i <= 300; ++i) {
-        QVERIFY(std::as_const(*f).param(i).paramname.isEmpty());
+        QVERIFY(std::as_const(*f).param(i).name.isEmpty());
         QCOMPARE(std::as_const(*f).param(i).value, 0.0);
     }
     QCOMPARE(f->expression(), QString());
     QCOMPARE(f->result(), 0.0);
-    QVERIFY(!f->ask);
+    QVERIFY(!f->onUnknownName);
 }
 
-void TestFomula::operatorTable()
+void EvaluatorTest::operatorTable()
 {
     // "^" above "*" and "/", above the signs, above "+" and "-", then comparisons, and, or
     QCOMPARE(Evaluator::priority(OperatorCode::LParen), 40);
@@ -401,7 +401,7 @@ void TestFomula::operatorTable()
     QCOMPARE(Evaluator::operatorText(OperatorCode::Arccos), u"arccos"_s);
 }
 
-void TestFomula::stacks()
+void EvaluatorTest::stacks()
 {
     OperandStack n;
     n.reset();
@@ -431,10 +431,10 @@ void TestFomula::stacks()
     QVERIFY(!s.push(OperatorCode::LParen));
 }
 
-void TestFomula::stackLimits()
+void EvaluatorTest::stackLimits()
 {
     Evaluator f;
-    f.setShowmessages(false);
+    f.setShowsMessages(false);
     // 199 "(" and the bottom marker: 200 pending operators
     f.setExpression(repeat("(", 199) + u"1"_s + repeat(")", 199));
     QCOMPARE(f.calculate(), 1.0);
@@ -455,10 +455,10 @@ void TestFomula::stackLimits()
     QVERIFY(!f.failed());
 }
 
-void TestFomula::nothingLeftBehind()
+void EvaluatorTest::nothingLeftBehind()
 {
     Evaluator f;
-    f.setShowmessages(false);
+    f.setShowsMessages(false);
     const QStringList failing = {u"1"_s + repeat("(1)", 200), u"1e308*10"_s,
                                  u"sqrt(0-4)"_s, u"arcsin(3)"_s, u"1.2.3"_s,
                                  repeat("(", 250) + repeat(")", 250), u"2**3"_s};
@@ -467,7 +467,7 @@ void TestFomula::nothingLeftBehind()
     for (const QString &bad : failing) {
         for (const QString &probe : probes) {
             Evaluator fresh;
-            fresh.setShowmessages(false);
+            fresh.setShowsMessages(false);
             fresh.setExpression(probe);
             const double expected = fresh.calculate();
             f.setExpression(bad);
@@ -489,10 +489,10 @@ void TestFomula::nothingLeftBehind()
     QVERIFY(!f.failed());
 }
 
-void TestFomula::firstMatchAndIndex()
+void EvaluatorTest::firstMatchAndIndex()
 {
     Evaluator f;
-    f.setShowmessages(false);
+    f.setShowsMessages(false);
     f.setParam(5, u"L1"_s, 1);
     f.setParam(7, u"l1"_s, 2);
     f.setExpression(u"L1"_s);
@@ -500,7 +500,7 @@ void TestFomula::firstMatchAndIndex()
     f.setExpression(u"l1*10"_s);
     QCOMPARE(f.calculate(), 10.0);
 
-    f.param(5).paramname = u"X"_s; // renaming through param(i) is seen
+    f.param(5).name = u"X"_s; // renaming through param(i) is seen
     f.setExpression(u"L1"_s);
     QCOMPARE(f.calculate(), 2.0);
     f.setExpression(u"x"_s);
@@ -518,7 +518,7 @@ void TestFomula::firstMatchAndIndex()
     f.clearParams(); // slots 2..300
     QCOMPARE(f.calculate(), 0.0);
     QVERIFY(f.undeclared());
-    QVERIFY(f.param(1).paramname.isEmpty());
+    QVERIFY(f.param(1).name.isEmpty());
 
     // every slot in use, the name in the last one
     for (int i = 2; i <= 300; ++i)
@@ -534,26 +534,26 @@ void TestFomula::firstMatchAndIndex()
     QVERIFY(f.undeclared());
 }
 
-void TestFomula::slotOneAndShapeUse()
+void EvaluatorTest::slotOneAndShapeUse()
 {
     // the shape dialogs use slots 1..n for their parameters
     Evaluator f;
-    f.setShowmessages(false);
+    f.setShowsMessages(false);
     f.setParam(1, u"A"_s, 2);
     f.setParam(2, u"B"_s, 3);
     f.setExpression(u"A*B+sqr(A)"_s);
     QCOMPARE(f.calculate(), 10.0);
 }
 
-void TestFomula::askCallback()
+void EvaluatorTest::askCallback()
 {
     Evaluator f;
-    f.setShowmessages(false);
+    f.setShowsMessages(false);
     QStringList asked;
-    f.ask = [&](const QString &name, bool &getanswer, double &value) {
+    f.onUnknownName = [&](const QString &name, bool &found, double &value) {
         asked << name;
         if (name == u"Known"_s) {
-            getanswer = true;
+            found = true;
             value = 4;
         }
     };
@@ -568,8 +568,8 @@ void TestFomula::askCallback()
     QCOMPARE(asked, (QStringList{u"Known"_s, u"Xyz"_s})); // not asked for slot names
 
     // a nested evaluation from the callback is refused
-    f.ask = [&](const QString &, bool &getanswer, double &value) {
-        getanswer = true;
+    f.onUnknownName = [&](const QString &, bool &found, double &value) {
+        found = true;
         value = f.calculate();
     };
     f.setExpression(u"y+1"_s);
@@ -579,10 +579,10 @@ void TestFomula::askCallback()
     QVERIFY(!f.undeclared());
 }
 
-void TestFomula::messagesOff()
+void EvaluatorTest::messagesOff()
 {
     Evaluator f;
-    f.setShowmessages(false);
+    f.setShowsMessages(false);
     QStringList shown;
     f.onMessage = [&](const QString &t) { shown << t; };
     for (const char *e : {"2**3", "x", "arcsin(2)", "arccos(2)", "sqrt(0-1)"}) {
@@ -592,7 +592,7 @@ void TestFomula::messagesOff()
     QVERIFY(shown.isEmpty());
 }
 
-void TestFomula::messagesOn()
+void EvaluatorTest::messagesOn()
 {
     Evaluator f;
     QStringList shown;
@@ -620,11 +620,11 @@ void TestFomula::messagesOn()
     QVERIFY(shown.isEmpty());
 }
 
-void TestFomula::repeatedEvaluation()
+void EvaluatorTest::repeatedEvaluation()
 {
     // reading calculate again evaluates the same text again: same value, same flags
     Evaluator f;
-    f.setShowmessages(false);
+    f.setShowsMessages(false);
     for (const char *e : {"-2*(-3)", "1.5e3", "(-3+2)*4[x]", "2#5", "2 3", "ymj(0.25)*4",
                           "2/e-3", "[a[b]c]2"}) {
         f.setExpression(QString::fromUtf8(e));
@@ -638,5 +638,5 @@ void TestFomula::repeatedEvaluation()
     }
 }
 
-QTEST_GUILESS_MAIN(TestFomula)
+QTEST_GUILESS_MAIN(EvaluatorTest)
 #include "tst_evaluator.moc"

@@ -213,7 +213,7 @@ void TestPlainReading::agreesWithMuParser()
 {
     double L1 = 3.6, QT2 = 0.24, A = 12.5;
     Evaluator f;
-    f.setShowmessages(false);
+    f.setShowsMessages(false);
     f.setParam(2, u"L1"_s, L1);
     f.setParam(3, u"QT2"_s, QT2);
     f.setParam(4, u"A"_s, A);

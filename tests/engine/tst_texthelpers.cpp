@@ -142,7 +142,7 @@ void TestTextHelpers::evaluatorMessagesThroughPlatform()
         QCOMPARE(box.icon, Platform::Icon::Information);
 
     // messages off: nothing shown
-    f.setShowmessages(false);
+    f.setShowsMessages(false);
     for (const char *e : {"12/(1-1)", "Lz+1", "arcsin(1.5)"}) {
         f.setExpression(QString::fromLatin1(e));
         f.calculate();

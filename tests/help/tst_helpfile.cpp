@@ -163,7 +163,7 @@ void HelpFileTest::everyWorkedExampleGivesTheResultItShows()
             if (const qsizetype eq = input.indexOf(u'='); eq >= 0)
                 input.truncate(eq);
             Evaluator f;
-            f.setShowmessages(false);
+            f.setShowsMessages(false);
             f.setExpression(input);
             const double value = f.calculate();
             const QString shown = f.failed() || f.undeclared() ? u"错误"_s : formatQuantity(value, 2);

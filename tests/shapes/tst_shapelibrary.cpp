@@ -296,7 +296,7 @@ private Q_SLOTS:
             const qint64 id = shapes.integer(u"PolyID"_s);
 
             Evaluator f;
-            f.setShowmessages(false);
+            f.setShowsMessages(false);
             Values values;
             db::DataSet params(m_conn);
             params.openQuery(u"select * from CSPolyParam where PolyID = :PolyID"_s,

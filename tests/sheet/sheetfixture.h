@@ -84,7 +84,7 @@ struct SheetFixture
 {
     SheetFixture()
     {
-        eval.setShowmessages(false);
+        eval.setShowsMessages(false);
         sheet.setEvaluator(&eval);
         sheet.setPrompts(&prompts);
         sheet.setProgress(&progress);

@@ -7,6 +7,7 @@
 #include "numberformat.h"
 #include "progresswindow.h"
 #include "scriptedplatform.h"
+#include "sheetsearch.h"
 #include "sheetview.h"
 #include "texthelpers.h"
 
@@ -123,6 +124,8 @@ private Q_SLOTS:
     void typingEvaluatesAndMarksErrors();
     void handExpressionsTypedAndPasted();
     void referenceQuestionAnsweredFromScript();
+    void referencesThroughTheWindow_data();
+    void referencesThroughTheWindow();
     void f5AddsSummaryAndTreeFindsIt();
     void cancelSummaryUndoesAsOneStep();
     void summaryTreeToggleResizesExpressionColumn();
@@ -162,7 +165,7 @@ void MainWindowTest::startCreatesProjectFolder()
     QVERIFY(QDir(myFiles).exists());
     QCOMPARE(w.form.windowTitle(), u"QelvoMarnis工程量计算稿"_s);
     QVERIFY(w.form.evaluator());
-    QVERIFY(!w.form.evaluator()->showmessages());
+    QVERIFY(!w.form.evaluator()->showsMessages());
     QVERIFY(w.form.sheetView->isHidden()); // no project yet
     QVERIFY(!w.form.pasteAction->isEnabled());
     // The View-menu item of the summary tree is the command summaryTreeAction: off without a project.
@@ -403,6 +406,120 @@ void MainWindowTest::referenceQuestionAnsweredFromScript()
     QCOMPARE(w.platform.shownBoxes().last().icon, Platform::Icon::Question);
     QCOMPARE(w.platform.shownBoxes().last().buttons, Platform::Buttons::YesNo);
     QVERIFY(!w.form.progress().isOpen());
+    QVERIFY2(w.platform.clean(), qPrintable(w.platform.report()));
+}
+
+// Rows typed through the grid's editor ("expression|name" top to bottom), then one action:
+// typing a cell ("type:col:row:text"), F2 and Enter on a row ("again:row"), a replace of
+// all cells ("replace:from>to"). Then the quantities ("E": error row) and, moving onto the
+// last error row and then onto a sound row, the status bar.
+void MainWindowTest::referencesThroughTheWindow_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("two-row cycle typed")
+        << QStringList{u"2|A"_s, u"A+1|B"_s} << u"type:3:1:B+1"_s
+        << QStringList{u"E"_s, u"E"_s} << u"第2行：引用循环：B → A → B"_s;
+    QTest::newRow("three-row cycle typed")
+        << QStringList{u"2|E1"_s, u"E1+1|F"_s, u"F+1|G"_s} << u"type:3:1:G+1"_s
+        << QStringList{u"E"_s, u"E"_s, u"E"_s} << u"第3行：引用循环：G → F → E1 → G"_s;
+    QTest::newRow("cycle by replace")
+        << QStringList{u"2+0|A"_s, u"A+1|B"_s} << u"replace:2+0>B+1"_s
+        << QStringList{u"E"_s, u"E"_s} << u"第2行：引用循环：B → A → B"_s;
+    QTest::newRow("cycle broken by typing")
+        << QStringList{u"B+1|A"_s, u"A+1|B"_s} << u"type:3:2:5"_s
+        << QStringList{u"6"_s, u"5"_s} << QString();
+    QTest::newRow("chain")
+        << QStringList{u"2|AA"_s, u"AA+1|BB"_s, u"BB+1|CC"_s, u"CC*10|"_s} << u"type:3:1:10"_s
+        << QStringList{u"10"_s, u"11"_s, u"12"_s, u"120"_s} << QString();
+    QTest::newRow("row using an error row")
+        << QStringList{u"12/0|KL"_s} << u"type:3:2:KL*2"_s << QStringList{u"E"_s, u"E"_s}
+        << u"第2行：引用的“KL”所在行计算错误"_s;
+    QTest::newRow("percent")
+        << QStringList{u"3.6*2.4*10%|"_s, u"(1+5)%|"_s, u"2*%|"_s} << QString()
+        << QStringList{u"0.86"_s, u"0.06"_s, u"E"_s}
+        << u"第3行：第3个字符处的百分号“%”只能紧跟在数或右括号后面"_s;
+    QTest::newRow("EOF undefined")
+        << QStringList{u"EOF*2|"_s} << QString() << QStringList{u"E"_s}
+        << u"第1行：第1个字符处的名称“EOF”没有定义"_s;
+    QTest::newRow("EOF defined")
+        << QStringList{u"5|EOF"_s, u"EOF*2|"_s} << QString() << QStringList{u"5"_s, u"10"_s}
+        << QString();
+    QTest::newRow("F2 and Enter")
+        << QStringList{u"KL*2|"_s, u"5|"_s} << u"again:1"_s << QStringList{u"10"_s, u"5"_s}
+        << QString();
+    QTest::newRow("comma")
+        << QStringList{u"3,5+1|"_s} << QString() << QStringList{u"E"_s}
+        << u"第1行：第2个字符处的逗号不是运算符，两个数之间缺少运算符"_s;
+}
+
+void MainWindowTest::referencesThroughTheWindow()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QString, action);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, reason);
+    Window w;
+    QVERIFY(w.start());
+    // "F2 and Enter": the name comes after the row that uses it, by the model (no retyping).
+    const bool again = action.startsWith(u"again:"_s);
+    for (int r = 0; r < rows.size(); ++r) {
+        const QStringList parts = rows.at(r).split(u'|');
+        w.type(SheetCol::JSBDS, r + 1, parts.at(0));
+        if (!parts.at(1).isEmpty())
+            w.type(SheetCol::YinYong, r + 1, parts.at(1));
+    }
+    if (again) {
+        // The name defined behind the row's back, as an older program version left it.
+        w.form.sheetModel().setCell(SheetCol::YinYong, 2, u"KL"_s);
+        w.form.sheet().syncReferenceNames();
+        w.form.sheetModel().setCell(SheetCol::JSBDS, 1, u"KL*2=0"_s);
+        w.form.sheetModel().setCell(SheetCol::gcl, 1, u"0"_s);
+        w.form.sheetModel().setCell(SheetCol::IsError, 1, u"1"_s);
+        SheetView *grid = w.form.grid();
+        grid->setFocus();
+        grid->setCurrentCell(SheetCol::JSBDS, 1);
+        QTest::keyClick(grid, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(grid->currentIndex()));
+        QVERIFY(editor);
+        const QModelIndex at = grid->currentIndex();
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!grid->indexWidget(at));
+    } else if (action.startsWith(u"type:"_s)) {
+        const QStringList p = action.split(u':');
+        // A value that changes and reaches other rows asks once.
+        if (p.at(3) == u"10"_s)
+            w.platform.expectBox(kAskUpdate, Platform::Answer::Yes);
+        w.type(p.at(1).toInt(), p.at(2).toInt(), p.mid(3).join(u':'));
+    } else if (action.startsWith(u"replace:"_s)) {
+        const QStringList p = action.mid(8).split(u'>');
+        SheetSearch search(w.form.sheet());
+        search.setOptions({p.at(0), SheetCol::JSBDS, false, false});
+        search.replaceAll(p.at(1));
+    }
+    QStringList shown;
+    for (int r = 1; r <= expected.size(); ++r)
+        shown << (w.form.sheetModel().isErrorRow(r) ? u"E"_s : w.cell(SheetCol::gcl, r));
+    QCOMPARE(shown, expected);
+    for (int r = 1; r <= expected.size(); ++r) {
+        if (w.form.sheetModel().isErrorRow(r))
+            QCOMPARE(w.form.sheetModel().displayColour(SheetCol::Position, r),
+                     w.form.sheetModel().rowColours().error);
+    }
+    // The status bar follows the selected row.
+    SheetView *grid = w.form.grid();
+    grid->setCurrentCell(SheetCol::XMMC, 20);
+    QCOMPARE(w.form.statusBarWidget->currentMessage(), QString());
+    const int lastError = int(expected.lastIndexOf(u"E"_s)) + 1;
+    if (lastError > 0) {
+        grid->setCurrentCell(SheetCol::XMMC, lastError);
+        QCOMPARE(w.form.statusBarWidget->currentMessage(), reason);
+        grid->setCurrentCell(SheetCol::XMMC, 20);
+        QCOMPARE(w.form.statusBarWidget->currentMessage(), QString());
+    }
     QVERIFY2(w.platform.clean(), qPrintable(w.platform.report()));
 }
 

@@ -197,7 +197,7 @@ void SheetCalcTest::referenceNames()
     SheetFixture f;
     f.sheet.commitEdit(SheetCol::JSBDS, 1, u"12.5"_s);
     f.sheet.commitEdit(SheetCol::YinYong, 1, name);
-    QCOMPARE(f.eval.param(2).paramname, registered ? name : QString());
+    QCOMPARE(f.eval.param(2).name, registered ? name : QString());
     if (registered)
         QCOMPARE(f.eval.param(2).value, 12.5);
     QCOMPARE(f.cell(SheetCol::YinYong, 1), name);
@@ -212,7 +212,7 @@ void SheetCalcTest::duplicateReferenceIsRejectedWhateverTheCase()
     f.prompts.expectInfo(kExists);
     f.sheet.commitEdit(SheetCol::YinYong, 2, u"A"_s);
     QCOMPARE(f.cell(SheetCol::YinYong, 2), QString()); // the cell gets back what it held
-    QCOMPARE(f.eval.param(3).paramname, QString());
+    QCOMPARE(f.eval.param(3).name, QString());
 
     // Expressions cannot tell "a" from "A": another case is the same name.
     f.sheet.commitEdit(SheetCol::YinYong, 3, u"B"_s);
@@ -234,7 +234,7 @@ void SheetCalcTest::slotOneTakesTheLastName()
     }
     f.model.setCell(SheetCol::gcl, 305, u"3"_s);
     f.sheet.commitEdit(SheetCol::YinYong, 305, u"Z"_s);
-    QCOMPARE(f.eval.param(1).paramname, u"Z"_s);
+    QCOMPARE(f.eval.param(1).name, u"Z"_s);
     QCOMPARE(f.eval.param(1).value, 3.0);
     // Every slot in use: the name stays unknown to expressions.
     f.sheet.commitEdit(SheetCol::YinYong, 306, u"Y"_s);
@@ -921,12 +921,12 @@ void SheetCalcTest::referenceSlotsFollowUndoAndRedo()
     // A registered name goes with the undone edit and comes back with its redo.
     f.row(4, {}, u"5"_s);
     f.sheet.commitEdit(SheetCol::YinYong, 4, u"ZZ"_s);
-    QCOMPARE(f.eval.param(3).paramname, u"ZZ"_s);
+    QCOMPARE(f.eval.param(3).name, u"ZZ"_s);
     undo->undo();
-    QVERIFY(f.eval.param(3).paramname.isEmpty());
+    QVERIFY(f.eval.param(3).name.isEmpty());
     QVERIFY(f.cell(SheetCol::YinYong, 4).isEmpty());
     undo->redo();
-    QCOMPARE(f.eval.param(3).paramname, u"ZZ"_s);
+    QCOMPARE(f.eval.param(3).name, u"ZZ"_s);
     QCOMPARE(f.eval.param(3).value, 5.0);
     f.row(5, {}, u"ZZ*2"_s);
     QCOMPARE(f.cell(SheetCol::gcl, 5), u"10"_s);

@@ -72,7 +72,7 @@ struct StorageFixture
                    folder.systemDirectory()),
           sheet(model), prompts(platform)
     {
-        eval.setShowmessages(false);
+        eval.setShowsMessages(false);
         sheet.setEvaluator(&eval);
         sheet.setProgress(&progress);
         sheet.setPrompts(&prompts);

@@ -29,7 +29,7 @@ bool execOnFile(const QString &path, const char *sql)
 bool hasSlot(const Evaluator &eval, const QString &name)
 {
     for (int i = Sheet::FirstReferenceSlot; i <= Sheet::LastReferenceSlot; ++i) {
-        if (eval.param(i).paramname == name)
+        if (eval.param(i).name == name)
             return true;
     }
     return false;
@@ -105,7 +105,7 @@ void TestRows::roundTripKeepsRowsAndDisplayedQuantities()
         QCOMPARE(actual, expected[row - 1]);
     }
     QVERIFY(f.cell(3, 6).isEmpty());
-    QCOMPARE(f.eval.param(2).paramname, u"A"_s);
+    QCOMPARE(f.eval.param(2).name, u"A"_s);
     QCOMPARE(f.eval.param(2).value, 1.24);
     QVERIFY(!hasSlot(f.eval, u"B"_s));
 

@@ -72,7 +72,7 @@ int main(int argc, char **argv)
     }
 
     qv::Evaluator f;
-    f.setShowmessages(false);
+    f.setShowsMessages(false);
     std::string line;
     int ch;
     bool more = true;

@@ -103,7 +103,7 @@ int main(int argc, char *argv[])
         SheetModel model;
         Sheet sheet(model);
         Evaluator eval;
-        eval.setShowmessages(false);
+        eval.setShowsMessages(false);
         sheet.setEvaluator(&eval);
         ProjectHeader header;
         QTimer timer;

@@ -88,7 +88,7 @@ int run(const QString &projectPath, const QString &outPath, const QString &folde
     SheetModel model;
     Sheet sheet(model);
     Evaluator eval;
-    eval.setShowmessages(false);
+    eval.setShowsMessages(false);
     sheet.setEvaluator(&eval);
     sheet.setChangeSuppressed(true);
     try {

@@ -48,7 +48,7 @@ void ReferenceIndex::rebuild(const SheetModel &model, const Evaluator &eval)
     m_users.clear();
     // The evaluator finds a name in the first slot holding it: earlier slots overwrite.
     for (int i = Evaluator::paramCount; i >= 1; --i) {
-        const QString &name = eval.param(i).paramname;
+        const QString &name = eval.param(i).name;
         if (!name.isEmpty())
             m_slotOfKey.insert(key(name), i);
     }
@@ -67,7 +67,7 @@ void ReferenceIndex::rebuild(const SheetModel &model, const Evaluator &eval)
             addUses(row, Evaluator::namesIn(expressionPart(text)));
     }
     for (auto it = m_slotOfKey.cbegin(); it != m_slotOfKey.cend(); ++it) {
-        const int row = m_holder.value(eval.param(it.value()).paramname);
+        const int row = m_holder.value(eval.param(it.value()).name);
         if (row) {
             m_definer.insert(it.key(), row);
             m_keyOfRow.insert(row, it.key());

@@ -485,7 +485,7 @@ void Sheet::setNameFromRow(int row)
     const int slot = refs.slotOf(key);
     const double value =
         m_model.isErrorRow(row) ? 0.0 : numberOrZero(m_model.cell(SheetCol::gcl, row));
-    setSlot(slot, std::as_const(*m_eval).param(slot).paramname, value);
+    setSlot(slot, std::as_const(*m_eval).param(slot).name, value);
 }
 
 void Sheet::publishName(int row, bool wasError)
@@ -561,7 +561,7 @@ void Sheet::syncReferenceNames()
     QStringList changed;
     // Names no row holds any more: gone, and the rows using them with them.
     for (int i = 1; i <= Evaluator::paramCount; ++i) {
-        const QString name = std::as_const(*m_eval).param(i).paramname;
+        const QString name = std::as_const(*m_eval).param(i).name;
         if (name.isEmpty() || references().holder(name) != 0)
             continue;
         setSlot(i, QString(), 0);
@@ -576,10 +576,10 @@ void Sheet::syncReferenceNames()
         if (references().slotOf(key) != 0 || registered.contains(key))
             continue;
         while (nextFree <= LastReferenceSlot
-               && !std::as_const(*m_eval).param(nextFree).paramname.isEmpty())
+               && !std::as_const(*m_eval).param(nextFree).name.isEmpty())
             ++nextFree;
         int slot = nextFree <= LastReferenceSlot ? nextFree : 0;
-        if (slot == 0 && std::as_const(*m_eval).param(1).paramname.isEmpty())
+        if (slot == 0 && std::as_const(*m_eval).param(1).name.isEmpty())
             slot = 1;
         if (slot == 0)
             break; // every slot in use: the name stays unknown to expressions
@@ -624,7 +624,7 @@ namespace {
 // Renaming a slot rebuilds the evaluator's name index; a value alone does not.
 void applySlot(Evaluator &eval, int index, const QString &name, double value)
 {
-    if (std::as_const(eval).param(index).paramname == name)
+    if (std::as_const(eval).param(index).name == name)
         eval.setParamValue(index, value);
     else
         eval.setParam(index, name, value);
@@ -635,14 +635,14 @@ void Sheet::setSlot(int index, const QString &name, double value)
 {
     Evaluator *eval = m_eval;
     const EvaluatorSlot old = std::as_const(*eval).param(index);
-    if (old.paramname == name && old.value == value)
+    if (old.name == name && old.value == value)
         return;
     // The slot follows undo and redo with the cells, so that an undone edit also takes back
     // the value or name that later expressions would use.
     ReferenceIndex *refs = &m_references;
     m_model.recordAction(
         [eval, refs, index, old] {
-            applySlot(*eval, index, old.paramname, old.value);
+            applySlot(*eval, index, old.name, old.value);
             refs->markStale();
         },
         [eval, refs, index, name, value] {
@@ -650,7 +650,7 @@ void Sheet::setSlot(int index, const QString &name, double value)
             refs->markStale();
         });
     applySlot(*eval, index, name, value);
-    if (old.paramname != name)
+    if (old.name != name)
         m_references.markStale();
 }
 
@@ -795,7 +795,7 @@ void Sheet::updateReference(const QString &name, const QString &valueText)
     if (!m_eval)
         return;
     for (int i = 1; i <= LastReferenceSlot; ++i) {
-        if (std::as_const(*m_eval).param(i).paramname == name) {
+        if (std::as_const(*m_eval).param(i).name == name) {
             setSlot(i, name, numberOrZero(valueText));
             break;
         }
