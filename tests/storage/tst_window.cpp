@@ -76,6 +76,7 @@ private Q_SLOTS:
     void exitWithSavePromptReleasesTheWorkingCopy();
     void typedTakeoffLooksTheSameAfterSaveAndReopen();
     void reopenListsRowsWhoseStoredQuantityNoLongerFollows();
+    void fileWithReferenceCyclesOpensWithTheirRowsMarked();
     void damagedWorkingCopyUnderTheOpenProjectLosesNothing();
 };
 
@@ -433,6 +434,77 @@ void TestWindow::reopenListsRowsWhoseStoredQuantityNoLongerFollows()
     w.form.openProjectAction->trigger();
     QVERIFY(!w.form.findChild<RecalculatedRowsWindow *>());
     QVERIFY(!w.form.isModified());
+    VERIFY_SCRIPT(w);
+}
+
+// A file written with rows that refer to each other, a row using an error row's name, the
+// name EOF and a percent sign, as a program without these checks stored them: opening it
+// computes every row plainly instead of reading the stored quantities, marks the rows without
+// a plain value, and lists what changed.
+void TestWindow::fileWithReferenceCyclesOpensWithTheirRowsMarked()
+{
+    Window w;
+    QVERIFY(w.form.initialize());
+    w.form.resize(1200, 700);
+    w.form.show();
+    w.form.newProjectAction->trigger();
+    const QStringList rows{u"2|A"_s,      u"A+1|B"_s,  u"2|E1"_s,     u"E1+1|F"_s, u"F+1|G"_s,
+                           u"4|KL"_s,     u"KL*2|"_s,  u"3|C"_s,      u"C*2|"_s,   u"1.5|P"_s};
+    for (int r = 0; r < rows.size(); ++r) {
+        const QStringList parts = rows.at(r).split(u'|');
+        w.type(2, r + 1, u"行%1"_s.arg(r + 1));
+        w.type(3, r + 1, parts.at(0));
+        if (!parts.at(1).isEmpty())
+            w.type(6, r + 1, parts.at(1));
+    }
+    const QString file = w.projectPath(u"循环.jsg"_s);
+    w.platform.expectSaveFile(file);
+    w.platform.expectBox(u"文件保存成功！"_s);
+    w.form.saveProjectAction->trigger();
+    w.form.closeProjectAction->trigger();
+    {
+        // What the file holds after the cycles were typed without the checks (and reopened).
+        db::Connection c;
+        QVERIFY(db::CreateAdoLink(file, c, w.platform));
+        auto set = [&](int row, const QString &expression, double quantity) {
+            c.exec(u"update data set JSBDS = :e, gcl = :q, IsError = 0 where XMMC = :n"_s,
+                   {{u"e"_s, expression}, {u"q"_s, quantity}, {u"n"_s, u"行%1"_s.arg(row)}});
+        };
+        set(1, u"B+1=6"_s, 6);
+        set(2, u"A+1=5"_s, 5);
+        set(3, u"G+1=2"_s, 2);
+        set(4, u"E1+1=2"_s, 2);
+        set(5, u"F+1=2"_s, 2);
+        set(6, u"12/0=0"_s, 0);
+        set(7, u"KL*2=8"_s, 8);
+        set(8, u"EOF=0"_s, 0);
+        set(9, u"3.6*2.4*10%=86.4"_s, 86.4);
+        set(10, u"A*2=8"_s, 8);
+    }
+    w.platform.expectOpenFile(file);
+    w.form.openProjectAction->trigger();
+    SheetModel &model = w.form.sheetModel();
+    QStringList shown;
+    for (int r = 1; r <= rows.size(); ++r)
+        shown << (model.isErrorRow(r) ? u"E"_s : w.form.cellText(SheetCol::gcl, r));
+    QCOMPARE(shown, (QStringList{u"E"_s, u"E"_s, u"E"_s, u"E"_s, u"E"_s, u"E"_s, u"E"_s,
+                                 u"E"_s, u"0.86"_s, u"E"_s}));
+    QCOMPARE(w.form.sheet().errorReason(1), u"引用循环：A → B → A"_s);
+    QCOMPARE(w.form.sheet().errorReason(3), u"引用循环：E1 → G → F → E1"_s);
+    QCOMPARE(w.form.sheet().errorReason(7), u"引用的“KL”所在行计算错误"_s);
+    QCOMPARE(w.form.sheet().errorReason(8), u"第1个字符处的名称“EOF”没有定义"_s);
+    QCOMPARE(w.form.sheet().errorReason(10), u"引用的“A”所在行计算错误"_s);
+    // Every row whose stored quantity or mark changed is listed.
+    QVERIFY(w.form.findChild<RecalculatedRowsWindow *>());
+    QVERIFY2(w.form.statusBarWidget->currentMessage().contains(u"10 行"_s),
+             qPrintable(w.form.statusBarWidget->currentMessage()));
+
+    // Breaking the cycle brings its rows and the row using A back.
+    w.type(3, 1, u"5"_s);
+    QCOMPARE(w.form.cellText(SheetCol::gcl, 2), u"6"_s);
+    QCOMPARE(w.form.cellText(SheetCol::gcl, 10), u"10"_s);
+    QVERIFY(!model.isErrorRow(1) && !model.isErrorRow(2) && !model.isErrorRow(10));
+    w.form.setModified(false);
     VERIFY_SCRIPT(w);
 }
 
