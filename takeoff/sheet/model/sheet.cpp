@@ -83,8 +83,10 @@ Sheet::Sheet(SheetModel &model, QObject *parent) : QObject(parent), m_model(mode
     connect(&m_model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &topLeft, const QModelIndex &bottomRight,
                    const QList<int> &roles) {
-                if (m_quietIndex > 0 || topLeft.column() > SheetCol::YinYong
-                    || bottomRight.column() < SheetCol::JSBDS)
+                auto covers = [&](int col) {
+                    return topLeft.column() <= col && bottomRight.column() >= col;
+                };
+                if (m_quietIndex > 0 || !(covers(SheetCol::JSBDS) || covers(SheetCol::YinYong)))
                     return;
                 if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole)
                     && !roles.contains(Qt::EditRole))
@@ -367,6 +369,8 @@ void Sheet::referenceNameChanged(int row)
 {
     if (!m_eval)
         return;
+    // The cell may have changed inside a bulk update, which sends no signal.
+    m_references.markStale();
     const QString name = m_model.cell(SheetCol::YinYong, row);
     if (ReferenceIndex::isName(name)) {
         // Expressions cannot tell names apart by case: one row per name.
@@ -558,6 +562,7 @@ void Sheet::syncReferenceNames()
 {
     if (!m_eval)
         return;
+    m_references.markStale();
     QStringList changed;
     // Names no row holds any more: gone, and the rows using them with them.
     for (int i = 1; i <= Evaluator::paramCount; ++i) {
