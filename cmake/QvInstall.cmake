@@ -43,8 +43,11 @@ set(CPACK_PACKAGE_NAME ${QV_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Quantity take-off sheets for building construction (工程量计算稿)")
-set(CPACK_PACKAGE_DESCRIPTION
-    "takeoff keeps quantity take-off calculation sheets: expressions evaluated as they are typed, summary rows, references, printing and spreadsheet export. metalbook is a steel handbook and anchorlen a rebar anchorage calculator.")
+# Debian wants the long description in lines of at most 80 characters.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "takeoff keeps quantity take-off calculation sheets: expressions evaluated"
+    "as they are typed, summary rows, references, printing and spreadsheet export."
+    "metalbook is a steel handbook and anchorlen a rebar anchorage calculator.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QV_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
@@ -59,4 +62,5 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6svg6, qt6-qpa-plugins, fonts-noto-cjk, hicolor-icon-theme")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "qt6-translations-l10n, qt6-wayland, shared-mime-info, desktop-file-utils")
+include(${CMAKE_SOURCE_DIR}/data/package/package.cmake)
 include(CPack)
