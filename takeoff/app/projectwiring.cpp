@@ -37,6 +37,8 @@ void MainWindow::createProjectCommands()
         sheetView->show();
     });
     connect(p, &ProjectCommands::summaryTreeRebuildNeeded, this, &MainWindow::rebuildSummaryTree);
+    connect(p, &ProjectCommands::notice, this,
+            [this](const QString &text) { statusBarWidget->showMessage(text, 15000); });
     connect(p, &ProjectCommands::windowTitleChanged, this, &QWidget::setWindowTitle);
 
     // The rows an opened project recomputed differently belong to that project alone.

@@ -765,8 +765,11 @@ void ProjectCommands::saveProject()
         }
         if (m_autoSaveTimer.isActive())
             m_autoSaveTimer.start();
-        m_env.platform.messageBox(m_env.window, MsgSaved, CaptionInfo,
-                                  Platform::Icon::Information, Platform::Buttons::Ok);
+        if (m_env.settings.showSavedBox)
+            m_env.platform.messageBox(m_env.window, MsgSaved, CaptionInfo,
+                                      Platform::Icon::Information, Platform::Buttons::Ok);
+        else
+            Q_EMIT notice(u"已保存 %1"_s.arg(QTime::currentTime().toString(u"HH:mm:ss"_s)));
         setModified(false);
     } catch (const db::Error &error) {
         showDatabaseError(error);

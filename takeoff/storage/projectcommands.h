@@ -154,6 +154,8 @@ Q_SIGNALS:
     void projectShown();
     // The sheet was filled: rebuild the summary tree.
     void summaryTreeRebuildNeeded();
+    // A line for the status bar (a save confirmed without a box).
+    void notice(const QString &text);
     // The project closes: the choose-shape dialog goes with it.
     void shapeDialogCloseRequested();
     // The window title must change although the project name did not become a new one
