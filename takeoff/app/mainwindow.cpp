@@ -220,7 +220,7 @@ void MainWindow::createActions()
 {
     const QKeySequence none;
     const ActionDef defs[] = {
-        {&MainWindow::newProjectAction, u"actNewP", u"新建(&N)...", u"新建项目", none},
+        {&MainWindow::newProjectAction, u"actNewP", u"新建(&N)...", u"新建项目", QKeySequence(u"Ctrl+N"_s)},
         {&MainWindow::openProjectAction, u"actOpenP", u"打开(&O)...", u"打开项目", QKeySequence(u"Ctrl+O"_s)},
         {&MainWindow::closeProjectAction, u"actCloseP", u"关闭(&C)", u"关闭项目", none},
         {&MainWindow::saveProjectAction, u"actSaveP", u"保存(&S)", u"保存项目", QKeySequence(u"Ctrl+S"_s)},
