@@ -3,7 +3,8 @@
 #   <prefix>/lib/qelvomarnis/    the programs (takeoff, metalbook, anchorlen, reportpdf); the
 #                                programs find their companions here
 #   <prefix>/share/qelvomarnis/  what the programs only read: SysData.qvg, BaseData.xml,
-#                                qvReport.fr3, help.chm and system/ with the workgroup files
+#                                qvReport.fr3, help.chm, the sample project sample.jsg and
+#                                system/ with the workgroup files
 #   <prefix>/bin/qelvomarnis-*   links to the programs. Prefixed, so that no name of ours
 #                                takes a short command name another package may own.
 #
@@ -20,7 +21,7 @@ set(QV_INSTALL_DATA share/${QV_PACKAGE_NAME})
 
 install(TARGETS takeoff metalbook anchorlen reportpdf RUNTIME DESTINATION ${QV_INSTALL_PROGRAMS})
 install(FILES ${QV_STAGE_DIR}/SysData.qvg ${QV_STAGE_DIR}/BaseData.xml
-              ${QV_STAGE_DIR}/qvReport.fr3 ${QV_STAGE_DIR}/help.chm
+              ${QV_STAGE_DIR}/qvReport.fr3 ${QV_STAGE_DIR}/help.chm ${QV_STAGE_DIR}/sample.jsg
         DESTINATION ${QV_INSTALL_DATA})
 # Every user's programs log in with the workgroup account, so its file is readable by all
 # (in the staged folder it is private to the one user who built it).

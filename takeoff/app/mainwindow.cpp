@@ -9,6 +9,7 @@
 #include "platform.h"
 #include "shapecalculator.h"
 #include "sheetview.h"
+#include "startpage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -196,6 +197,7 @@ MainWindow::MainWindow(Platform &platform, QWidget *parent)
     createShapeCommands();
     createFindCommands();
     createIfcCommands();
+    createStartPage();
 
     // Keys reach the window before its controls.
     qApp->installEventFilter(this);
@@ -427,6 +429,8 @@ void MainWindow::createWindowParts()
     sheetView->setSheetModel(m_model.get());
     sheetView->hide();
     layout->addWidget(sheetView, 1);
+    startPage = new StartPage(central);
+    layout->addWidget(startPage, 1);
     setCentralWidget(central);
 
     // The floating palette window; its three pages are filled by the palette commands.

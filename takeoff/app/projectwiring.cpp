@@ -109,6 +109,7 @@ void MainWindow::projectStateChanged(const QString &name)
     if (!name.isEmpty()) {
         for (QAction *a : rest)
             a->setEnabled(true);
+        startPage->hide();
         sheetView->show();
         summaryTree->setVisible(summaryTreeToggle->isChecked());
         setWindowTitle(ProjectCommands::windowTitleFor(name));
@@ -126,6 +127,7 @@ void MainWindow::projectStateChanged(const QString &name)
         sheetView->hide();
         summaryTree->clear();
         summaryTree->hide();
+        startPage->show();
         setWindowTitle(ProjectCommands::windowTitleFor({}));
         if (paletteWindow && !paletteWindow->isHidden()) {
             m_paletteClosedWithProject = true;

@@ -114,6 +114,9 @@ public:
     // --- Commands ------------------------------------------------------------------------------
     void newProject();
     void openProject();
+    // Opens a copy of `source` as a new project: named 新工程, not in the recent list, and
+    // asking for a name at its first save (the sample project). The file itself is only read.
+    void openAsNewProject(const QString &source);
     void closeProject();
     void saveProject();
     void saveProjectAs();
