@@ -152,10 +152,13 @@ void shotsDesktop(MainWindow &form, test::ScriptedPlatform &platform, const QStr
     save(&fonts, out, u"desktop-font-dialog"_s);
     fonts.hide();
 
-    // No project open: what the program shows at start.
+    // No project open: the start page, as at start, at both widths.
     platform.expectBox(u"是否保存当前工程？"_s, Platform::Answer::No);
     form.closeProjectAction->trigger();
-    save(&form, out, u"desktop-empty"_s);
+    save(&form, out, u"desktop-start-1280"_s);
+    form.resize(1600, 1000);
+    save(&form, out, u"desktop-start-1600"_s);
+    form.resize(1280, 800);
 
     metalbook::HandbookWindow handbook(platform);
     handbook.setWindowIcon(programIcon(u"qv-metalbook"_s));
