@@ -8,6 +8,7 @@
 #include "recalculatedrowswindow.h"
 #include "settingsstore.h"
 #include "sheetview.h"
+#include "startpage.h"
 
 #include <QAction>
 #include <QStatusBar>

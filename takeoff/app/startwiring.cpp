@@ -1,6 +1,7 @@
 // The start page: shown in the sheet's place while no project is open.
 #include "mainwindow.h"
 
+#include "platform.h"
 #include "projectcommands.h"
 #include "sheetview.h"
 #include "startpage.h"

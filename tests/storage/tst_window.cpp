@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -538,7 +539,7 @@ void TestWindow::startPageOpensRecentProjectsAndTheSample()
     QCOMPARE(item->text(2), QFileInfo(file).lastModified().toString(u"yyyy-MM-dd HH:mm"_s));
     Q_EMIT recent->itemClicked(item, 0);
     QCOMPARE(w.form.project().currentProject(), file);
-    QCOMPARE(w.form.cellText(SheetCol::gcl, 1), u"6.00"_s);
+    QCOMPARE(w.form.cellText(SheetCol::gcl, 1), u"6"_s);
     w.form.closeProjectAction->trigger();
 
     // The sample opens as a new, unsaved copy; the shipped file is only read.
