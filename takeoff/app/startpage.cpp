@@ -100,8 +100,10 @@ StartPage::StartPage(QWidget *parent) : QWidget(parent)
             Q_EMIT recentFileChosen(item->data(0, Qt::UserRole).toString());
     });
     noRecentLabel = new QLabel(u"还没有打开过工程。"_s, this);
-    right->addWidget(recentList, 1);
     right->addWidget(noRecentLabel);
+    right->addWidget(recentList, 1);
+    // Takes the room below the heading only while the list is hidden.
+    right->addStretch(0);
 
     auto *columns = new QHBoxLayout;
     columns->setSpacing(32);

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMenu>
@@ -152,7 +153,12 @@ void shotsDesktop(MainWindow &form, test::ScriptedPlatform &platform, const QStr
     save(&fonts, out, u"desktop-font-dialog"_s);
     fonts.hide();
 
-    // No project open: the start page, as at start, at both widths.
+    // No project open: the start page, as at start, at both widths, with two recent projects.
+    for (const QString &name : {u"城南花园3号楼.jsg"_s, u"一层墙体.jsg"_s}) {
+        const QString path = platform.programFolder() + u"我的文件/"_s + name;
+        QFile::copy(form.sampleProjectPath(), path);
+        form.project().addRecentFile(path);
+    }
     platform.expectBox(u"是否保存当前工程？"_s, Platform::Answer::No);
     form.closeProjectAction->trigger();
     save(&form, out, u"desktop-start-1280"_s);
@@ -173,9 +179,9 @@ void shotsDesktop(MainWindow &form, test::ScriptedPlatform &platform, const QStr
     anchor::AnchorageWindow calculator;
     calculator.show();
     save(&calculator, out, u"desktop-anchorlen"_s);
-    calculator.gjjb->showPopup();
+    calculator.steelGrade->showPopup();
     QApplication::processEvents();
-    if (QWidget *popup = calculator.gjjb->view()->window()) {
+    if (QWidget *popup = calculator.steelGrade->view()->window()) {
         // The calculator with its open list, as one picture.
         const QPoint corner = popup->geometry().bottomRight() - calculator.geometry().topLeft();
         QPixmap picture(calculator.size().expandedTo(QSize(corner.x() + 1, corner.y() + 1)));
@@ -187,7 +193,7 @@ void shotsDesktop(MainWindow &form, test::ScriptedPlatform &platform, const QStr
         painter.end();
         picture.save(out + u"/desktop-anchorlen-list.png"_s);
     }
-    calculator.gjjb->hidePopup();
+    calculator.steelGrade->hidePopup();
 }
 
 } // namespace qv
