@@ -182,86 +182,86 @@ void AnchorageWindow::initialize()
     setFixedSize(454, 369);
     move(276, 120);
 
-    grp1 = new CaptionedGroup(u"参数选择"_s, this);
-    grp1->setObjectName(u"grp1"_s);
-    grp1->setGeometry(10, 8, 433, 177);
-    threeDecimalsButton = new QRadioButton(u"锚固搭接长度保留3位小数"_s, grp1);
-    threeDecimalsButton->setObjectName(u"rb3"_s);
+    ruleGroup = new CaptionedGroup(u"参数选择"_s, this);
+    ruleGroup->setObjectName(u"ruleGroup"_s);
+    ruleGroup->setGeometry(10, 8, 433, 177);
+    threeDecimalsButton = new QRadioButton(u"锚固搭接长度保留3位小数"_s, ruleGroup);
+    threeDecimalsButton->setObjectName(u"threeDecimalsButton"_s);
     threeDecimalsButton->setGeometry(16, 16, 161, 25);
-    fourDecimalsButton = new QRadioButton(u"锚固搭接长度保留4位小数"_s, grp1);
-    fourDecimalsButton->setObjectName(u"rb4"_s);
+    fourDecimalsButton = new QRadioButton(u"锚固搭接长度保留4位小数"_s, ruleGroup);
+    fourDecimalsButton->setObjectName(u"fourDecimalsButton"_s);
     fourDecimalsButton->setGeometry(181, 16, 164, 25);
     threeDecimalsButton->setChecked(true);
-    kzdj = addList(grp1, "kzdj", u"抗震等级"_s, {15, 45}, {15, 61, 129, 20}, kzdjItems());
-    hntqd = addList(grp1, "hntqd", u"混凝土强度"_s, {153, 45}, {153, 61, 129, 20}, hntqdItems());
-    mgxs = addList(grp1, "mgxs", u"锚固形式"_s, {291, 45}, {291, 61, 129, 20}, mgxsItems());
-    gjjb = addList(grp1, "gjjb", u"钢筋级别"_s, {15, 86}, {15, 102, 129, 20}, gjjbItems());
-    gjzl = addList(grp1, "gjzl", u"钢筋种类"_s, {153, 86}, {153, 102, 129, 20}, gjzlItems());
-    sgzt = addList(grp1, "sgzt", u"施工状态"_s, {291, 86}, {291, 102, 129, 20}, sgztItems());
-    gjzj = addList(grp1, "gjzj", u"钢筋直径"_s, {15, 127}, {15, 144, 129, 20}, barDiameters());
-    jtbfl = addList(grp1, "jtbfl", u"接头面积百分率"_s, {153, 127}, {153, 144, 129, 20},
-                    jtbflItems());
+    seismicGrade = addList(ruleGroup, "seismicGrade", u"抗震等级"_s, {15, 45}, {15, 61, 129, 20}, seismicGradeItems());
+    concreteGrade = addList(ruleGroup, "concreteGrade", u"混凝土强度"_s, {153, 45}, {153, 61, 129, 20}, concreteGradeItems());
+    anchorageForm = addList(ruleGroup, "anchorageForm", u"锚固形式"_s, {291, 45}, {291, 61, 129, 20}, anchorageFormItems());
+    steelGrade = addList(ruleGroup, "steelGrade", u"钢筋级别"_s, {15, 86}, {15, 102, 129, 20}, steelGradeItems());
+    barKind = addList(ruleGroup, "barKind", u"钢筋种类"_s, {153, 86}, {153, 102, 129, 20}, barKindItems());
+    constructionState = addList(ruleGroup, "constructionState", u"施工状态"_s, {291, 86}, {291, 102, 129, 20}, constructionStateItems());
+    barDiameter = addList(ruleGroup, "barDiameter", u"钢筋直径"_s, {15, 127}, {15, 144, 129, 20}, barDiameters());
+    lappedShare = addList(ruleGroup, "lappedShare", u"接头面积百分率"_s, {153, 127}, {153, 144, 129, 20},
+                    lappedShareItems());
 
-    grp2 = new CaptionedGroup(u"锚固搭接长度"_s, this);
-    grp2->setObjectName(u"grp2"_s);
-    grp2->setGeometry(10, 194, 433, 97);
-    mg1 = addEdit(grp2, "mg1", u"锚固(直径倍数)"_s, {14, 16}, {13, 31, 129, 20});
-    mg2 = addEdit(grp2, "mg2", u"锚固(m)(Lae/La)"_s, {153, 16}, {153, 30, 129, 20});
-    mg3 = addEdit(grp2, "mg3", u"锚固(m)(0.4Lae/La+15d)"_s, {291, 16}, {291, 30, 129, 20});
-    dj1 = addEdit(grp2, "dj1", u"搭接(直径倍数)"_s, {13, 54}, {13, 69, 129, 20});
-    dj2 = addEdit(grp2, "dj2", u"搭接(m)"_s, {153, 54}, {153, 69, 129, 20});
-    for (QLineEdit *result : {mg1, mg2, mg3, dj1, dj2})
+    lengthGroup = new CaptionedGroup(u"锚固搭接长度"_s, this);
+    lengthGroup->setObjectName(u"lengthGroup"_s);
+    lengthGroup->setGeometry(10, 194, 433, 97);
+    anchorageMultiple = addEdit(lengthGroup, "anchorageMultiple", u"锚固(直径倍数)"_s, {14, 16}, {13, 31, 129, 20});
+    anchorageLength = addEdit(lengthGroup, "anchorageLength", u"锚固(m)(Lae/La)"_s, {153, 16}, {153, 30, 129, 20});
+    bentAnchorageLength = addEdit(lengthGroup, "bentAnchorageLength", u"锚固(m)(0.4Lae/La+15d)"_s, {291, 16}, {291, 30, 129, 20});
+    lapMultiple = addEdit(lengthGroup, "lapMultiple", u"搭接(直径倍数)"_s, {13, 54}, {13, 69, 129, 20});
+    lapLength = addEdit(lengthGroup, "lapLength", u"搭接(m)"_s, {153, 54}, {153, 69, 129, 20});
+    for (QLineEdit *result : {anchorageMultiple, anchorageLength, bentAnchorageLength, lapMultiple, lapLength})
         result->setReadOnly(true);
 
-    grp3 = new CaptionedGroup(u"重量计算"_s, this);
-    grp3->setObjectName(u"grp3"_s);
-    grp3->setGeometry(10, 297, 433, 64);
-    djc = addEdit(grp3, "djc", u"单筋长(m)"_s, {15, 16}, {15, 33, 98, 20});
-    sl = addList(grp3, "sl", u"数量(根)"_s, {124, 16}, {124, 32, 79, 20},
+    weightGroup = new CaptionedGroup(u"重量计算"_s, this);
+    weightGroup->setObjectName(u"weightGroup"_s);
+    weightGroup->setGeometry(10, 297, 433, 64);
+    barLength = addEdit(weightGroup, "barLength", u"单筋长(m)"_s, {15, 16}, {15, 33, 98, 20});
+    barCount = addList(weightGroup, "barCount", u"数量(根)"_s, {124, 16}, {124, 32, 79, 20},
                  {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s});
-    djz = addEdit(grp3, "djz", u"单筋重(t)"_s, {213, 16}, {213, 32, 98, 20});
-    qbz = addEdit(grp3, "qbz", u"全部重(t)"_s, {321, 16}, {321, 32, 98, 20});
+    barWeight = addEdit(weightGroup, "barWeight", u"单筋重(t)"_s, {213, 16}, {213, 32, 98, 20});
+    totalWeight = addEdit(weightGroup, "totalWeight", u"全部重(t)"_s, {321, 16}, {321, 32, 98, 20});
 
-    for (QComboBox *list : {gjzj, sl}) {
+    for (QComboBox *list : {barDiameter, barCount}) {
         list->setEditable(true);
         // Completion is our own: it has to pick the item, not only fill in the text.
         list->setCompleter(nullptr);
         list->setInsertPolicy(QComboBox::NoInsert);
         list->setCurrentIndex(-1);
     }
-    m_fixedLists = {kzdj, hntqd, mgxs, gjjb, gjzl, sgzt, jtbfl};
-    kzdj->setCurrentIndex(0);
-    hntqd->setCurrentIndex(2);
-    mgxs->setCurrentIndex(0);
-    gjjb->setCurrentIndex(1);
-    gjzl->setCurrentIndex(0);
-    sgzt->setCurrentIndex(0);
-    jtbfl->setCurrentIndex(0);
+    m_fixedLists = {seismicGrade, concreteGrade, anchorageForm, steelGrade, barKind, constructionState, lappedShare};
+    seismicGrade->setCurrentIndex(0);
+    concreteGrade->setCurrentIndex(2);
+    anchorageForm->setCurrentIndex(0);
+    steelGrade->setCurrentIndex(1);
+    barKind->setCurrentIndex(0);
+    constructionState->setCurrentIndex(0);
+    lappedShare->setCurrentIndex(0);
 
-    QWidget *order[] = {threeDecimalsButton, fourDecimalsButton, kzdj, hntqd, mgxs, gjjb, gjzl, sgzt, gjzj, jtbfl,
-                        mg1, mg2, mg3, dj1, dj2, djc, sl, djz, qbz};
+    QWidget *order[] = {threeDecimalsButton, fourDecimalsButton, seismicGrade, concreteGrade, anchorageForm, steelGrade, barKind, constructionState, barDiameter, lappedShare,
+                        anchorageMultiple, anchorageLength, bentAnchorageLength, lapMultiple, lapLength, barLength, barCount, barWeight, totalWeight};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
-    connect(kzdj, &QComboBox::activated, this, &AnchorageWindow::kzdjSelect);
-    connect(hntqd, &QComboBox::activated, this, &AnchorageWindow::hntqdSelect);
-    connect(mgxs, &QComboBox::activated, this, &AnchorageWindow::mgxsSelect);
-    connect(gjjb, &QComboBox::activated, this, &AnchorageWindow::gjjbSelect);
-    connect(gjzl, &QComboBox::activated, this, &AnchorageWindow::gjzlSelect);
-    connect(sgzt, &QComboBox::activated, this, &AnchorageWindow::sgztSelect);
-    connect(jtbfl, &QComboBox::activated, this, &AnchorageWindow::jtbflSelect);
-    connect(gjzj, &QComboBox::activated, this, &AnchorageWindow::gjzjSelect);
-    connect(djc, &QLineEdit::textChanged, this, &AnchorageWindow::djcChange);
-    connect(sl, &QComboBox::editTextChanged, this, &AnchorageWindow::slChange);
+    connect(seismicGrade, &QComboBox::activated, this, &AnchorageWindow::seismicGradeSelect);
+    connect(concreteGrade, &QComboBox::activated, this, &AnchorageWindow::concreteGradeSelect);
+    connect(anchorageForm, &QComboBox::activated, this, &AnchorageWindow::anchorageFormSelect);
+    connect(steelGrade, &QComboBox::activated, this, &AnchorageWindow::steelGradeSelect);
+    connect(barKind, &QComboBox::activated, this, &AnchorageWindow::barKindSelect);
+    connect(constructionState, &QComboBox::activated, this, &AnchorageWindow::constructionStateSelect);
+    connect(lappedShare, &QComboBox::activated, this, &AnchorageWindow::lappedShareSelect);
+    connect(barDiameter, &QComboBox::activated, this, &AnchorageWindow::barDiameterSelect);
+    connect(barLength, &QLineEdit::textChanged, this, &AnchorageWindow::barLengthChange);
+    connect(barCount, &QComboBox::editTextChanged, this, &AnchorageWindow::barCountChange);
     connect(threeDecimalsButton, &QRadioButton::clicked, this, &AnchorageWindow::useThreeDecimals);
     connect(fourDecimalsButton, &QRadioButton::clicked, this, &AnchorageWindow::useFourDecimals);
 
-    // In the free place right of dj2, so that no control of the form moves.
-    currentCodeButton = new QPushButton(u"现行规范计算…"_s, grp2);
+    // In the free place right of lapLength, so that no control of the form moves.
+    currentCodeButton = new QPushButton(u"现行规范计算…"_s, lengthGroup);
     currentCodeButton->setObjectName(u"xxgf"_s);
     currentCodeButton->setGeometry(291, 68, 129, 22);
     currentCodeButton->setToolTip(u"按GB 50010-2010（22G101-1）计算锚固与搭接长度"_s);
-    setTabOrder(qbz, currentCodeButton);
+    setTabOrder(totalWeight, currentCodeButton);
     connect(currentCodeButton, &QPushButton::clicked, this, &AnchorageWindow::openCurrentCodeWindow);
 }
 
@@ -273,12 +273,12 @@ void AnchorageWindow::showEvent(QShowEvent *event)
 
 void AnchorageWindow::prepareToShow()
 {
-    for (QLineEdit *edit : {mg1, mg2, mg3, dj1, dj2, djc, djz, qbz})
+    for (QLineEdit *edit : {anchorageMultiple, anchorageLength, bentAnchorageLength, lapMultiple, lapLength, barLength, barWeight, totalWeight})
         edit->setAlignment(Qt::AlignCenter);
     // Shown, the captions have their final face: one too wide for its place moves left, clear
     // of the group's frame.
-    for (QWidget *group : {static_cast<QWidget *>(grp1), static_cast<QWidget *>(grp2),
-                           static_cast<QWidget *>(grp3)}) {
+    for (QWidget *group : {static_cast<QWidget *>(ruleGroup), static_cast<QWidget *>(lengthGroup),
+                           static_cast<QWidget *>(weightGroup)}) {
         for (QLabel *caption : group->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
             const int width = std::max(caption->width(), caption->sizeHint().width());
             const int right = group->width() - 8;
@@ -289,22 +289,22 @@ void AnchorageWindow::prepareToShow()
     }
 }
 
-void AnchorageWindow::kzdjSelect() { calculateAnchorageAndLap(); }
-void AnchorageWindow::hntqdSelect() { calculateAnchorageAndLap(); }
-void AnchorageWindow::mgxsSelect() { calculateAnchorageAndLap(); }
-void AnchorageWindow::gjjbSelect() { calculateAnchorageAndLap(); }
-void AnchorageWindow::gjzlSelect() { calculateAnchorageAndLap(); }
-void AnchorageWindow::sgztSelect() { calculateAnchorageAndLap(); }
-void AnchorageWindow::jtbflSelect() { calculateAnchorageAndLap(); }
+void AnchorageWindow::seismicGradeSelect() { calculateAnchorageAndLap(); }
+void AnchorageWindow::concreteGradeSelect() { calculateAnchorageAndLap(); }
+void AnchorageWindow::anchorageFormSelect() { calculateAnchorageAndLap(); }
+void AnchorageWindow::steelGradeSelect() { calculateAnchorageAndLap(); }
+void AnchorageWindow::barKindSelect() { calculateAnchorageAndLap(); }
+void AnchorageWindow::constructionStateSelect() { calculateAnchorageAndLap(); }
+void AnchorageWindow::lappedShareSelect() { calculateAnchorageAndLap(); }
 
-void AnchorageWindow::gjzjSelect()
+void AnchorageWindow::barDiameterSelect()
 {
     calculateAnchorageAndLap();
     calculateBarWeight();
 }
 
-void AnchorageWindow::djcChange() { calculateBarWeight(); }
-void AnchorageWindow::slChange() { calculateBarWeight(); }
+void AnchorageWindow::barLengthChange() { calculateBarWeight(); }
+void AnchorageWindow::barCountChange() { calculateBarWeight(); }
 
 // The results on screen follow the new number of decimals at once.
 void AnchorageWindow::useThreeDecimals()
@@ -335,34 +335,34 @@ void AnchorageWindow::openCurrentCodeWindow()
 void AnchorageWindow::calculateAnchorageAndLap()
 {
     AnchorInputs in;
-    in.kzdj = kzdj->currentIndex();
-    in.hntqd = hntqd->currentIndex();
-    in.mgxs = mgxs->currentIndex();
-    in.gjjb = gjjb->currentIndex();
-    in.gjzl = gjzl->currentIndex();
-    in.sgzt = sgzt->currentIndex();
-    in.jtbfl = jtbfl->currentIndex();
-    in.gjzj = gjzj->currentIndex();
+    in.seismicGrade = seismicGrade->currentIndex();
+    in.concreteGrade = concreteGrade->currentIndex();
+    in.anchorageForm = anchorageForm->currentIndex();
+    in.steelGrade = steelGrade->currentIndex();
+    in.barKind = barKind->currentIndex();
+    in.constructionState = constructionState->currentIndex();
+    in.lappedShare = lappedShare->currentIndex();
+    in.barDiameter = barDiameter->currentIndex();
     in.lengthDecimals = lengthDecimals;
     const std::optional<AnchorResults> out = anchor::calculateAnchorageAndLap(in);
     if (!out)
         return;
-    mg1->setText(out->mg1);
-    mg2->setText(out->mg2);
-    mg3->setText(out->mg3);
-    dj1->setText(out->dj1);
-    dj2->setText(out->dj2);
+    anchorageMultiple->setText(out->anchorageMultiple);
+    anchorageLength->setText(out->anchorageLength);
+    bentAnchorageLength->setText(out->bentAnchorageLength);
+    lapMultiple->setText(out->lapMultiple);
+    lapLength->setText(out->lapLength);
 }
 
 void AnchorageWindow::calculateBarWeight()
 {
     // The diameter is read from the text, so a typed size that is not listed counts too.
     const std::optional<BarWeight> out =
-        anchor::calculateBarWeight(djc->text(), sl->currentText(), gjzj->currentText());
+        anchor::calculateBarWeight(barLength->text(), barCount->currentText(), barDiameter->currentText());
     if (!out)
         return;
-    djz->setText(out->djz);
-    qbz->setText(out->qbz);
+    barWeight->setText(out->barWeight);
+    totalWeight->setText(out->totalWeight);
 }
 
 bool AnchorageWindow::eventFilter(QObject *watched, QEvent *event)
@@ -376,9 +376,9 @@ bool AnchorageWindow::eventFilter(QObject *watched, QEvent *event)
         if (watched == list || watched == list->view())
             return !typedText(key).isEmpty();
     }
-    if (watched == gjzj || watched == sl)
+    if (watched == barDiameter || watched == barCount)
         return typeIntoEditableList(static_cast<QComboBox *>(watched), key);
-    if (watched == gjzj->view() || watched == sl->view()) {
+    if (watched == barDiameter->view() || watched == barCount->view()) {
         const QString text = typedText(key);
         return !text.isEmpty() && std::all_of(text.begin(), text.end(), isLatinLetter);
     }
@@ -422,8 +422,8 @@ void AnchorageWindow::completeTypedText(QComboBox *list)
     const QString completed = typed + list->itemText(found).mid(typed.size());
     edit->setText(completed);
     edit->setSelection(int(typed.size()), int(completed.size() - typed.size()));
-    if (picked && list == gjzj)
-        gjzjSelect();
+    if (picked && list == barDiameter)
+        barDiameterSelect();
 }
 
 } // namespace qv::anchor

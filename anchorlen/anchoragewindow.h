@@ -28,45 +28,45 @@ public:
     // Decimals of the three metre results: 3 (threeDecimalsButton checked) at start, 4 after fourDecimalsButton.
     int lengthDecimals = 3;
 
-    QGroupBox *grp1 = nullptr;
+    QGroupBox *ruleGroup = nullptr;
     QRadioButton *threeDecimalsButton = nullptr;
     QRadioButton *fourDecimalsButton = nullptr;
-    QComboBox *kzdj = nullptr;
-    QComboBox *hntqd = nullptr;
-    QComboBox *mgxs = nullptr;
-    QComboBox *gjjb = nullptr;
-    QComboBox *gjzl = nullptr;
-    QComboBox *sgzt = nullptr;
-    QComboBox *gjzj = nullptr;
-    QComboBox *jtbfl = nullptr;
+    QComboBox *seismicGrade = nullptr;
+    QComboBox *concreteGrade = nullptr;
+    QComboBox *anchorageForm = nullptr;
+    QComboBox *steelGrade = nullptr;
+    QComboBox *barKind = nullptr;
+    QComboBox *constructionState = nullptr;
+    QComboBox *barDiameter = nullptr;
+    QComboBox *lappedShare = nullptr;
 
-    QGroupBox *grp2 = nullptr;
-    QLineEdit *mg1 = nullptr;
-    QLineEdit *mg2 = nullptr;
-    QLineEdit *mg3 = nullptr;
-    QLineEdit *dj1 = nullptr;
-    QLineEdit *dj2 = nullptr;
+    QGroupBox *lengthGroup = nullptr;
+    QLineEdit *anchorageMultiple = nullptr;
+    QLineEdit *anchorageLength = nullptr;
+    QLineEdit *bentAnchorageLength = nullptr;
+    QLineEdit *lapMultiple = nullptr;
+    QLineEdit *lapLength = nullptr;
 
-    QGroupBox *grp3 = nullptr;
-    QLineEdit *djc = nullptr;
-    QComboBox *sl = nullptr;
-    QLineEdit *djz = nullptr;
-    QLineEdit *qbz = nullptr;
+    QGroupBox *weightGroup = nullptr;
+    QLineEdit *barLength = nullptr;
+    QComboBox *barCount = nullptr;
+    QLineEdit *barWeight = nullptr;
+    QLineEdit *totalWeight = nullptr;
 
-    // Opens the lengths by the current design code, in the free corner of grp2.
+    // Opens the lengths by the current design code, in the free corner of lengthGroup.
     QPushButton *currentCodeButton = nullptr;
 
 public Q_SLOTS:
-    void kzdjSelect();
-    void hntqdSelect();
-    void mgxsSelect();
-    void gjjbSelect();
-    void gjzlSelect();
-    void sgztSelect();
-    void jtbflSelect();
-    void gjzjSelect();
-    void djcChange();
-    void slChange();
+    void seismicGradeSelect();
+    void concreteGradeSelect();
+    void anchorageFormSelect();
+    void steelGradeSelect();
+    void barKindSelect();
+    void constructionStateSelect();
+    void lappedShareSelect();
+    void barDiameterSelect();
+    void barLengthChange();
+    void barCountChange();
     void useThreeDecimals();
     void useFourDecimals();
     void openCurrentCodeWindow();
@@ -85,7 +85,7 @@ private:
                        QRect geometry, const QStringList &items);
     QLineEdit *addEdit(QWidget *group, const char *name, const QString &label, QPoint labelPos,
                        QRect geometry);
-    // Typed text in gjzj and sl: Latin letters dropped, the rest completed to the first item
+    // Typed text in barDiameter and barCount: Latin letters dropped, the rest completed to the first item
     // that begins with it.
     bool typeIntoEditableList(QComboBox *list, QKeyEvent *key);
     void completeTypedText(QComboBox *list);

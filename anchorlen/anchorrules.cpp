@@ -8,16 +8,16 @@ using namespace Qt::StringLiterals;
 
 namespace qv::anchor {
 
-QStringList kzdjItems() { return {u"一、二级"_s, u"三级"_s, u"四级及非抗震"_s}; }
-QStringList hntqdItems() { return {u"C20"_s, u"C25"_s, u"C30"_s, u"C35"_s, u"≥C40"_s}; }
-QStringList mgxsItems() { return {u"通常配筋形式"_s, u"末端采用机械锚固"_s}; }
-QStringList gjjbItems()
+QStringList seismicGradeItems() { return {u"一、二级"_s, u"三级"_s, u"四级及非抗震"_s}; }
+QStringList concreteGradeItems() { return {u"C20"_s, u"C25"_s, u"C30"_s, u"C35"_s, u"≥C40"_s}; }
+QStringList anchorageFormItems() { return {u"通常配筋形式"_s, u"末端采用机械锚固"_s}; }
+QStringList steelGradeItems()
 {
     return {u"HPB235(Ⅰ级)"_s, u"HRB335(Ⅱ级)"_s, u"HRB400/RRB400(Ⅲ级)"_s};
 }
-QStringList gjzlItems() { return {u"普通钢筋"_s, u"环氧树脂涂层钢筋"_s}; }
-QStringList sgztItems() { return {u"正常施工"_s, u"扰动施工"_s}; }
-QStringList jtbflItems() { return {u"≤25%"_s, u"50%"_s, u"100%"_s}; }
+QStringList barKindItems() { return {u"普通钢筋"_s, u"环氧树脂涂层钢筋"_s}; }
+QStringList constructionStateItems() { return {u"正常施工"_s, u"扰动施工"_s}; }
+QStringList lappedShareItems() { return {u"≤25%"_s, u"50%"_s, u"100%"_s}; }
 
 QStringList barDiameters()
 {
@@ -65,24 +65,24 @@ double readNumber(const QString &text)
 std::optional<AnchorResults> calculateAnchorageAndLap(const AnchorInputs &in)
 {
     static const QStringList diameters = barDiameters();
-    if (in.gjzj < 0 || in.gjzj >= diameters.size())
+    if (in.barDiameter < 0 || in.barDiameter >= diameters.size())
         return std::nullopt;
 
     AnchorResults out;
-    const double d = diameters.at(in.gjzj).toDouble();
+    const double d = diameters.at(in.barDiameter).toDouble();
 
-    const int cell = anchorCellIndex(in.kzdj, in.hntqd, in.gjjb, in.gjzl);
+    const int cell = anchorCellIndex(in.seismicGrade, in.concreteGrade, in.steelGrade, in.barKind);
     if (cell < 0)
         return out;
     double q = d > 25 ? AnchorTable[cell].over25 : AnchorTable[cell].upTo25;
-    if (in.sgzt == 1) // disturbed construction
+    if (in.constructionState == 1) // disturbed construction
         q = q * 1.1;
-    if (in.mgxs == 1) // mechanical anchorage at the bar end
+    if (in.anchorageForm == 1) // mechanical anchorage at the bar end
         q = q * 0.7;
     if (q == 0)
         return out;
 
-    out.mg1 = formatGeneral(q);
+    out.anchorageMultiple = formatGeneral(q);
     // Lengths are worked out in extended precision from the stored q: in double, lengths that
     // end in a half millimetre fall just below the half (302.5 / 1000 -> 0.30249999999999999)
     // and the half-away rounding of the fixed form would shorten them.
@@ -90,36 +90,36 @@ std::optional<AnchorResults> calculateAnchorageAndLap(const AnchorInputs &in)
     const long double qd = qx * d;
     // The minimum is judged on the straight length, also for the bent form.
     if (qd < 250) {
-        out.mg2 = formatFixed(0.25, in.lengthDecimals);
-        out.mg3 = out.mg2;
+        out.anchorageLength = formatFixed(0.25, in.lengthDecimals);
+        out.bentAnchorageLength = out.anchorageLength;
     } else {
-        out.mg2 = formatFixedExtended(qd / 1000, in.lengthDecimals);
-        out.mg3 = formatFixedExtended((0.4L * qx * d + 15.0L * d) / 1000, in.lengthDecimals);
+        out.anchorageLength = formatFixedExtended(qd / 1000, in.lengthDecimals);
+        out.bentAnchorageLength = formatFixedExtended((0.4L * qx * d + 15.0L * d) / 1000, in.lengthDecimals);
     }
 
     long double f = 0;
-    switch (in.jtbfl) {
+    switch (in.lappedShare) {
     case 0: f = 1.2L; break;
     case 1: f = 1.4L; break;
     case 2: f = 1.6L; break;
     default: return out; // no joint percentage: no lap
     }
     const long double lap = f * qx;
-    out.dj1 = formatGeneral(double(lap));
-    out.dj2 = lap * d < 300 ? formatFixed(0.3, in.lengthDecimals)
+    out.lapMultiple = formatGeneral(double(lap));
+    out.lapLength = lap * d < 300 ? formatFixed(0.3, in.lengthDecimals)
                             : formatFixedExtended(lap * d / 1000, in.lengthDecimals);
     return out;
 }
 
-std::optional<BarWeight> calculateBarWeight(const QString &djc, const QString &sl,
-                                            const QString &gjzj)
+std::optional<BarWeight> calculateBarWeight(const QString &barLength, const QString &barCount,
+                                            const QString &barDiameter)
 {
-    if (djc.isEmpty())
+    if (barLength.isEmpty())
         return std::nullopt;
-    const double d = readNumber(gjzj);
+    const double d = readNumber(barDiameter);
     const double w = d * d * 0.00617; // kg per metre
-    const double s = readNumber(djc) * w / 1000;
-    const double t = readNumber(sl) * s;
+    const double s = readNumber(barLength) * w / 1000;
+    const double t = readNumber(barCount) * s;
     return BarWeight{formatFixed(s, 4), formatFixed(t, 4)};
 }
 

@@ -13,13 +13,13 @@
 namespace qv::anchor {
 
 // Item texts of the parameter lists, in list order; the indexes below refer to them.
-QStringList kzdjItems();  // seismic grade
-QStringList hntqdItems(); // concrete strength
-QStringList mgxsItems();  // anchorage form
-QStringList gjjbItems();  // steel grade
-QStringList gjzlItems();  // bar type
-QStringList sgztItems();  // construction state
-QStringList jtbflItems(); // joint area percentage
+QStringList seismicGradeItems();  // seismic grade
+QStringList concreteGradeItems(); // concrete strength
+QStringList anchorageFormItems();  // anchorage form
+QStringList steelGradeItems();  // steel grade
+QStringList barKindItems();  // bar type
+QStringList constructionStateItems();  // construction state
+QStringList lappedShareItems(); // joint area percentage
 // Bar diameters in millimetres, as shown in the diameter list.
 QStringList barDiameters();
 
@@ -47,25 +47,25 @@ int anchorCellIndex(int seismic, int concrete, int grade, int type);
 // the number of decimals of the metre results.
 struct AnchorInputs
 {
-    int kzdj = -1;
-    int hntqd = -1;
-    int mgxs = -1;
-    int gjjb = -1;
-    int gjzl = -1;
-    int sgzt = -1;
-    int jtbfl = -1;
-    int gjzj = -1;
+    int seismicGrade = -1;
+    int concreteGrade = -1;
+    int anchorageForm = -1;
+    int steelGrade = -1;
+    int barKind = -1;
+    int constructionState = -1;
+    int lappedShare = -1;
+    int barDiameter = -1;
     int lengthDecimals = 0;
 };
 
 // The five result texts, in the boxes' order. All empty when the combination has no rule.
 struct AnchorResults
 {
-    QString mg1; // anchorage multiple
-    QString mg2; // anchorage length, m
-    QString mg3; // bent-anchorage length, m (0.4 Lae + 15 d)
-    QString dj1; // lap multiple
-    QString dj2; // lap length, m
+    QString anchorageMultiple; // anchorage multiple
+    QString anchorageLength; // anchorage length, m
+    QString bentAnchorageLength; // bent-anchorage length, m (0.4 Lae + 15 d)
+    QString lapMultiple; // lap multiple
+    QString lapLength; // lap length, m
 
     bool operator==(const AnchorResults &) const = default;
 };
@@ -76,17 +76,17 @@ std::optional<AnchorResults> calculateAnchorageAndLap(const AnchorInputs &in);
 
 struct BarWeight
 {
-    QString djz; // single bar, t
-    QString qbz; // all bars, t
+    QString barWeight; // single bar, t
+    QString totalWeight; // all bars, t
 
     bool operator==(const BarWeight &) const = default;
 };
 
-// Weight of `sl` bars of length `djc` (m) and diameter `gjzj` (mm), from the boxes' texts;
-// a text that is not a number counts as 0. std::nullopt when `djc` is empty: the weights
+// Weight of `barCount` bars of length `barLength` (m) and diameter `barDiameter` (mm), from the boxes' texts;
+// a text that is not a number counts as 0. std::nullopt when `barLength` is empty: the weights
 // shown stay as they are.
-std::optional<BarWeight> calculateBarWeight(const QString &djc, const QString &sl,
-                                            const QString &gjzj);
+std::optional<BarWeight> calculateBarWeight(const QString &barLength, const QString &barCount,
+                                            const QString &barDiameter);
 
 // A box's text read as a decimal number; 0 when it is not a finite number.
 double readNumber(const QString &text);

@@ -69,22 +69,22 @@ CurrentCodeWindow::CurrentCodeWindow(QWidget *parent)
     QVariantList concreteValues;
     for (int c = 20; c <= 80; c += 5)
         concreteValues << c;
-    gjph = addList(grid, 0, 0, "gjph", u"钢筋牌号"_s, currentGrades(), {});
-    hntqd = addList(grid, 0, 1, "hntqd", u"混凝土强度"_s, currentConcreteClasses(),
+    steelGrade = addList(grid, 0, 0, "steelGrade", u"钢筋牌号"_s, currentGrades(), {});
+    concreteGrade = addList(grid, 0, 1, "concreteGrade", u"混凝土强度"_s, currentConcreteClasses(),
                     concreteValues);
-    kzdj = addList(grid, 1, 0, "kzdj", u"抗震等级"_s,
+    seismicGrade = addList(grid, 1, 0, "seismicGrade", u"抗震等级"_s,
                    {u"一级"_s, u"二级"_s, u"三级"_s, u"四级"_s, u"非抗震"_s}, {1, 2, 3, 4, 0});
-    gjzj = addList(grid, 1, 1, "gjzj", u"钢筋直径(mm)"_s, diameters, diameterValues);
-    jtbfl = addList(grid, 2, 0, "jtbfl", u"搭接钢筋面积百分率"_s,
+    barDiameter = addList(grid, 1, 1, "barDiameter", u"钢筋直径(mm)"_s, diameters, diameterValues);
+    lappedShare = addList(grid, 2, 0, "lappedShare", u"搭接钢筋面积百分率"_s,
                     {u"≤25%"_s, u"50%"_s, u"100%"_s}, {25.0, 50.0, 100.0});
-    bhc = addList(grid, 2, 1, "bhc", u"锚固区保护层厚度"_s,
+    concreteCover = addList(grid, 2, 1, "concreteCover", u"锚固区保护层厚度"_s,
                   {u"<3d（不修正）"_s, u"3d"_s, u"4d"_s, u"≥5d"_s}, {QVariant(), 3.0, 4.0, 5.0});
-    hytc = new QCheckBox(u"环氧树脂涂层带肋钢筋"_s);
-    hytc->setObjectName(u"hytc"_s);
-    sgrd = new QCheckBox(u"施工中易受扰动（如滑模施工）"_s);
-    sgrd->setObjectName(u"sgrd"_s);
-    grid->addWidget(hytc, 3, 0, 1, 2);
-    grid->addWidget(sgrd, 3, 2, 1, 2);
+    epoxyCoated = new QCheckBox(u"环氧树脂涂层带肋钢筋"_s);
+    epoxyCoated->setObjectName(u"epoxyCoated"_s);
+    disturbedBox = new QCheckBox(u"施工中易受扰动（如滑模施工）"_s);
+    disturbedBox->setObjectName(u"disturbedBox"_s);
+    grid->addWidget(epoxyCoated, 3, 0, 1, 2);
+    grid->addWidget(disturbedBox, 3, 2, 1, 2);
 
     auto *results = new QGroupBox(u"锚固搭接长度"_s);
     auto *resultGrid = new QGridLayout(results);
@@ -93,22 +93,22 @@ CurrentCodeWindow::CurrentCodeWindow(QWidget *parent)
     laE = addResult(resultGrid, 1, 1, "laE", u"抗震锚固长度 laE"_s);
     ll = addResult(resultGrid, 2, 0, "ll", u"搭接长度 ll"_s);
     llE = addResult(resultGrid, 2, 1, "llE", u"抗震搭接长度 llE"_s);
-    jsgc = new QPlainTextEdit;
-    jsgc->setObjectName(u"jsgc"_s);
-    jsgc->setReadOnly(true);
-    jsgc->setLineWrapMode(QPlainTextEdit::NoWrap);
+    workingText = new QPlainTextEdit;
+    workingText->setObjectName(u"workingText"_s);
+    workingText->setReadOnly(true);
+    workingText->setLineWrapMode(QPlainTextEdit::NoWrap);
     // Room for the formula lines and two notes without scrolling.
     const QFontMetrics metrics(font());
-    jsgc->setMinimumSize(metrics.horizontalAdvance(u'0') * 62, metrics.lineSpacing() * 11 + 12);
+    workingText->setMinimumSize(metrics.horizontalAdvance(u'0') * 62, metrics.lineSpacing() * 11 + 12);
     resultGrid->addWidget(new QLabel(u"计算过程"_s), 3, 0, 1, 4);
-    resultGrid->addWidget(jsgc, 4, 0, 1, 4);
+    resultGrid->addWidget(workingText, 4, 0, 1, 4);
 
-    fz = new QPushButton(u"复制"_s);
-    fz->setObjectName(u"fz"_s);
-    fz->setToolTip(u"把计算结果作为文字复制到剪贴板"_s);
+    copyButton = new QPushButton(u"复制"_s);
+    copyButton->setObjectName(u"copyButton"_s);
+    copyButton->setToolTip(u"把计算结果作为文字复制到剪贴板"_s);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(fz);
+    buttons->addWidget(copyButton);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(inputs);
@@ -116,31 +116,31 @@ CurrentCodeWindow::CurrentCodeWindow(QWidget *parent)
     layout->addLayout(buttons);
 
     // Defaults: the common case of a frame in a seismic zone.
-    gjph->setCurrentText(u"HRB400"_s);
-    hntqd->setCurrentText(u"C30"_s);
-    kzdj->setCurrentIndex(1);
-    gjzj->setCurrentText(u"20"_s);
+    steelGrade->setCurrentText(u"HRB400"_s);
+    concreteGrade->setCurrentText(u"C30"_s);
+    seismicGrade->setCurrentIndex(1);
+    barDiameter->setCurrentText(u"20"_s);
 
-    for (QComboBox *list : {gjph, hntqd, kzdj, gjzj, jtbfl, bhc})
+    for (QComboBox *list : {steelGrade, concreteGrade, seismicGrade, barDiameter, lappedShare, concreteCover})
         connect(list, &QComboBox::currentIndexChanged, this, &CurrentCodeWindow::recalculate);
-    for (QCheckBox *check : {hytc, sgrd})
+    for (QCheckBox *check : {epoxyCoated, disturbedBox})
         connect(check, &QCheckBox::toggled, this, &CurrentCodeWindow::recalculate);
-    connect(fz, &QPushButton::clicked, this, &CurrentCodeWindow::copyResult);
+    connect(copyButton, &QPushButton::clicked, this, &CurrentCodeWindow::copyResult);
     recalculate();
 }
 
 CurrentAnchorInputs CurrentCodeWindow::inputs() const
 {
     CurrentAnchorInputs in;
-    in.grade = gjph->currentText();
-    in.concrete = hntqd->currentData().toInt();
-    in.seismic = kzdj->currentData().toInt();
-    in.d = gjzj->currentData().toDouble();
-    in.share = jtbfl->currentData().toDouble();
-    in.epoxy = hytc->isChecked();
-    in.disturbed = sgrd->isChecked();
-    if (bhc->currentData().isValid())
-        in.cover = bhc->currentData().toDouble();
+    in.grade = steelGrade->currentText();
+    in.concrete = concreteGrade->currentData().toInt();
+    in.seismic = seismicGrade->currentData().toInt();
+    in.d = barDiameter->currentData().toDouble();
+    in.share = lappedShare->currentData().toDouble();
+    in.epoxy = epoxyCoated->isChecked();
+    in.disturbed = disturbedBox->isChecked();
+    if (concreteCover->currentData().isValid())
+        in.cover = concreteCover->currentData().toDouble();
     return in;
 }
 
@@ -148,7 +148,7 @@ void CurrentCodeWindow::recalculate()
 {
     const CurrentAnchorInputs in = inputs();
     const CurrentAnchorResults out = calcCurrentAnchorage(in);
-    jsgc->setPlainText(currentAnchorageText(in, out).join(u'\n'));
+    workingText->setPlainText(currentAnchorageText(in, out).join(u'\n'));
     if (!out.error.isEmpty()) {
         // No number may stand beside an error.
         for (QLineEdit *edit : {lab, la, laE, ll, llE})
@@ -167,14 +167,14 @@ QString CurrentCodeWindow::resultText() const
 {
     const CurrentAnchorInputs in = inputs();
     QString head = u"%1  %2  %3  d = %4 mm  搭接钢筋面积百分率 %5"_s.arg(
-        in.grade, hntqd->currentText(), kzdj->currentText(), gjzj->currentText(),
-        jtbfl->currentText());
+        in.grade, concreteGrade->currentText(), seismicGrade->currentText(), barDiameter->currentText(),
+        lappedShare->currentText());
     if (in.epoxy)
-        head += u"  "_s + hytc->text();
+        head += u"  "_s + epoxyCoated->text();
     if (in.disturbed)
-        head += u"  "_s + sgrd->text();
+        head += u"  "_s + disturbedBox->text();
     if (in.cover)
-        head += u"  保护层 "_s + bhc->currentText();
+        head += u"  保护层 "_s + concreteCover->currentText();
     return head + u'\n' + currentAnchorageText(in, calcCurrentAnchorage(in)).join(u'\n');
 }
 

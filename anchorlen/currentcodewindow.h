@@ -27,22 +27,22 @@ public:
     // What 复制 puts on the clipboard: the formula lines of the current inputs.
     QString resultText() const;
 
-    QComboBox *gjph = nullptr; // steel grade
-    QComboBox *hntqd = nullptr;
-    QComboBox *kzdj = nullptr;
-    QComboBox *gjzj = nullptr;
-    QComboBox *jtbfl = nullptr;
-    QComboBox *bhc = nullptr; // concrete cover
-    QCheckBox *hytc = nullptr; // epoxy coated
-    QCheckBox *sgrd = nullptr; // disturbed during construction
+    QComboBox *steelGrade = nullptr; // steel grade
+    QComboBox *concreteGrade = nullptr;
+    QComboBox *seismicGrade = nullptr;
+    QComboBox *barDiameter = nullptr;
+    QComboBox *lappedShare = nullptr;
+    QComboBox *concreteCover = nullptr; // concrete cover
+    QCheckBox *epoxyCoated = nullptr; // epoxy coated
+    QCheckBox *disturbedBox = nullptr; // disturbed during construction
 
     QLineEdit *lab = nullptr;
     QLineEdit *la = nullptr;
     QLineEdit *laE = nullptr;
     QLineEdit *ll = nullptr;
     QLineEdit *llE = nullptr;
-    QPlainTextEdit *jsgc = nullptr; // the formulas and notes
-    QPushButton *fz = nullptr;      // 复制
+    QPlainTextEdit *workingText = nullptr; // the formulas and notes
+    QPushButton *copyButton = nullptr;      // 复制
 
 public Q_SLOTS:
     void recalculate();

@@ -3,7 +3,8 @@
 #   <prefix>/lib/qelvomarnis/    the programs (takeoff, metalbook, anchorlen, reportpdf); the
 #                                programs find their companions here
 #   <prefix>/share/qelvomarnis/  what the programs only read: SysData.qvg, BaseData.xml,
-#                                qvReport.fr3, help.chm and system/ with the workgroup files
+#                                qvReport.fr3, help.chm, the sample project sample.jsg and
+#                                system/ with the workgroup files
 #   <prefix>/bin/qelvomarnis-*   links to the programs. Prefixed, so that no name of ours
 #                                takes a short command name another package may own.
 #
@@ -20,7 +21,7 @@ set(QV_INSTALL_DATA share/${QV_PACKAGE_NAME})
 
 install(TARGETS takeoff metalbook anchorlen reportpdf RUNTIME DESTINATION ${QV_INSTALL_PROGRAMS})
 install(FILES ${QV_STAGE_DIR}/SysData.qvg ${QV_STAGE_DIR}/BaseData.xml
-              ${QV_STAGE_DIR}/qvReport.fr3 ${QV_STAGE_DIR}/help.chm
+              ${QV_STAGE_DIR}/qvReport.fr3 ${QV_STAGE_DIR}/help.chm ${QV_STAGE_DIR}/sample.jsg
         DESTINATION ${QV_INSTALL_DATA})
 # Every user's programs log in with the workgroup account, so its file is readable by all
 # (in the staged folder it is private to the one user who built it).
@@ -43,8 +44,11 @@ set(CPACK_PACKAGE_NAME ${QV_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Quantity take-off sheets for building construction (工程量计算稿)")
-set(CPACK_PACKAGE_DESCRIPTION
-    "takeoff keeps quantity take-off calculation sheets: expressions evaluated as they are typed, summary rows, references, printing and spreadsheet export. metalbook is a steel handbook and anchorlen a rebar anchorage calculator.")
+# Debian wants the long description in lines of at most 80 characters.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "takeoff keeps quantity take-off calculation sheets: expressions evaluated"
+    "as they are typed, summary rows, references, printing and spreadsheet export."
+    "metalbook is a steel handbook and anchorlen a rebar anchorage calculator.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QV_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
@@ -59,4 +63,5 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6svg6, qt6-qpa-plugins, fonts-noto-cjk, hicolor-icon-theme")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "qt6-translations-l10n, qt6-wayland, shared-mime-info, desktop-file-utils")
+include(${CMAKE_SOURCE_DIR}/data/package/package.cmake)
 include(CPack)

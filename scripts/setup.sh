@@ -16,7 +16,7 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libsqlite3-d
           libgsf-1-dev libxlsxwriter-dev fonts-noto-cjk libbenchmark-dev libmuparser-dev
           python3 python3-xlrd python3-openpyxl clang libclang-rt-14-dev libfuzzer-14-dev xvfb xauth
           poppler-utils qt6-svg-dev breeze-icon-theme qt6-translations-l10n libchm-dev
-          dpkg-dev desktop-file-utils appstream shared-mime-info
+          dpkg-dev desktop-file-utils appstream shared-mime-info lintian git
           assimp-testmodels)
 missing=()
 for p in "${packages[@]}"; do

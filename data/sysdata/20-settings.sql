@@ -34,7 +34,10 @@ CREATE TABLE SysSets (
   FilePath1    TEXT,
   FilePath2    TEXT,
   FilePath3    TEXT,
-  FilePath4    TEXT
+  FilePath4    TEXT,
+  -- Whether a save confirms itself with a box (1) or a line in the status bar (0). Added
+  -- later: a system database without it reads as 1 and gets it at the next settings store.
+  SaveNotice   BOOLEAN NOT NULL DEFAULT 1
 );
 
 -- Colours are 0x00BBGGRR, or a system colour (top bits set, index in the low byte):

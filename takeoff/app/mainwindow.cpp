@@ -9,6 +9,7 @@
 #include "platform.h"
 #include "shapecalculator.h"
 #include "sheetview.h"
+#include "startpage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -196,6 +197,7 @@ MainWindow::MainWindow(Platform &platform, QWidget *parent)
     createShapeCommands();
     createFindCommands();
     createIfcCommands();
+    createStartPage();
 
     // Keys reach the window before its controls.
     qApp->installEventFilter(this);
@@ -220,7 +222,7 @@ void MainWindow::createActions()
 {
     const QKeySequence none;
     const ActionDef defs[] = {
-        {&MainWindow::newProjectAction, u"actNewP", u"新建(&N)...", u"新建项目", none},
+        {&MainWindow::newProjectAction, u"actNewP", u"新建(&N)...", u"新建项目", QKeySequence(u"Ctrl+N"_s)},
         {&MainWindow::openProjectAction, u"actOpenP", u"打开(&O)...", u"打开项目", QKeySequence(u"Ctrl+O"_s)},
         {&MainWindow::closeProjectAction, u"actCloseP", u"关闭(&C)", u"关闭项目", none},
         {&MainWindow::saveProjectAction, u"actSaveP", u"保存(&S)", u"保存项目", QKeySequence(u"Ctrl+S"_s)},
@@ -427,6 +429,8 @@ void MainWindow::createWindowParts()
     sheetView->setSheetModel(m_model.get());
     sheetView->hide();
     layout->addWidget(sheetView, 1);
+    startPage = new StartPage(central);
+    layout->addWidget(startPage, 1);
     setCentralWidget(central);
 
     // The floating palette window; its three pages are filled by the palette commands.

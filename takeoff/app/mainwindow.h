@@ -31,6 +31,7 @@ class FindReplaceDialog;
 class PaletteToolbar;
 class Platform;
 class SheetView;
+class StartPage;
 class Evaluator;
 class ShapeCalculator;
 
@@ -120,6 +121,10 @@ public:
     QMenu *contextMenu = nullptr;
     QTreeWidget *summaryTree = nullptr;
     SheetView *sheetView = nullptr;
+    StartPage *startPage = nullptr; // in the sheet's place while no project is open
+    QAction *openSampleAction = nullptr; // "打开示例工程", on the start page only
+    // The sample project the start page opens as a new copy.
+    QString sampleProjectPath() const;
     QWidget *paletteWindow = nullptr;
     QStackedWidget *palettePages = nullptr;
     PaletteToolbar *symbolPalette = nullptr;
@@ -178,6 +183,7 @@ private:
     void createShapeCommands();    // shapewiring.cpp: shapeCalculatorAction, shapeEditorAction
     void createFindCommands();     // findwiring.cpp: find, replace, go to row
     void createIfcCommands();      // ifcwiring.cpp: importIfcAction
+    void createStartPage();        // startwiring.cpp: the start page and its commands
     void importIfcModel();
 
     Platform &m_platform;

@@ -8,6 +8,7 @@
 #include "recalculatedrowswindow.h"
 #include "settingsstore.h"
 #include "sheetview.h"
+#include "startpage.h"
 
 #include <QAction>
 #include <QStatusBar>
@@ -37,6 +38,8 @@ void MainWindow::createProjectCommands()
         sheetView->show();
     });
     connect(p, &ProjectCommands::summaryTreeRebuildNeeded, this, &MainWindow::rebuildSummaryTree);
+    connect(p, &ProjectCommands::notice, this,
+            [this](const QString &text) { statusBarWidget->showMessage(text, 15000); });
     connect(p, &ProjectCommands::windowTitleChanged, this, &QWidget::setWindowTitle);
 
     // The rows an opened project recomputed differently belong to that project alone.
@@ -107,6 +110,7 @@ void MainWindow::projectStateChanged(const QString &name)
     if (!name.isEmpty()) {
         for (QAction *a : rest)
             a->setEnabled(true);
+        startPage->hide();
         sheetView->show();
         summaryTree->setVisible(summaryTreeToggle->isChecked());
         setWindowTitle(ProjectCommands::windowTitleFor(name));
@@ -124,6 +128,7 @@ void MainWindow::projectStateChanged(const QString &name)
         sheetView->hide();
         summaryTree->clear();
         summaryTree->hide();
+        startPage->show();
         setWindowTitle(ProjectCommands::windowTitleFor({}));
         if (paletteWindow && !paletteWindow->isHidden()) {
             m_paletteClosedWithProject = true;

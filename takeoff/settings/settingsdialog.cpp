@@ -4,6 +4,7 @@
 #include "connection.h"
 #include "platform.h"
 #include "settingsrecord.h"
+#include "settingsstore.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -127,6 +128,10 @@ QWidget *SettingsDialog::createSystemTab()
     autoRow->addWidget(new QLabel(u"分钟"_s, cbAutoSave));
     autoRow->addStretch(1);
 
+    cbSaveNotice = new QCheckBox(u"保存成功后提示"_s, page);
+    cbSaveNotice->setObjectName(u"cbSaveNotice"_s);
+    cbSaveNotice->setToolTip(u"不选时，保存成功只在状态栏显示"_s);
+
     auto *print = new QGroupBox(u"打印设置"_s, page);
     auto *printGrid = new QGridLayout(print);
     EditHDR = lineEdit(u"EditHDR"_s, print);
@@ -178,7 +183,10 @@ QWidget *SettingsDialog::createSystemTab()
     RzccbACH->hide();
 
     auto *layout = new QVBoxLayout(page);
-    for (QGroupBox *group : {units, folder, cbAutoSave, print, colours})
+    for (QGroupBox *group : {units, folder, cbAutoSave})
+        layout->addWidget(group);
+    layout->addWidget(cbSaveNotice);
+    for (QGroupBox *group : {print, colours})
         layout->addWidget(group);
     layout->addStretch(1);
     return page;
@@ -246,6 +254,7 @@ void SettingsDialog::initialize()
     EditPath->setText(workPath.isEmpty() ? defaultWorkPath() : workPath);
     cbAutoSave->setChecked(table.boolean(u"IsAutoSave"_s));
     EditAutoSave->setText(table.text(u"AutoSaveM"_s));
+    cbSaveNotice->setChecked(!table.hasField(SaveNoticeField) || table.boolean(SaveNoticeField));
     EditHDR->setText(table.text(u"HDR"_s));
     EditJSR->setText(table.text(u"JSR"_s));
     cbPrintRes->setChecked(table.boolean(u"IsPrintNA"_s));
@@ -300,8 +309,7 @@ void SettingsDialog::cancelSettings()
 
 void SettingsDialog::Store()
 {
-    if (!m_connSys.isOpen())
-        m_connSys.open();
+    addMissingSettingsFields(m_connSys);
     db::DataSet table(m_connSys);
     table.openTable(u"SysSets"_s);
     table.first();
@@ -309,6 +317,7 @@ void SettingsDialog::Store()
     table.setValue(u"BZDW"_s, EditBZDW->text());
     table.setValue(u"WorkPath"_s, EditPath->text());
     table.setValue(u"IsAutoSave"_s, cbAutoSave->isChecked());
+    table.setValue(SaveNoticeField, cbSaveNotice->isChecked());
     // An empty interval is stored as no value, which reads back as 0.
     const QString interval = EditAutoSave->text();
     table.setValue(u"AutoSaveM"_s, interval.isEmpty() ? QVariant() : QVariant(interval));

@@ -62,6 +62,7 @@ public:
     QToolButton *sbSysWorkPath = nullptr;
     QGroupBox *cbAutoSave = nullptr; // the check box is the group's title
     QLineEdit *EditAutoSave = nullptr;
+    QCheckBox *cbSaveNotice = nullptr;
     QLineEdit *EditHDR = nullptr;
     QLineEdit *EditJSR = nullptr;
     QCheckBox *cbPrintRes = nullptr;

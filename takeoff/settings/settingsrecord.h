@@ -47,6 +47,8 @@ struct SettingsRecord
     int YYType = 1;
     int XSW = 2;
     QString InsertBDS;
+    // A successful save says so in a box (true) or in the status bar.
+    bool showSavedBox = true;
     // Not a field: the sheet's quantity format, "0." followed by XSW times "#".
     QString numberFormat = QStringLiteral("0.##");
 

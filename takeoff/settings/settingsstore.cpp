@@ -57,9 +57,20 @@ SettingsRecord loadSettings(db::Connection &connSys)
     s.YYType = int(table.integer(u"YYType"_s));
     s.XSW = int(table.integer(u"XSW"_s));
     s.InsertBDS = table.text(u"InsertBDS"_s);
+    // Older system databases lack the field: the box, as it always was.
+    s.showSavedBox = !table.hasField(SaveNoticeField) || table.boolean(SaveNoticeField);
     s.numberFormat = quantityFormatPattern(s.XSW);
     table.close();
     return s;
+}
+
+void addMissingSettingsFields(db::Connection &connSys)
+{
+    if (!connSys.isOpen())
+        connSys.open();
+    if (!connSys.fieldNames(u"SysSets"_s).contains(SaveNoticeField))
+        connSys.exec(u"ALTER TABLE SysSets ADD COLUMN %1 BOOLEAN NOT NULL DEFAULT 1"_s.arg(
+            SaveNoticeField));
 }
 
 void storeDisplaySettings(db::Connection &connSys, const SettingsRecord &settings)

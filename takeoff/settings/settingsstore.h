@@ -22,6 +22,13 @@ namespace qv {
 // print selection. The recent-file fields are not part of the record.
 SettingsRecord loadSettings(db::Connection &connSys);
 
+// The field of the save notice setting, which system databases made before it lack.
+inline const QString SaveNoticeField = QStringLiteral("SaveNotice");
+
+// Adds to the SysSets table the fields that an older system database lacks, with their
+// defaults; called before the settings dialog writes them.
+void addMissingSettingsFields(db::Connection &connSys);
+
 // Writes the five alignment types, XSW and InsertBDS into the first SysSets record.
 void storeDisplaySettings(db::Connection &connSys, const SettingsRecord &settings);
 

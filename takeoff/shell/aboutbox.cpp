@@ -269,6 +269,15 @@ AboutBox::AboutBox(Platform &platform, QWidget *parent)
     label(u"可用内存："_s, 154, 164);
     MemoryLabel = label({}, 212, 164, u"MemoryLabel"_s);
 
+    licenceLabel = new QLabel(u"本软件是自由软件，依照 GNU 通用公共许可证第 3 版或（由您选择）"
+                              u"任何更新的版本（GPL-3.0-or-later）发布，不提供任何担保。"
+                              u"许可证全文见随软件提供的 LICENSE 文件。"_s,
+                              this);
+    licenceLabel->setObjectName(u"LicenceLabel"_s);
+    licenceLabel->setWordWrap(true);
+    licenceLabel->setGeometry(154, 190, ClientWidth - 154 - 12, 72);
+    licenceLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
     okButton = new QPushButton(u"确定[&O]"_s, this);
     okButton->setObjectName(u"Button1"_s);
     okButton->setGeometry(399, 275, 73, 25);

@@ -68,6 +68,7 @@ public:
     QLabel *EMailLabel = nullptr;
     QLabel *systemLabel = nullptr;
     QLabel *MemoryLabel = nullptr;
+    QLabel *licenceLabel = nullptr;
     QPushButton *okButton = nullptr;
 
 protected:

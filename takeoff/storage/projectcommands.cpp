@@ -692,6 +692,49 @@ bool ProjectCommands::openProjectFile(const QString &path)
     return ok;
 }
 
+void ProjectCommands::openAsNewProject(const QString &source)
+{
+    try {
+        if (!QFileInfo(source).isFile()) {
+            showError(MsgFileMissing);
+            return;
+        }
+        if (!closeCurrentProject(false))
+            return;
+        if (!claimWorkingCopy())
+            return;
+        setModified(false);
+        bool ok = prepareWorkingCopy(source, WorkingCopy::Source::ProjectFile)
+                  && looksLikeProject(m_env.connProj);
+        if (ok) {
+            try {
+                upgradePrintData(m_env.connProj);
+                m_isNew = true;
+                setCurrentProject(QString::fromUtf16(NewProjectName));
+                Q_EMIT projectShown();
+                clearSheet();
+                applyProjectSettings(m_env.settings, m_env.sheet, m_env.connProj, m_env.header,
+                                     m_autoSaveTimer);
+                loadRowsIntoSheet();
+                Q_EMIT summaryTreeRebuildNeeded();
+                m_env.sheet.setSummaryRepaint(true);
+            } catch (const db::Error &) {
+                ok = false;
+            }
+        }
+        if (!ok) {
+            m_autoSaveTimer.stop();
+            m_isNew = false;
+            m_env.connProj.close();
+            showError(MsgCannotOpen);
+            m_workingCopy.remove();
+            setCurrentProject({});
+        }
+    } catch (const db::Error &error) {
+        showDatabaseError(error);
+    }
+}
+
 void ProjectCommands::openProject()
 {
     try {
@@ -765,8 +808,11 @@ void ProjectCommands::saveProject()
         }
         if (m_autoSaveTimer.isActive())
             m_autoSaveTimer.start();
-        m_env.platform.messageBox(m_env.window, MsgSaved, CaptionInfo,
-                                  Platform::Icon::Information, Platform::Buttons::Ok);
+        if (m_env.settings.showSavedBox)
+            m_env.platform.messageBox(m_env.window, MsgSaved, CaptionInfo,
+                                      Platform::Icon::Information, Platform::Buttons::Ok);
+        else
+            Q_EMIT notice(u"已保存 %1"_s.arg(QTime::currentTime().toString(u"HH:mm:ss"_s)));
         setModified(false);
     } catch (const db::Error &error) {
         showDatabaseError(error);

@@ -114,6 +114,9 @@ public:
     // --- Commands ------------------------------------------------------------------------------
     void newProject();
     void openProject();
+    // Opens a copy of `source` as a new project: named 新工程, not in the recent list, and
+    // asking for a name at its first save (the sample project). The file itself is only read.
+    void openAsNewProject(const QString &source);
     void closeProject();
     void saveProject();
     void saveProjectAs();
@@ -154,6 +157,8 @@ Q_SIGNALS:
     void projectShown();
     // The sheet was filled: rebuild the summary tree.
     void summaryTreeRebuildNeeded();
+    // A line for the status bar (a save confirmed without a box).
+    void notice(const QString &text);
     // The project closes: the choose-shape dialog goes with it.
     void shapeDialogCloseRequested();
     // The window title must change although the project name did not become a new one

@@ -12,16 +12,16 @@ namespace {
 // Diameter list positions used below.
 enum Diameter { D5_5 = 0, D6 = 1, D6_5 = 2, D10 = 4, D12 = 5, D20 = 9, D25 = 12, D26 = 13, D28 = 14 };
 
-AnchorInputs inputs(int kzdj, int hntqd, int mgxs, int gjjb, int gjzl, int sgzt, int jtbfl,
-                    int gjzj, int decimals)
+AnchorInputs inputs(int seismicGrade, int concreteGrade, int anchorageForm, int steelGrade, int barKind, int constructionState, int lappedShare,
+                    int barDiameter, int decimals)
 {
-    return {kzdj, hntqd, mgxs, gjjb, gjzl, sgzt, jtbfl, gjzj, decimals};
+    return {seismicGrade, concreteGrade, anchorageForm, steelGrade, barKind, constructionState, lappedShare, barDiameter, decimals};
 }
 
 // The window's start selections: 一、二级, C30, 通常配筋形式, HRB335, 普通钢筋, 正常施工, ≤25%.
-AnchorInputs defaults(int gjzj, int decimals)
+AnchorInputs defaults(int barDiameter, int decimals)
 {
-    return inputs(0, 2, 0, 1, 0, 0, 0, gjzj, decimals);
+    return inputs(0, 2, 0, 1, 0, 0, 0, barDiameter, decimals);
 }
 
 } // namespace
@@ -45,14 +45,14 @@ private Q_SLOTS:
 
 void TestAnchorRules::listsHaveTheirItemsInOrder()
 {
-    QCOMPARE(kzdjItems(), (QStringList{u"一、二级"_s, u"三级"_s, u"四级及非抗震"_s}));
-    QCOMPARE(hntqdItems(), (QStringList{u"C20"_s, u"C25"_s, u"C30"_s, u"C35"_s, u"≥C40"_s}));
-    QCOMPARE(gjjbItems(),
+    QCOMPARE(seismicGradeItems(), (QStringList{u"一、二级"_s, u"三级"_s, u"四级及非抗震"_s}));
+    QCOMPARE(concreteGradeItems(), (QStringList{u"C20"_s, u"C25"_s, u"C30"_s, u"C35"_s, u"≥C40"_s}));
+    QCOMPARE(steelGradeItems(),
              (QStringList{u"HPB235(Ⅰ级)"_s, u"HRB335(Ⅱ级)"_s, u"HRB400/RRB400(Ⅲ级)"_s}));
-    QCOMPARE(jtbflItems(), (QStringList{u"≤25%"_s, u"50%"_s, u"100%"_s}));
-    QCOMPARE(mgxsItems().at(1), u"末端采用机械锚固"_s);
-    QCOMPARE(gjzlItems().at(1), u"环氧树脂涂层钢筋"_s);
-    QCOMPARE(sgztItems().at(1), u"扰动施工"_s);
+    QCOMPARE(lappedShareItems(), (QStringList{u"≤25%"_s, u"50%"_s, u"100%"_s}));
+    QCOMPARE(anchorageFormItems().at(1), u"末端采用机械锚固"_s);
+    QCOMPARE(barKindItems().at(1), u"环氧树脂涂层钢筋"_s);
+    QCOMPARE(constructionStateItems().at(1), u"扰动施工"_s);
     const QStringList d = barDiameters();
     QCOMPARE(d.size(), 22);
     QCOMPARE(d.first(), u"5.5"_s);
@@ -83,8 +83,8 @@ void TestAnchorRules::tableCellsMatchTheRulebook_data()
     const int columns[4][2] = {{0, 0}, {1, 1}, {2, 0}, {2, 1}};
     for (int r = 0; r < 15; ++r) {
         for (int c = 0; c < 4; ++c) {
-            QTest::addRow("%s %s col %d", qPrintable(kzdjItems().at(r / 5)),
-                          qPrintable(hntqdItems().at(r % 5)), c)
+            QTest::addRow("%s %s col %d", qPrintable(seismicGradeItems().at(r / 5)),
+                          qPrintable(concreteGradeItems().at(r % 5)), c)
                 << r / 5 << r % 5 << columns[c][0] << columns[c][1] << rows[r][2 * c]
                 << rows[r][2 * c + 1];
         }
@@ -203,7 +203,7 @@ void TestAnchorRules::anchorAndLap()
     QFETCH(QStringList, expected);
     const std::optional<AnchorResults> out = calculateAnchorageAndLap(in);
     QVERIFY(out);
-    QCOMPARE((QStringList{out->mg1, out->mg2, out->mg3, out->dj1, out->dj2}), expected);
+    QCOMPARE((QStringList{out->anchorageMultiple, out->anchorageLength, out->bentAnchorageLength, out->lapMultiple, out->lapLength}), expected);
 }
 
 void TestAnchorRules::noDiameterMeansNothingToDo()
@@ -216,11 +216,11 @@ void TestAnchorRules::noDiameterMeansNothingToDo()
 
 void TestAnchorRules::weights_data()
 {
-    QTest::addColumn<QString>("djc");
-    QTest::addColumn<QString>("sl");
-    QTest::addColumn<QString>("gjzj");
-    QTest::addColumn<QString>("djz");
-    QTest::addColumn<QString>("qbz");
+    QTest::addColumn<QString>("barLength");
+    QTest::addColumn<QString>("barCount");
+    QTest::addColumn<QString>("barDiameter");
+    QTest::addColumn<QString>("barWeight");
+    QTest::addColumn<QString>("totalWeight");
 
     QTest::newRow("d20, 9 m, 8 bars") << u"9"_s << u"8"_s << u"20"_s << u"0.0222"_s << u"0.1777"_s;
     QTest::newRow("d12, 3.5 m, 2 bars")
@@ -241,13 +241,13 @@ void TestAnchorRules::weights_data()
 
 void TestAnchorRules::weights()
 {
-    QFETCH(QString, djc);
-    QFETCH(QString, sl);
-    QFETCH(QString, gjzj);
-    const std::optional<BarWeight> out = calculateBarWeight(djc, sl, gjzj);
+    QFETCH(QString, barLength);
+    QFETCH(QString, barCount);
+    QFETCH(QString, barDiameter);
+    const std::optional<BarWeight> out = calculateBarWeight(barLength, barCount, barDiameter);
     QVERIFY(out);
-    QTEST(out->djz, "djz");
-    QTEST(out->qbz, "qbz");
+    QTEST(out->barWeight, "barWeight");
+    QTEST(out->totalWeight, "totalWeight");
 }
 
 void TestAnchorRules::emptyBarLengthLeavesWeights()

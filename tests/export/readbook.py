@@ -45,6 +45,15 @@ def xls_print_setup(path):
     return sheets
 
 
+def xls_title_rows(book, index):
+    """The rows a sheet prints at the top of every page ("1:1"), or None."""
+    for name in book.name_obj_list:
+        if name.builtin and name.name == "Print_Titles" and name.scope == index:
+            ref = name.result.value[0].coords  # sheet_lo, sheet_hi, rlo, rhi, clo, chi
+            return "%d:%d" % (ref[2] + 1, ref[3])
+    return None
+
+
 def read_xls(path, max_rows):
     import xlrd
     book = xlrd.open_workbook(path, formatting_info=True)
@@ -87,6 +96,8 @@ def read_xls(path, max_rows):
             "rowHeights": {str(r): info.height / 20.0 for r, info in sh.rowinfo_map.items()
                            if info.height_mismatch},
             "pageBreaks": [b[0] for b in sh.horizontal_page_breaks],
+            "frozenRows": sh.horz_split_pos if sh.panes_are_frozen else 0,
+            "titleRows": xls_title_rows(book, index),
             "print": setups[index] if index < len(setups) else {},
         })
     return out
@@ -129,6 +140,8 @@ def read_xlsx(path, max_rows):
             "defaultRowHeight": ws.sheet_format.defaultRowHeight,
             "rowHeights": {str(r - 1): d.height for r, d in ws.row_dimensions.items() if d.height},
             "pageBreaks": [b.id for b in ws.row_breaks.brk],
+            "frozenRows": (ws[ws.freeze_panes].row - 1) if ws.freeze_panes else 0,
+            "titleRows": ws.print_title_rows.replace("$", "") if ws.print_title_rows else None,
             "print": {
                 "gridlines": bool(ws.print_options.gridLines),
                 "fitToPage": bool(ws.sheet_properties.pageSetUpPr is not None

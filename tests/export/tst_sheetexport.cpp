@@ -112,12 +112,21 @@ void TestSheetExport::sheetIsWrittenAsShown()
 
     const QJsonObject s = readBook(w.file(u"计算稿.xls"_s));
     QCOMPARE(s[u"name"_s].toString(), u"Qelvo工程量计算稿"_s);
-    // Every cell of the data area, one place up and left; the empty rows below are not written.
-    QCOMPARE(s[u"rows"_s].toInt(), 4);
+    // The column captions, bold, above every cell of the data area, one place left; the
+    // empty rows below are not written.
+    QCOMPARE(s[u"rows"_s].toInt(), 5);
     QCOMPARE(s[u"cols"_s].toInt(), 8);
+    const QStringList captions{u"计算部位"_s, u"项目名称"_s, u"计算表达式"_s, u"工程量"_s,
+                               u"单位"_s,     u"引用"_s,     u"汇总行标志"_s, u"错误行标志"_s};
+    for (int c = 0; c < 8; ++c) {
+        QCOMPARE(cellOf(s, 0, c)[u"value"_s].toString(), captions[c]);
+        QVERIFY(cellOf(s, 0, c)[u"bold"_s].toBool());
+    }
     for (int r = 1; r <= 4; ++r) {
         for (int c = 1; c <= 8; ++c) {
-            const QJsonObject cell = cellOf(s, r - 1, c - 1);
+            const QJsonObject cell = cellOf(s, r, c - 1);
+            if (c == SheetCol::Kind)
+                continue; // below
             if (c == SheetCol::gcl && !m.cell(c, r).isEmpty()) {
                 QCOMPARE(cell[u"type"_s].toString(), u"number"_s);
                 QCOMPARE(cell[u"value"_s].toDouble(), m.cell(c, r).toDouble());
@@ -128,25 +137,31 @@ void TestSheetExport::sheetIsWrittenAsShown()
                 QCOMPARE(cell[u"type"_s].toString(), u"text"_s);
         }
     }
-    QCOMPARE(cellOf(s, 0, 6)[u"value"_s].toString(), u"2"_s); // row kind in hidden G
-    QCOMPARE(cellOf(s, 3, 7)[u"value"_s].toString(), u"1"_s); // error mark in hidden H
-    QVERIFY(cellOf(s, 0, 2)[u"wrap"_s].toBool());            // the summary's lines
+    // The row kind in hidden G, a number on every row with content: the summary row 2, the
+    // others 0; the error mark in hidden H.
+    const double kinds[] = {2, 0, 0, 0};
+    for (int r = 1; r <= 4; ++r) {
+        QCOMPARE(cellOf(s, r, 6)[u"type"_s].toString(), u"number"_s);
+        QCOMPARE(cellOf(s, r, 6)[u"value"_s].toDouble(), kinds[r - 1]);
+    }
+    QCOMPARE(cellOf(s, 4, 7)[u"value"_s].toString(), u"1"_s);
+    QVERIFY(cellOf(s, 1, 2)[u"wrap"_s].toBool()); // the summary's lines
 
     // Fonts, fills and alignment as the grid shows them.
     const QFont font = w.form.grid()->font();
-    const QJsonObject item = cellOf(s, 1, 1);
+    const QJsonObject item = cellOf(s, 2, 1);
     QCOMPARE(item[u"font"_s].toString(), font.family());
     QCOMPARE(item[u"points"_s].toDouble(), std::round(font.pointSizeF() * 20) / 20);
     QCOMPARE(item[u"h"_s].toString(), u"center"_s);
     QCOMPARE(item[u"v"_s].toString(), u"center"_s);
-    QCOMPARE(cellOf(s, 1, 2)[u"h"_s].toString(), u"left"_s);
+    QCOMPARE(cellOf(s, 2, 2)[u"h"_s].toString(), u"left"_s);
     auto rgb = [](const QColor &c) { return QJsonArray{c.red(), c.green(), c.blue()}; };
     const SheetModel::RowColours colours = m.rowColours();
-    QCOMPARE(cellOf(s, 0, 0)[u"fill"_s].toArray(), rgb(colours.summary));
-    QCOMPARE(cellOf(s, 3, 2)[u"fill"_s].toArray(), rgb(colours.error));
-    QVERIFY(cellOf(s, 1, 2)[u"fill"_s].isNull()); // white rows stay unfilled
+    QCOMPARE(cellOf(s, 1, 0)[u"fill"_s].toArray(), rgb(colours.summary));
+    QCOMPARE(cellOf(s, 4, 2)[u"fill"_s].toArray(), rgb(colours.error));
+    QVERIFY(cellOf(s, 2, 2)[u"fill"_s].isNull()); // white rows stay unfilled
     // Summary row: the empty reference cell still carries the row's colour.
-    QCOMPARE(cellOf(s, 0, 5)[u"type"_s].toString(), u"blank"_s);
+    QCOMPARE(cellOf(s, 1, 5)[u"type"_s].toString(), u"blank"_s);
 
     // Columns: the grid's widths, G and H hidden; the grid's default row height.
     QCOMPARE(s[u"hidden"_s].toArray(), QJsonArray({6, 7}));
@@ -211,16 +226,20 @@ void TestSheetExport::quantitiesAreNumbersInBothFormats()
     VERIFY_SCRIPT(w);
     const QJsonObject s = readBook(w.file(u"数量."_s + suffix));
     QCOMPARE(s[u"name"_s].toString(), u"Qelvo工程量计算稿"_s);
+    // The header row stays in view and prints on every page.
+    QCOMPARE(s[u"frozenRows"_s].toInt(), 1);
+    QCOMPARE(s[u"titleRows"_s].toString(), u"1:1"_s);
+    // Each visible column is at least as wide as its caption, even when the grid's is narrower.
+    QCOMPARE(cellOf(s, 0, 2)[u"value"_s].toString(), u"计算表达式"_s);
     // A SUM over the column adds them: number cells in the sheet's decimals.
-    const QJsonObject qty = cellOf(s, 2, 3);
+    const QJsonObject qty = cellOf(s, 3, 3);
     QCOMPARE(qty[u"type"_s].toString(), u"number"_s);
     QCOMPARE(qty[u"value"_s].toDouble(), 4.25);
     QCOMPARE(qty[u"format"_s].toString(), u"0.00"_s);
     // Everything else stays text, the row kind and a number-like expression included.
-    QCOMPARE(cellOf(s, 2, 2)[u"value"_s].toString(), w.form.sheetModel().cell(SheetCol::JSBDS, 3));
-    QCOMPARE(cellOf(s, 2, 2)[u"type"_s].toString(), u"text"_s);
-    QCOMPARE(cellOf(s, 0, 6)[u"type"_s].toString(), u"text"_s);
-    QCOMPARE(cellOf(s, 1, 1)[u"h"_s].toString(), u"center"_s);
+    QCOMPARE(cellOf(s, 3, 2)[u"value"_s].toString(), w.form.sheetModel().cell(SheetCol::JSBDS, 3));
+    QCOMPARE(cellOf(s, 3, 2)[u"type"_s].toString(), u"text"_s);
+    QCOMPARE(cellOf(s, 2, 1)[u"h"_s].toString(), u"center"_s);
     QCOMPARE(s[u"hidden"_s].toArray(), QJsonArray({6, 7}));
 }
 
@@ -255,7 +274,7 @@ void TestSheetExport::exportedSheetPrintsOnePageWide()
     QCOMPARE(print[u"paper"_s].toInt(), 9);
 
     // Printed by a real spreadsheet (where one is installed): every page holds the first and
-    // the last visible column.
+    // the last visible column, under the header row.
     const QString soffice = QStandardPaths::findExecutable(u"soffice"_s);
     if (soffice.isEmpty())
         return;
@@ -280,6 +299,8 @@ void TestSheetExport::exportedSheetPrintsOnePageWide()
         const QString t = QString::fromUtf8(text.readAllStandardOutput());
         QVERIFY2(t.contains(u"砌体墙"_s) && t.contains(QRegularExpression(u"Q\\d+"_s)),
                  qPrintable(t.left(400)));
+        // The header row heads every page.
+        QVERIFY2(t.contains(u"计算表达式"_s) && t.contains(u"工程量"_s), qPrintable(t.left(400)));
     }
 }
 
@@ -310,8 +331,8 @@ void TestSheetExport::sheetLongerThanXlsHoldsIsOfferedAsXlsx()
     VERIFY_SCRIPT(w);
     QVERIFY(!QFile::exists(w.file(u"长表.xls"_s)));
     const QJsonObject s = readBook(w.file(u"长表.xlsx"_s));
-    QCOMPARE(s[u"rows"_s].toInt(), Rows);
-    QCOMPARE(cellOf(s, Rows - 1, 0)[u"value"_s].toString(), u"第70000行"_s);
+    QCOMPARE(s[u"rows"_s].toInt(), Rows + 1);
+    QCOMPARE(cellOf(s, Rows, 0)[u"value"_s].toString(), u"第70000行"_s);
 }
 
 void TestSheetExport::unwritableTargetShowsAnErrorAndKeepsTheFile()
@@ -365,7 +386,7 @@ void TestSheetExport::toolWritesASavedProject()
     VERIFY_SCRIPT(w);
     const QJsonObject s = readBook(out);
     const QJsonObject shown = readBook(w.file(u"窗口.xls"_s));
-    QCOMPARE(s[u"rows"_s].toInt(), 4);
+    QCOMPARE(s[u"rows"_s].toInt(), 5);
     const QJsonObject cells = s[u"cells"_s].toObject();
     const QJsonObject shownCells = shown[u"cells"_s].toObject();
     QCOMPARE(cells.keys(), shownCells.keys());
@@ -373,7 +394,7 @@ void TestSheetExport::toolWritesASavedProject()
         QCOMPARE(cells[key].toObject()[u"value"_s], shownCells[key].toObject()[u"value"_s]);
     QCOMPARE(s[u"hidden"_s].toArray(), QJsonArray({6, 7}));
     QCOMPARE(runTool(project, w.file(u"工具.xlsx"_s), &message), 0);
-    QCOMPARE(cellOf(readBook(w.file(u"工具.xlsx"_s)), 2, 3)[u"value"_s].toDouble(), 4.25);
+    QCOMPARE(cellOf(readBook(w.file(u"工具.xlsx"_s)), 3, 3)[u"value"_s].toDouble(), 4.25);
 
     // Not a project: a message and a non-zero status, nothing written.
     const QString bad = w.file(u"坏.jsg"_s);

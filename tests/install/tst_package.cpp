@@ -1,5 +1,6 @@
 // The Debian package as CPack builds it: its files, its control fields, and its desktop
-// entries, file type and metainfo as their validators see them.
+// entries, file type and metainfo as their validators see them, and the whole package as
+// Debian's checker sees it.
 #include <QDirIterator>
 #include <QProcess>
 #include <QStandardPaths>
@@ -19,6 +20,7 @@ private Q_SLOTS:
     void desktopEntriesAreValid();
     void metainfoIsValid();
     void projectFilesGetTheirFileType();
+    void lintianFindsNothing();
 
 private:
     // Runs a program; its exit code and its output (both channels).
@@ -180,6 +182,29 @@ void TestPackage::projectFilesGetTheirFileType()
     QFile globs(db + u"/globs2"_s);
     QVERIFY(globs.open(QIODevice::ReadOnly));
     QVERIFY(globs.readAll().contains("application/x-qelvomarnis-project:*.jsg"));
+}
+
+void TestPackage::lintianFindsNothing()
+{
+    // The documents a package owes its users are there: the licence and notices, the history
+    // and a manual page for each command.
+    for (const QString &file :
+         {u"/usr/share/doc/qelvomarnis/copyright"_s, u"/usr/share/doc/qelvomarnis/changelog.gz"_s,
+          u"/usr/share/man/man1/qelvomarnis-takeoff.1.gz"_s,
+          u"/usr/share/man/man1/qelvomarnis-metalbook.1.gz"_s,
+          u"/usr/share/man/man1/qelvomarnis-anchorlen.1.gz"_s,
+          u"/usr/share/man/man1/qelvomarnis-reportpdf.1.gz"_s})
+        QVERIFY2(m_files.contains(file), qPrintable(file));
+    const QString lintian = tool(u"lintian"_s);
+    if (lintian.isEmpty())
+        QSKIP("lintian is not installed (package lintian)");
+    const auto [code, output] = run(lintian, {u"--fail-on"_s, u"error,warning"_s, m_deb}, 600000);
+    // Every error and warning fails, whatever the exit code says about them.
+    QStringList findings;
+    for (const QString &line : output.split(u'\n', Qt::SkipEmptyParts))
+        if (line.startsWith(u"E: "_s) || line.startsWith(u"W: "_s))
+            findings << line;
+    QVERIFY2(code == 0 && findings.isEmpty(), qPrintable(output));
 }
 
 QTEST_MAIN(TestPackage)

@@ -1,6 +1,6 @@
 // The report engine on the shipped template, checked as data: where the title, headings, rows
-// and footer land in millimetres, page counts, rows that grow and rows split across a page
-// break, the variables and alignments, template errors, the PDF and the spreadsheet form.
+// and footer land in millimetres, page counts, rows that grow, rows kept on one page and
+// rows taller than a page split across a page break, the variables and alignments, template errors, the PDF and the spreadsheet form.
 #include "reportfixture.h"
 #include "reportpainter.h"
 #include "reportvariables.h"
@@ -73,7 +73,8 @@ private Q_SLOTS:
     void pageCount_data();
     void pageCount();
     void cellsGrowAndTheRowTakesTheTallest();
-    void twelveLineExpressionSplitsAcrossThePageBreak();
+    void tallRowMovesWholeToTheNextPage();
+    void rowTallerThanAPageContinuesWithItsNumber();
     void variablesPrintTheirValues_data();
     void variablesPrintTheirValues();
     void alignmentFollowsTheSettings_data();
@@ -195,9 +196,10 @@ void TestReportLayout::cellsGrowAndTheRowTakesTheTallest()
     QCOMPARE(dataBoxes(p, 1).first()->rect.top(), expr->rect.bottom());
 }
 
-void TestReportLayout::twelveLineExpressionSplitsAcrossThePageBreak()
+void TestReportLayout::tallRowMovesWholeToTheNextPage()
 {
-    // 45 rows leave 8 mm above the footer on page 1: one line of the expression fits there.
+    // 45 rows leave 8 mm above the footer on page 1: one line of the 12-line expression would
+    // fit there, but the row is kept on one page and starts page 2.
     QList<Row> rows;
     for (int i = 0; i < 45; ++i)
         rows << Row{u"%1"_s.arg(i), u"抹灰"_s, u"1"_s, 1.0};
@@ -209,32 +211,48 @@ void TestReportLayout::twelveLineExpressionSplitsAcrossThePageBreak()
     const PreparedReport r = shippedEngine(printRows(rows)).prepare();
     QCOMPARE(r.pageCount(), 2);
 
-    const auto first = dataBoxes(r.pages[0], 45);
-    const auto rest = dataBoxes(r.pages[1], 45);
-    QCOMPARE(first.size(), 7);
-    QCOMPARE(rest.size(), 7);
-    for (const ReportBox *b : first) {
-        QCOMPARE(b->rect.top(), 48.0 + 45 * 5);
-        QCOMPARE(b->rect.bottom(), 281.0);
-    }
-    const ReportBox *exprA = boxOf(r.pages[0], u"DataJSBDS"_s);
-    for (const ReportBox *b : first) {
-        if (b->object == u"DataJSBDS"_s)
-            exprA = b;
-    }
-    const ReportBox *exprB = nullptr;
-    for (const ReportBox *b : rest) {
+    QVERIFY(dataBoxes(r.pages[0], 45).isEmpty());
+    const auto moved = dataBoxes(r.pages[1], 45);
+    QCOMPARE(moved.size(), 7);
+    const ReportBox *expr = nullptr;
+    for (const ReportBox *b : moved) {
         QCOMPARE(b->rect.top(), 21.0); // right under the headings of page 2
         if (b->object == u"DataJSBDS"_s)
-            exprB = b;
-        if (b->object == u"DataXMMC"_s)
-            QVERIFY(b->lines.isEmpty()); // printed on page 1 already
+            expr = b;
+        if (b->object == u"DataIndex"_s)
+            QCOMPARE(b->lines, QStringList{u"46"_s}); // its own number, no mark
     }
-    QCOMPARE(exprA->lines.size(), 1);
-    QCOMPARE(exprB->lines.size(), 11);
-    QCOMPARE(exprA->lines + exprB->lines, lines);
-    // The next row follows the continuation.
-    QCOMPARE(dataBoxes(r.pages[1], 46).first()->rect.top(), exprB->rect.bottom());
+    QVERIFY(expr);
+    QCOMPARE(expr->lines, lines);
+    // The next row follows it.
+    QCOMPARE(dataBoxes(r.pages[1], 46).first()->rect.top(), expr->rect.bottom());
+}
+
+void TestReportLayout::rowTallerThanAPageContinuesWithItsNumber()
+{
+    // 70 lines do not fit on any page: the row starts where it stands and continues on the
+    // next page, whose part repeats the row number with 「（续）」.
+    QStringList lines;
+    for (int i = 1; i <= 70; ++i)
+        lines << u"%1*2"_s.arg(i);
+    const PreparedReport r = shippedEngine(printRows({
+        Row{u"一层"_s, u"抹灰"_s, u"1"_s, 1.0},
+        Row{u"屋面"_s, u"防水层"_s, lines.join(u'\n'), 1.0},
+    })).prepare();
+    QCOMPARE(r.pageCount(), 2);
+    QStringList printed;
+    QStringList numbers;
+    for (const ReportPage &page : r.pages) {
+        for (const ReportBox *b : dataBoxes(page, 1)) {
+            QVERIFY(b->rect.bottom() <= 281 + 1e-9);
+            if (b->object == u"DataJSBDS"_s)
+                printed += b->lines;
+            if (b->object == u"DataIndex"_s)
+                numbers << b->lines.join(QString());
+        }
+    }
+    QCOMPARE(printed, lines); // every line once, in order
+    QCOMPARE(numbers, (QStringList{u"2"_s, u"2（续）"_s}));
 }
 
 void TestReportLayout::variablesPrintTheirValues_data()

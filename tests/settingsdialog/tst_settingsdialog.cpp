@@ -164,6 +164,8 @@ void SettingsDialogTest::loadsBothRecords()
         QCOMPARE(f.EditPath->text(), defaultFolder(w)); // an empty folder shows the default
         QVERIFY(f.cbAutoSave->isChecked());
         QCOMPARE(f.EditAutoSave->text(), u"5"_s);
+        QVERIFY(f.cbSaveNotice->isChecked());
+        QCOMPARE(f.cbSaveNotice->text(), u"保存成功后提示"_s);
         QCOMPARE(f.EditHDR->text(), u"王工"_s);
         QCOMPARE(f.EditJSR->text(), u"李工"_s);
         QVERIFY(f.cbPrintRes->isChecked());
@@ -204,6 +206,7 @@ void SettingsDialogTest::yesStoresBothRecordsAndTheSheetShowsThemAtOnce()
         f.EditPath->setText(folder);
         f.cbAutoSave->setChecked(true);
         f.EditAutoSave->setText(u"7"_s);
+        f.cbSaveNotice->setChecked(false);
         f.EditHDR->setText(u"核对甲"_s);
         f.EditJSR->setText(u"计算乙"_s);
         f.cbPrintRes->setChecked(true);
@@ -234,6 +237,7 @@ void SettingsDialogTest::yesStoresBothRecordsAndTheSheetShowsThemAtOnce()
     };
     for (const auto &[field, value] : stored)
         QCOMPARE(w.sysValue(QString::fromUtf16(field)).toString(), value.toString());
+    QCOMPARE(w.sysValue(u"SaveNotice"_s).toInt(), 0);
     QCOMPARE(w.projectValue(u"JSDW"_s).toString(), u"建设方"_s);
     QCOMPARE(w.projectValue(u"Name"_s).toString(), u"办公楼"_s);
 
@@ -241,6 +245,7 @@ void SettingsDialogTest::yesStoresBothRecordsAndTheSheetShowsThemAtOnce()
     QCOMPARE(w.form.settings().BZDW, u"乙咨询公司"_s);
     QCOMPARE(w.form.settings().btJSG, u"工程量计算书"_s);
     QCOMPARE(w.form.settings().PrintDate, 3);
+    QVERIFY(!w.form.settings().showSavedBox);
     QCOMPARE(w.form.projectHeader().JSDW, u"建设方"_s);
     QCOMPARE(w.form.projectHeader().Name, u"办公楼"_s);
     QVERIFY(w.form.autoSaveTimer->isActive());

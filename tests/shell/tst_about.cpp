@@ -60,6 +60,11 @@ void AboutTest::linesAndPlaces()
     // Every label lies inside the box.
     for (QLabel *label : box.findChildren<QLabel *>())
         QVERIFY2(box.rect().contains(label->geometry()), qPrintable(label->text()));
+    // The licence is named, and its lines fit above the button.
+    QVERIFY(box.licenceLabel->text().contains(u"GPL-3.0-or-later"_s));
+    QVERIFY(box.licenceLabel->heightForWidth(box.licenceLabel->width())
+            <= box.licenceLabel->height());
+    QVERIFY(box.licenceLabel->geometry().bottom() < box.okButton->y());
     QCOMPARE(box.okButton->text(), u"确定[&O]"_s);
     box.okButton->click();
     QVERIFY(box.isHidden());

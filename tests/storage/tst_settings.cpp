@@ -3,6 +3,8 @@
 #include "storagefixture.h"
 
 #include <QColor>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -24,6 +26,7 @@ private Q_SLOTS:
     void displaySettingsRoundTrip();
     void applyAlignsColumnsAndKeepsUnknownCodes();
     void reloadAfterTheDialogAppliesAtOnce();
+    void saveNoticeInABoxOrTheStatusBar();
 };
 
 void TestSettings::autoSaveInterval_data()
@@ -171,6 +174,37 @@ void TestSettings::reloadAfterTheDialogAppliesAtOnce()
     QCOMPARE(f.sheet.decimals(), 1);
     QVERIFY(f.commands->autoSaveTimer().isActive());
     QCOMPARE(f.commands->autoSaveTimer().interval(), 120000);
+}
+
+void TestSettings::saveNoticeInABoxOrTheStatusBar()
+{
+    StorageFixture f;
+    QVERIFY(f.settings.showSavedBox); // the shipped default
+    // A system database from before the setting: the box, and the field comes with its
+    // default when the settings are next stored.
+    f.connSys.exec(u"ALTER TABLE SysSets DROP COLUMN SaveNotice"_s);
+    QVERIFY(loadSettings(f.connSys).showSavedBox);
+    addMissingSettingsFields(f.connSys);
+    addMissingSettingsFields(f.connSys); // twice is harmless
+    QVERIFY(f.connSys.fieldNames(u"SysSets"_s).contains(u"SaveNotice"_s));
+    QVERIFY(loadSettings(f.connSys).showSavedBox);
+
+    f.commands->newProject();
+    f.type(3, 1, u"1"_s);
+    const QString file = f.saveNew(u"p.jsg"_s); // with the box
+    f.connSys.exec(u"update SysSets set SaveNotice = 0"_s);
+    f.commands->reloadSettings();
+    QVERIFY(!f.settings.showSavedBox);
+    QSignalSpy notices(f.commands.get(), &ProjectCommands::notice);
+    f.type(3, 1, u"2"_s);
+    f.commands->saveProject(); // no box: an unexpected one fails the test
+    QVERIFY(!f.commands->isModified());
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(QRegularExpression(u"^已保存 \\d\\d:\\d\\d:\\d\\d$"_s)
+                 .match(notices.first().first().toString()).hasMatch(),
+             qPrintable(notices.first().first().toString()));
+    QVERIFY2(f.platform.clean(), qPrintable(f.platform.report()));
+    Q_UNUSED(file);
 }
 
 QTEST_MAIN(TestSettings)

@@ -5,12 +5,17 @@
 #include "recalculatedrowswindow.h"
 #include "scriptedplatform.h"
 #include "sheetview.h"
+#include "startpage.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -78,6 +83,9 @@ private Q_SLOTS:
     void reopenListsRowsWhoseStoredQuantityNoLongerFollows();
     void fileWithReferenceCyclesOpensWithTheirRowsMarked();
     void damagedWorkingCopyUnderTheOpenProjectLosesNothing();
+    void startPageStandsInTheSheetsPlaceWhileNoProjectIsOpen();
+    void startPageOpensRecentProjectsAndTheSample();
+    void startPageImportStartsANewProjectFirst();
 };
 
 void TestWindow::noProjectStateAfterStart()
@@ -549,6 +557,101 @@ void TestWindow::damagedWorkingCopyUnderTheOpenProjectLosesNothing()
     QCOMPARE(c.scalar(u"select JSDW || Name from ProjectInfo"_s).toString(), u"建设单位二号楼"_s);
     QVERIFY(!c.scalar(u"select CreateDate from ProjectInfo"_s).isNull());
     QCOMPARE(c.scalar(u"select count(*) from PrintData"_s).toInt(), 2);
+    VERIFY_SCRIPT(w);
+}
+
+void TestWindow::startPageStandsInTheSheetsPlaceWhileNoProjectIsOpen()
+{
+    Window w;
+    QVERIFY(w.form.initialize());
+    w.form.show();
+    // At start: the page, nothing opened by itself; its buttons are the window's commands.
+    QVERIFY(w.form.startPage->isVisible());
+    QVERIFY(w.form.sheetView->isHidden());
+    QCOMPARE(w.form.windowTitle(), Title);
+    QStringList captions;
+    for (QPushButton *b : std::as_const(w.form.startPage->commandButtons))
+        captions << b->text().section(u"    "_s, 0, 0);
+    QCOMPARE(captions, (QStringList{u"新建工程"_s, u"打开工程…"_s, u"打开示例工程"_s}));
+    QVERIFY(w.form.startPage->commandButtons[0]->text().endsWith(u"Ctrl+N"_s));
+    QVERIFY(w.form.startPage->commandButtons[1]->text().endsWith(u"Ctrl+O"_s));
+    QCOMPARE(w.form.startPage->importButtons.size(), 1);
+    QCOMPARE(w.form.startPage->importButtons[0]->text(), u"从IFC模型导入…"_s);
+    QVERIFY(w.form.startPage->noRecentLabel->isVisible());
+
+    // 新建工程 shows the sheet; 关闭 brings the page back.
+    w.form.startPage->commandButtons[0]->click();
+    QVERIFY(w.form.startPage->isHidden());
+    QVERIFY(w.form.sheetView->isVisible());
+    w.form.closeProjectAction->trigger();
+    QVERIFY(w.form.startPage->isVisible());
+    QVERIFY(w.form.sheetView->isHidden());
+    VERIFY_SCRIPT(w);
+}
+
+void TestWindow::startPageOpensRecentProjectsAndTheSample()
+{
+    Window w;
+    QVERIFY(w.form.initialize());
+    w.form.show();
+    // A saved project is listed with its folder and date; a click opens it.
+    w.form.newProjectAction->trigger();
+    w.type(3, 1, u"2*3"_s);
+    const QString file = w.projectPath(u"最近.jsg"_s);
+    w.platform.expectSaveFile(file);
+    w.platform.expectBox(u"文件保存成功！"_s);
+    w.form.saveProjectAction->trigger();
+    w.form.closeProjectAction->trigger();
+    QTreeWidget *recent = w.form.startPage->recentList;
+    QVERIFY(recent->isVisible());
+    QCOMPARE(recent->topLevelItemCount(), 1);
+    QTreeWidgetItem *item = recent->topLevelItem(0);
+    QCOMPARE(item->text(0), u"最近"_s);
+    QCOMPARE(item->text(1), QDir::toNativeSeparators(QFileInfo(file).absolutePath()));
+    QCOMPARE(item->text(2), QFileInfo(file).lastModified().toString(u"yyyy-MM-dd HH:mm"_s));
+    Q_EMIT recent->itemClicked(item, 0);
+    QCOMPARE(w.form.project().currentProject(), file);
+    QCOMPARE(w.form.cellText(SheetCol::gcl, 1), u"6"_s);
+    w.form.closeProjectAction->trigger();
+
+    // The sample opens as a new, unsaved copy; the shipped file is only read.
+    const QString sample = w.form.sampleProjectPath();
+    QVERIFY2(QFileInfo::exists(sample), qPrintable(sample));
+    const QByteArray before = [&] {
+        QFile f(sample);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    w.form.startPage->commandButtons[2]->click();
+    QCOMPARE(w.form.project().currentProject(), u"新工程"_s);
+    QVERIFY(w.form.project().isNewProject());
+    QVERIFY(!w.form.isModified());
+    QVERIFY(!w.form.cellText(SheetCol::XMMC, 1).isEmpty());
+    QCOMPARE(w.form.recentFile1Action->text(), file); // not a recent project
+    // Its first save asks for a name.
+    w.type(3, 2, u"1+1"_s);
+    const QString copy = w.projectPath(u"示例副本.jsg"_s);
+    w.platform.expectSaveFile(copy);
+    w.platform.expectBox(u"文件保存成功！"_s);
+    w.form.saveProjectAction->trigger();
+    QCOMPARE(w.form.project().currentProject(), copy);
+    QFile shipped(sample);
+    QVERIFY(shipped.open(QIODevice::ReadOnly));
+    QCOMPARE(shipped.readAll(), before);
+    VERIFY_SCRIPT(w);
+}
+
+void TestWindow::startPageImportStartsANewProjectFirst()
+{
+    Window w;
+    QVERIFY(w.form.initialize());
+    w.form.show();
+    // The import is unavailable without a project; from the page it starts one and runs.
+    QAction *ifc = w.form.action(u"actImportIfc"_s);
+    QVERIFY(!ifc->isEnabled());
+    w.platform.expectOpenFile(QString()); // the model is not chosen
+    w.form.startPage->importButtons[0]->click();
+    QCOMPARE(w.form.project().currentProject(), u"新工程"_s);
+    QVERIFY(w.form.sheetView->isVisible());
     VERIFY_SCRIPT(w);
 }
 

@@ -1,9 +1,9 @@
 // anchortable: answers each line of standard input with one line.
 //
-//   a <kzdj> <hntqd> <mgxs> <gjjb> <gjzl> <sgzt> <jtbfl> <gjzj> <lengthDecimals>
+//   a <seismicGrade> <concreteGrade> <anchorageForm> <steelGrade> <barKind> <constructionState> <lappedShare> <barDiameter> <lengthDecimals>
 //       nine integers (-1 = nothing chosen): the five anchorage and lap texts, or NONE when
 //       no diameter is chosen
-//   w <djc> <sl> <gjzj>
+//   w <barLength> <barCount> <barDiameter>
 //       the texts of the three boxes: the single and total weight, or UNCHANGED
 //   g GRADE CONCRETE SEISMIC D SHARE [epoxy] [disturbed] [cover=K]
 //       lengths by the current design code (GRADE e.g. HRB400, CONCRETE C20 to C80, SEISMIC
@@ -42,19 +42,19 @@ QString answerAnchor(const QStringList &fields)
     if (values[8] < 0 || values[8] > 15)
         return u"ERROR decimals must be 0 to 15"_s;
     AnchorInputs in;
-    in.kzdj = values[0];
-    in.hntqd = values[1];
-    in.mgxs = values[2];
-    in.gjjb = values[3];
-    in.gjzl = values[4];
-    in.sgzt = values[5];
-    in.jtbfl = values[6];
-    in.gjzj = values[7];
+    in.seismicGrade = values[0];
+    in.concreteGrade = values[1];
+    in.anchorageForm = values[2];
+    in.steelGrade = values[3];
+    in.barKind = values[4];
+    in.constructionState = values[5];
+    in.lappedShare = values[6];
+    in.barDiameter = values[7];
     in.lengthDecimals = values[8];
     const std::optional<AnchorResults> out = calculateAnchorageAndLap(in);
     if (!out)
         return u"NONE"_s;
-    return QStringList{out->mg1, out->mg2, out->mg3, out->dj1, out->dj2}.join(u'\t');
+    return QStringList{out->anchorageMultiple, out->anchorageLength, out->bentAnchorageLength, out->lapMultiple, out->lapLength}.join(u'\t');
 }
 
 QString answerWeight(const QStringList &fields)
@@ -64,7 +64,7 @@ QString answerWeight(const QStringList &fields)
     const std::optional<BarWeight> out = calculateBarWeight(fields.at(1), fields.at(2), fields.at(3));
     if (!out)
         return u"UNCHANGED"_s;
-    return out->djz + u'\t' + out->qbz;
+    return out->barWeight + u'\t' + out->totalWeight;
 }
 
 bool readNumberField(const QString &text, double *value)

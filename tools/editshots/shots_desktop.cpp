@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMenu>
@@ -152,10 +153,18 @@ void shotsDesktop(MainWindow &form, test::ScriptedPlatform &platform, const QStr
     save(&fonts, out, u"desktop-font-dialog"_s);
     fonts.hide();
 
-    // No project open: what the program shows at start.
+    // No project open: the start page, as at start, at both widths, with two recent projects.
+    for (const QString &name : {u"城南花园3号楼.jsg"_s, u"一层墙体.jsg"_s}) {
+        const QString path = platform.programFolder() + u"我的文件/"_s + name;
+        QFile::copy(form.sampleProjectPath(), path);
+        form.project().addRecentFile(path);
+    }
     platform.expectBox(u"是否保存当前工程？"_s, Platform::Answer::No);
     form.closeProjectAction->trigger();
-    save(&form, out, u"desktop-empty"_s);
+    save(&form, out, u"desktop-start-1280"_s);
+    form.resize(1600, 1000);
+    save(&form, out, u"desktop-start-1600"_s);
+    form.resize(1280, 800);
 
     metalbook::HandbookWindow handbook(platform);
     handbook.setWindowIcon(programIcon(u"qv-metalbook"_s));
@@ -170,9 +179,9 @@ void shotsDesktop(MainWindow &form, test::ScriptedPlatform &platform, const QStr
     anchor::AnchorageWindow calculator;
     calculator.show();
     save(&calculator, out, u"desktop-anchorlen"_s);
-    calculator.gjjb->showPopup();
+    calculator.steelGrade->showPopup();
     QApplication::processEvents();
-    if (QWidget *popup = calculator.gjjb->view()->window()) {
+    if (QWidget *popup = calculator.steelGrade->view()->window()) {
         // The calculator with its open list, as one picture.
         const QPoint corner = popup->geometry().bottomRight() - calculator.geometry().topLeft();
         QPixmap picture(calculator.size().expandedTo(QSize(corner.x() + 1, corner.y() + 1)));
@@ -184,7 +193,7 @@ void shotsDesktop(MainWindow &form, test::ScriptedPlatform &platform, const QStr
         painter.end();
         picture.save(out + u"/desktop-anchorlen-list.png"_s);
     }
-    calculator.gjjb->hidePopup();
+    calculator.steelGrade->hidePopup();
 }
 
 } // namespace qv

@@ -427,6 +427,7 @@ private:
         QStringList lines;
         QVariant number;
         int next = 0; // first line not yet printed
+        QStringList continued; // its lines on a continuation: the text with its mark
     };
 
     double need(const Band &band, const std::vector<Cell> &cells, bool first) const
@@ -438,7 +439,9 @@ private:
             const TextObject &o = *cell.c->object;
             if (!o.stretch)
                 continue;
-            const int left = int(cell.lines.size()) - cell.next;
+            const int left = first || cell.continued.isEmpty()
+                                 ? int(cell.lines.size()) - cell.next
+                                 : int(cell.continued.size());
             if (left <= 0 && !first)
                 continue;
             h = std::max(h, o.top + left * cell.c->lineHeight + 2 * GapYmm);
@@ -451,9 +454,12 @@ private:
         std::vector<Cell> cells;
         cells.reserve(size_t(objs.size()));
         for (const Compiled &c : objs) {
-            Cell cell{&c, {}, {}, {}, 0};
+            Cell cell{&c, {}, {}, {}, 0, {}};
             cell.text = expand(c, record, 0, 0, &cell.number);
             cell.lines = wrap(cell.text, c.font, c.object->width - 2 * GapXmm);
+            if (!c.object->continuedMark.isEmpty() && !cell.text.isEmpty())
+                cell.continued = wrap(cell.text + c.object->continuedMark, c.font,
+                                      c.object->width - 2 * GapXmm);
             cells.push_back(std::move(cell));
         }
         bool first = true;
@@ -461,7 +467,7 @@ private:
             const double h = need(band, cells, first);
             const double space = m_footerTop - m_y;
             if (h <= space + Eps) {
-                placeCells(band, cells, h, -1, record);
+                placeCells(band, cells, h, -1, record, first);
                 m_y += h;
                 return;
             }
@@ -478,27 +484,31 @@ private:
                     rest = true;
             }
             const bool atTop = m_y <= m_bodyTop + Eps;
+            if (!atTop) {
+                // A row is kept on one page: it moves whole to the next.
+                newPage();
+                continue;
+            }
+            // Taller than an empty page: split where the template allows it, else printed as
+            // it is.
             if (band.split && band.stretch && rest && fitting > 0 && space >= band.height - Eps) {
-                placeCells(band, cells, space, space, record);
+                placeCells(band, cells, space, space, record, first);
                 m_y += space;
                 first = false;
                 newPage();
                 continue;
             }
-            if (atTop) {
-                // Taller than an empty page and not splittable: print it as it is.
-                placeCells(band, cells, h, -1, record);
-                m_y += h;
-                return;
-            }
-            newPage();
+            placeCells(band, cells, h, -1, record, first);
+            m_y += h;
+            return;
         }
     }
 
     // Places one part of a row `height` high. With `space` >= 0 only the lines that fit in
-    // it are printed, and the cells remember where they stopped.
+    // it are printed, and the cells remember where they stopped. On a continuation (not
+    // `first`) a cell with a continued mark shows its text again with the mark.
     void placeCells(const Band &band, std::vector<Cell> &cells, double height, double space,
-                    int record)
+                    int record, bool first)
     {
         const double x0 = m_margins.left();
         for (Cell &cell : cells) {
@@ -512,6 +522,12 @@ private:
             }
             QStringList lines = cell.lines.mid(cell.next, std::max(take, 0));
             cell.next += std::max(take, 0);
+            if (!first && !cell.continued.isEmpty()) {
+                boxes().push_back(makeBox(c, x0 + o.left, m_y + o.top, o.width,
+                                          (band.stretch && o.stretch) ? height - o.top : o.height,
+                                          cell.text + o.continuedMark, cell.continued, record));
+                continue;
+            }
             const double h = (band.stretch && o.stretch) ? height - o.top : o.height;
             ReportBox b = makeBox(c, x0 + o.left, m_y + o.top, o.width, h, cell.text,
                                   std::move(lines), record);

@@ -176,6 +176,7 @@ private:
         o.stretch = flag(a, QLatin1String("stretch"));
         o.autoWidth = flag(a, QLatin1String("autowidth"));
         o.format = a.value(QLatin1String("format")).toString();
+        o.continuedMark = a.value(QLatin1String("continued")).toString();
         o.text = r.readElementText();
         return o;
     }

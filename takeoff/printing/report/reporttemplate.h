@@ -32,6 +32,10 @@ struct TextObject
     bool stretch = false;   // grows downwards to fit its text (data cells)
     bool autoWidth = false; // widens to fit its text, keeping the edge it is aligned to
     QString format;         // printf-style number format of a data field ("%2.3f")
+    // A data cell on the continuation of a row split across pages shows its text again with
+    // this mark after it (the row number with 「（续）」); empty: the cell goes on with its
+    // remaining lines.
+    QString continuedMark;
     // The text with its bracketed names: [variable], [Page#], [TotalPages#],
     // [dataset."field"].
     QString text;
@@ -46,7 +50,7 @@ struct Band
     double height = 0;
     QString dataSet;     // the data set of a data band
     bool stretch = false; // a data row grows to its tallest cell
-    bool split = false;   // a row may be split across a page break
+    bool split = false;   // a row taller than a page may be split across a page break
     QList<TextObject> objects;
 };
 

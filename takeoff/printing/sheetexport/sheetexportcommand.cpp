@@ -64,7 +64,7 @@ QString exportSheet(const ExportEnvironment &env, const SheetModel &model, const
 
     bool xlsx = isXlsx(path);
     const int rows = writtenRowCount(model);
-    if (!xlsx && rows > 65536) {
+    if (!xlsx && rows + HeaderRows > 65536) {
         const QString text =
             u"Excel 97-2003 工作簿（*.xls）最多只能容纳 65,536 行，这份计算稿有 %1 行。\n"
             u"是否改为导出为 Excel 工作簿（*.xlsx）？"_s.arg(QLocale(QLocale::Chinese, QLocale::China).toString(rows));

@@ -2,6 +2,8 @@
 
 #include "sheet.h"
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace qv::sheetexport {
@@ -36,6 +38,37 @@ xls::HAlign hAlignOf(const SheetModel &model, int col)
 double pointsOf(int pixels)
 {
     return pixels * 72.0 / 96.0;
+}
+
+// Whether row r holds anything a user typed or the program computed.
+bool rowHasContent(const SheetModel &model, int r)
+{
+    for (int c = FirstCol; c < SheetCol::Kind; ++c) {
+        if (!model.cell(c, r).isEmpty())
+            return true;
+    }
+    return model.isSummaryRow(r) || model.isFormerSummaryRow(r);
+}
+
+// The row kind as project files store it; rows typed, loaded and imported alike.
+int rowKind(const SheetModel &model, int r)
+{
+    if (model.isSummaryRow(r))
+        return 2;
+    if (model.isFormerSummaryRow(r))
+        return 3;
+    return 0;
+}
+
+// The width a caption needs, judged from the font size (a CJK glyph is about one em wide;
+// a program without a window has no font metrics), with the cell's margins.
+int captionPixels(const QString &caption, double fontPoints)
+{
+    const double em = fontPoints * 96.0 / 72.0;
+    double width = 0;
+    for (const QChar ch : caption)
+        width += ch.unicode() < 0x2E80 ? em * 0.6 : em;
+    return int(std::ceil(width)) + 12;
 }
 
 } // namespace
@@ -94,14 +127,32 @@ xls::Workbook sheetWorkbook(const SheetModel &model, const SheetLook &look, Quan
         numberFormat += u'.' + QString(decimals, u'0');
 
     const int rows = writtenRowCount(model);
+    xls::CellFormat caption = base;
+    caption.bold = true;
+    caption.hAlign = xls::HAlign::Center;
+    caption.fill = QColor(0xE8, 0xE8, 0xE8);
+    caption.borderBottom = true;
     // The cells are made row by row while the file is written: a long sheet is never held a
     // second time as cells.
-    ws.generatedRows = rows;
-    ws.generateRow = [&model, base, align, quantities, numberFormat](int row,
-                                                                     std::vector<xls::Cell> &out) {
-        const int r = row + 1;
+    ws.generatedRows = rows + HeaderRows;
+    ws.titleRows = HeaderRows;
+    ws.generateRow = [&model, base, caption, align, quantities,
+                      numberFormat](int row, std::vector<xls::Cell> &out) {
+        if (row < HeaderRows) {
+            for (int c = FirstCol; c <= LastCol; ++c)
+                out.push_back({row, c - 1, SheetModel::headerText(c), caption});
+            return;
+        }
+        const int r = row - HeaderRows + 1;
+        const bool hasContent = rowHasContent(model, r);
         for (int c = FirstCol; c <= LastCol; ++c) {
             const QString &text = model.cell(c, r);
+            if (c == SheetCol::Kind && hasContent) {
+                xls::Cell cell{row, c - 1, double(rowKind(model, r)), base};
+                cell.format.hAlign = align[size_t(c)];
+                out.push_back(std::move(cell));
+                continue;
+            }
             if (text.isEmpty() && !hasOwnFormat(model, c, r))
                 continue;
             xls::Cell cell{row, c - 1, {}, base};
@@ -130,26 +181,31 @@ xls::Workbook sheetWorkbook(const SheetModel &model, const SheetLook &look, Quan
         }
     };
 
+    std::array<int, SheetCol::Count> widths = look.columnWidths;
     for (int c = FirstCol; c <= LastCol; ++c) {
-        ws.columnWidthPixels[c - 1] = look.columnWidths[size_t(c)];
+        if (!look.hidden[size_t(c)])
+            widths[size_t(c)] = std::max(widths[size_t(c)],
+                                         captionPixels(SheetModel::headerText(c), base.fontPoints));
+        ws.columnWidthPixels[c - 1] = widths[size_t(c)];
         if (look.hidden[size_t(c)])
             ws.hiddenColumns.insert(c - 1);
     }
     ws.defaultRowHeightPoints = look.defaultRowHeight > 0 ? pointsOf(look.defaultRowHeight) : 0;
     for (const auto &[row, pixels] : look.rowHeights) {
         if (row >= 1 && row <= rows && pixels > 0)
-            ws.rowHeightPoints[row - 1] = pointsOf(pixels);
+            ws.rowHeightPoints[row - 1 + HeaderRows] = pointsOf(pixels);
     }
     for (const xls::MergedRange &m : look.mergedAreas) {
         if (m.firstRow >= 1 && m.firstCol >= FirstCol && m.lastCol <= LastCol)
-            ws.merges.push_back({m.firstRow - 1, m.firstCol - 1, m.lastRow - 1, m.lastCol - 1});
+            ws.merges.push_back({m.firstRow - 1 + HeaderRows, m.firstCol - 1,
+                                 m.lastRow - 1 + HeaderRows, m.lastCol - 1});
     }
     // Printed as a take-off sheet is read: every visible column on one page wide, turned to
     // landscape when the columns are wider than a portrait page, with the grid lines.
     int visibleWidth = 0;
     for (int c = FirstCol; c <= LastCol; ++c) {
         if (!look.hidden[size_t(c)])
-            visibleWidth += look.columnWidths[size_t(c)];
+            visibleWidth += widths[size_t(c)];
     }
     xls::PageSetup setup;
     setup.landscape = visibleWidth > PortraitPrintablePixels;

@@ -43,6 +43,10 @@ enum RecordType : quint16 {
     TOPMARGIN = 0x0028,
     BOTTOMMARGIN = 0x0029,
     SETUP = 0x00A1,
+    PANE = 0x0041,
+    SUPBOOK = 0x01AE,
+    EXTERNSHEET = 0x0017,
+    NAME = 0x0018,
 };
 
 // Little-endian appenders for record bodies.

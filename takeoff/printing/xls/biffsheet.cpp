@@ -182,8 +182,10 @@ void PreparedSheet::write(RecordWriter &w, bool first, const ProgressFn &progres
     writeRows(w, progress);
 
     b.clear();
-    // Grid lines, headers, zeros, outline symbols; the first sheet selected and shown.
-    put16(b, first ? 0x06B6 : 0x00B6);
+    // Grid lines, headers, zeros, outline symbols; the first sheet selected and shown; the
+    // title rows frozen (without a split bar).
+    const int titleRows = std::clamp(m_sheet.titleRows, 0, MaxRows - 1);
+    put16(b, quint16((first ? 0x06B6 : 0x00B6) | (titleRows > 0 ? 0x0108 : 0)));
     put16(b, 0); // top row
     put16(b, 0); // left column
     put16(b, 0x40);
@@ -192,6 +194,15 @@ void PreparedSheet::write(RecordWriter &w, bool first, const ProgressFn &progres
     put16(b, 0);
     put32(b, 0);
     w.write(WINDOW2, b);
+    if (titleRows > 0) {
+        b.clear();
+        put16(b, 0);                  // no columns frozen
+        put16(b, quint16(titleRows)); // rows above the split
+        put16(b, quint16(titleRows)); // first row shown below it
+        put16(b, 0);                  // first column shown
+        put16(b, 2);                  // the active pane: the lower one
+        w.write(PANE, b);
+    }
 
     std::vector<MergedRange> merges;
     for (const MergedRange &m : m_sheet.merges) {

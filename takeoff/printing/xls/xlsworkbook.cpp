@@ -6,6 +6,7 @@
 #include "compounddocument.h"
 #include "sharedstrings.h"
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -43,6 +44,53 @@ QString fileSheetName(const QString &name, int index)
 }
 
 namespace {
+
+// The rows printed at the top of every page: the built-in name Print_Titles of each sheet
+// that has title rows, a 3-D reference to those rows through the workbook's own sheet list.
+void writePrintTitles(biff::RecordWriter &w, const Workbook &book)
+{
+    using namespace biff;
+    std::vector<int> titled;
+    for (int i = 0; i < book.sheets.size(); ++i) {
+        if (book.sheets[i].titleRows > 0)
+            titled.push_back(i);
+    }
+    if (titled.empty())
+        return;
+    QByteArray b;
+    put16(b, quint16(book.sheets.size())); // this workbook's sheets
+    put16(b, 0x0401);                      // the reference to the workbook itself
+    w.write(SUPBOOK, b);
+    b.clear();
+    put16(b, quint16(titled.size()));
+    for (int sheet : titled) {
+        put16(b, 0); // the SUPBOOK above
+        put16(b, quint16(sheet));
+        put16(b, quint16(sheet));
+    }
+    w.write(EXTERNSHEET, b);
+    for (size_t i = 0; i < titled.size(); ++i) {
+        const int sheet = titled[i];
+        const int lastRow = std::min(book.sheets[sheet].titleRows, int(PreparedSheet::MaxRows)) - 1;
+        b.clear();
+        put16(b, 0x0020); // a built-in name
+        put8(b, 0);       // no keyboard shortcut
+        put8(b, 1);       // the name is one character: the built-in code
+        put16(b, 11);     // formula size
+        put16(b, 0);
+        put16(b, quint16(sheet + 1)); // local to this sheet
+        put32(b, 0);                  // no menu, description, help or status texts
+        put8(b, 0);                   // the name in 8-bit characters
+        put8(b, 0x07);                // Print_Titles
+        put8(b, 0x3B);                // tArea3d
+        put16(b, quint16(i));         // EXTERNSHEET entry
+        put16(b, 0);
+        put16(b, quint16(lastRow));
+        put16(b, 0);
+        put16(b, quint16(PreparedSheet::MaxCols - 1));
+        w.write(NAME, b);
+    }
+}
 
 QByteArray workbookStream(const Workbook &book, const ProgressFn &progress)
 {
@@ -87,6 +135,7 @@ QByteArray workbookStream(const Workbook &book, const ProgressFn &progress)
         sheetOffsets.push_back(w.pos() + 4);
         w.write(BOUNDSHEET, b);
     }
+    writePrintTitles(w, book);
     strings.write(w);
     w.write(EOF_, nullptr, 0);
 

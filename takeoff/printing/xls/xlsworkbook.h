@@ -80,6 +80,9 @@ struct Worksheet
     std::map<int, double> rowHeightPoints; // by row
     std::vector<int> pageBreaksBefore; // rows that start a new printed page
     std::optional<PageSetup> pageSetup; // none: the reader's defaults
+    // The top rows that stay in view while the rest scrolls (frozen) and print at the top of
+    // every page: a header row.
+    int titleRows = 0;
     // Rows produced while the file is written, for sheets too large to hold as cells: called
     // for rows 0 .. generatedRows - 1 in order, it appends that row's cells. Used together
     // with `cells`, which must then hold no cell in those rows.

@@ -164,6 +164,10 @@ lxw_error writeSheet(lxw_workbook *wb, FormatCache &formats, const Worksheet &sh
     }
     if (sheet.pageSetup)
         applyPageSetup(ws, *sheet.pageSetup);
+    if (sheet.titleRows > 0 && sheet.titleRows < MaxRows) {
+        worksheet_freeze_panes(ws, lxw_row_t(sheet.titleRows), 0);
+        worksheet_repeat_rows(ws, 0, lxw_row_t(sheet.titleRows - 1));
+    }
     // Merged ranges first: the library blanks their cells, and the cells written after them
     // put the values back. (A workbook with merged ranges is not written in constant memory.)
     for (const MergedRange &m : sheet.merges) {
