@@ -33,6 +33,7 @@ class Platform;
 class SheetView;
 class Evaluator;
 class ShapeCalculator;
+class ComparisonWindow;
 
 // The main window of takeoff: the calculation sheet, the summary tree at its left edge, the
 // command set (one action list shown through the menu bar, the toolbar and the sheet's
@@ -59,6 +60,8 @@ public:
     // --- The command set ------------------------------------------------------------------
     // Every action of m_actionList by its name ("actNewP", "acDataMaintenance", ...).
     QAction *action(const QString &name) const { return m_actions.value(name); }
+    // The window 「工程比较」 last opened by 比较工程…, while it is open.
+    ComparisonWindow *comparisonWindow() const;
     const QList<QAction *> &actionList() const { return m_actionList; }
 
     // --- The sheet --------------------------------------------------------------------------
@@ -179,6 +182,8 @@ private:
     void createFindCommands();     // findwiring.cpp: find, replace, go to row
     void createIfcCommands();      // ifcwiring.cpp: importIfcAction
     void importIfcModel();
+    void createCompareCommands();  // comparewiring.cpp: actCompareProjects
+    void compareWithProject();
 
     Platform &m_platform;
     QString m_programFolder;
@@ -196,6 +201,7 @@ private:
     ProjectHeader m_header;
     std::unique_ptr<ProjectCommands> m_project;
     QPointer<ShapeCalculator> m_shapeDialog;
+    QPointer<ComparisonWindow> m_comparisonWindow;
     // Parameter values typed in the calculator, per shape, while the program runs.
     QHash<qint64, QList<QPair<QString, QString>>> m_shapeValues;
     QPointer<FindReplaceDialog> m_findDialog;
