@@ -17,6 +17,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace qv {
@@ -33,15 +35,20 @@ QTableView *makeTable(QAbstractItemModel *model, QWidget *parent)
     view->setWordWrap(false);
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view->horizontalHeader()->setStretchLastSection(true);
     return view;
 }
 
-void setWidths(QTableView *view, const QList<int> &widths)
+// Widths in characters, never narrower than the column's title; the columns in `stretched`
+// share what is left of the window's width.
+void setWidths(QTableView *view, const QList<int> &widths, const QList<int> &stretched)
 {
     const int em = view->fontMetrics().horizontalAdvance(u'中');
-    for (int c = 0; c < widths.size(); ++c)
-        view->setColumnWidth(c, widths[c] * em);
+    QHeaderView *header = view->horizontalHeader();
+    for (int c = 0; c < widths.size(); ++c) {
+        view->setColumnWidth(c, std::max(widths[c] * em, header->sectionSizeHint(c) + em / 2));
+        if (stretched.contains(c))
+            header->setSectionResizeMode(c, QHeaderView::Stretch);
+    }
 }
 
 } // namespace
@@ -106,8 +113,9 @@ ComparisonWindow::ComparisonWindow(Platform &platform, ComparedProject other, Co
     layout->addLayout(buttons);
 
     compare();
-    setWidths(changesView, {3, 4, 4, 8, 8, 14, 14, 5, 5, 5});
-    setWidths(totalsView, {3, 14, 3, 7, 7, 6, 6});
+    setWidths(changesView, {3, 4, 4, 8, 8, 14, 14, 5, 5, 5},
+              {ChangesModel::OldExpression, ChangesModel::NewExpression});
+    setWidths(totalsView, {3, 14, 3, 7, 7, 6, 6}, {1});
     resize(1100, 700);
 }
 
@@ -163,7 +171,7 @@ void ComparisonWindow::showOtherRows(int sheetRow)
         auto *model = new LinesModel(m_other, otherRowsDialog);
         QTableView *view = makeTable(model, otherRowsDialog);
         view->setObjectName(u"otherRowsView"_s);
-        setWidths(view, {3, 8, 8, 20, 5, 3});
+        setWidths(view, {3, 8, 8, 20, 5, 3}, {3});
         auto *layout = new QVBoxLayout(otherRowsDialog);
         layout->addWidget(view);
         otherRowsDialog->resize(900, 500);
