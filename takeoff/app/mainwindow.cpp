@@ -197,6 +197,7 @@ MainWindow::MainWindow(Platform &platform, QWidget *parent)
     createShapeCommands();
     createFindCommands();
     createIfcCommands();
+    createCompareCommands();
     createStartPage();
 
     // Keys reach the window before its controls.

@@ -34,6 +34,7 @@ class SheetView;
 class StartPage;
 class Evaluator;
 class ShapeCalculator;
+class ComparisonWindow;
 
 // The main window of takeoff: the calculation sheet, the summary tree at its left edge, the
 // command set (one action list shown through the menu bar, the toolbar and the sheet's
@@ -60,6 +61,8 @@ public:
     // --- The command set ------------------------------------------------------------------
     // Every action of m_actionList by its name ("actNewP", "acDataMaintenance", ...).
     QAction *action(const QString &name) const { return m_actions.value(name); }
+    // The window 「工程比较」 last opened by 比较工程…, while it is open.
+    ComparisonWindow *comparisonWindow() const;
     const QList<QAction *> &actionList() const { return m_actionList; }
 
     // --- The sheet --------------------------------------------------------------------------
@@ -185,6 +188,8 @@ private:
     void createIfcCommands();      // ifcwiring.cpp: importIfcAction
     void createStartPage();        // startwiring.cpp: the start page and its commands
     void importIfcModel();
+    void createCompareCommands();  // comparewiring.cpp: actCompareProjects
+    void compareWithProject();
 
     Platform &m_platform;
     QString m_programFolder;
@@ -202,6 +207,7 @@ private:
     ProjectHeader m_header;
     std::unique_ptr<ProjectCommands> m_project;
     QPointer<ShapeCalculator> m_shapeDialog;
+    QPointer<ComparisonWindow> m_comparisonWindow;
     // Parameter values typed in the calculator, per shape, while the program runs.
     QHash<qint64, QList<QPair<QString, QString>>> m_shapeValues;
     QPointer<FindReplaceDialog> m_findDialog;

@@ -17,6 +17,10 @@ import tempfile
 LAYERS = [
     # the programs
     ['takeoff/app', 'metalbook', 'anchorlen'],
+    # the comparison of two projects: its window over the window-free comparison, which reads
+    # the other project through storage
+    ['takeoff/compare/window'],
+    ['takeoff/compare'],
     # what the takeoff window drives
     ['takeoff/storage', 'takeoff/printing/report', 'takeoff/printing/sheetexport',
      'takeoff/shapes', 'takeoff/shell', 'takeoff/shell/help', 'takeoff/ifc/import'],
