@@ -122,7 +122,7 @@ ProjectReading readProjectForComparison(const QString &path, const SettingsRecor
     SheetModel model;
     Sheet sheet(model);
     Evaluator eval;
-    eval.setShowmessages(false);
+    eval.setShowsMessages(false);
     sheet.setEvaluator(&eval);
     sheet.setChangeSuppressed(true);
     ProjectHeader header;
