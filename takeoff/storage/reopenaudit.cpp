@@ -96,8 +96,6 @@ QList<RecalculatedRow> findRecalculatedRows(db::Connection &connProj, const Shee
         changed.append({row, reason, storedEmpty, qint16(decimals), storedValue,
                         sheet.cell(SheetCol::XMMC, row), shown});
     }
-    // The list stays open beside the sheet: it keeps no room it grew for and did not fill.
-    changed.squeeze();
     return changed;
 }
 
