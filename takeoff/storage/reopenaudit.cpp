@@ -26,6 +26,24 @@ bool readQuantity(const QString &text, double &value)
 
 } // namespace
 
+QString RecalculatedRow::stored() const
+{
+    return storedEmpty ? QString() : formatQuantity(storedValue, decimals);
+}
+
+QString RecalculatedRow::reasonText() const
+{
+    switch (reason) {
+    case Reason::BecameError:
+        return BecameError;
+    case Reason::ErrorCleared:
+        return ErrorCleared;
+    case Reason::QuantityChanged:
+        break;
+    }
+    return QuantityChanged;
+}
+
 QList<RecalculatedRow> findRecalculatedRows(db::Connection &connProj, const SheetModel &sheet,
                                             int decimals)
 {
@@ -57,7 +75,8 @@ QList<RecalculatedRow> findRecalculatedRows(db::Connection &connProj, const Shee
         const bool nowError = sheet.isErrorRow(row);
         const QVariant gcl = select.value(column[Gcl]);
         const bool storedEmpty = !gcl.isValid() || gcl.isNull();
-        const QString stored = storedEmpty ? QString() : formatQuantity(gcl.toDouble(), decimals);
+        const double storedValue = storedEmpty ? 0.0 : gcl.toDouble();
+        const QString stored = storedEmpty ? QString() : formatQuantity(storedValue, decimals);
         const QString &shown = sheet.cell(SheetCol::gcl, row);
         // Both sides at the sheet's decimals: a row the open path did not recompute shows
         // the stored number in full, which is no change.
@@ -65,16 +84,17 @@ QList<RecalculatedRow> findRecalculatedRows(db::Connection &connProj, const Shee
         const QString now = shown.isEmpty()        ? QString()
                             : readQuantity(shown, value) ? formatQuantity(value, decimals)
                                                          : shown;
-        QString reason;
+        RecalculatedRow::Reason reason;
         if (nowError && !storedError)
-            reason = BecameError;
+            reason = RecalculatedRow::Reason::BecameError;
         else if (storedError && !nowError)
-            reason = ErrorCleared;
+            reason = RecalculatedRow::Reason::ErrorCleared;
         else if (now != stored)
-            reason = QuantityChanged;
-        if (reason.isEmpty())
+            reason = RecalculatedRow::Reason::QuantityChanged;
+        else
             continue;
-        changed.append({row, sheet.cell(SheetCol::XMMC, row), stored, shown, reason});
+        changed.append({row, reason, storedEmpty, qint16(decimals), storedValue,
+                        sheet.cell(SheetCol::XMMC, row), shown});
     }
     return changed;
 }

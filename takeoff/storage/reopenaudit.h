@@ -11,14 +11,25 @@ namespace qv {
 
 class SheetModel;
 
-// A row whose quantity after opening is not what its project file stores.
+// A row whose quantity after opening is not what its project file stores. A reopened file
+// can list every one of a million rows, so an entry keeps its stored quantity as the number
+// and its reason as a code, and makes their texts when they are shown; the item name and the
+// shown quantity share the sheet's texts.
 struct RecalculatedRow
 {
-    int row = 0;        // sheet row (record k of `data` is row k)
-    QString item;       // 项目名称
-    QString stored;     // the stored quantity, formatted with the sheet's decimals
-    QString recomputed; // the quantity the sheet shows now
-    QString reason;
+    enum class Reason : quint8 { BecameError, ErrorCleared, QuantityChanged };
+
+    int row = 0;                            // sheet row (record k of `data` is row k)
+    Reason reason = Reason::QuantityChanged;
+    bool storedEmpty = true;                // no quantity stored
+    qint16 decimals = 0;                    // the sheet's decimals for the stored quantity
+    double storedValue = 0;
+    QString item;                           // 项目名称
+    QString recomputed;                     // the quantity the sheet shows now
+
+    // The stored quantity, formatted with the sheet's decimals (empty when none is stored).
+    QString stored() const;
+    QString reasonText() const;
 };
 
 // Opening a project recomputes every row, so a file written under other evaluation rules (or

@@ -5,6 +5,8 @@
 #include "progress.h"
 #include "sheetmodel.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -17,6 +19,29 @@ namespace {
 
 const QString SavingMessage = u"文件保存中，请稍候..."_s;
 const QString OpeningMessage = u"文件打开中，请稍候..."_s;
+
+// Texts that repeat from row to row (item names, units, positions, quantities, expressions
+// typed again) kept once and shared by every row that holds them. Up to a bound of distinct
+// texts per column: beyond it a new text is kept as it comes.
+class TextPool
+{
+public:
+    QString shared(QString text)
+    {
+        if (text.isEmpty())
+            return {};
+        const auto it = m_texts.constFind(text);
+        if (it != m_texts.cend())
+            return *it;
+        if (m_texts.size() < Limit)
+            m_texts.insert(text);
+        return text;
+    }
+
+private:
+    static constexpr qsizetype Limit = 65536;
+    QSet<QString> m_texts;
+};
 
 double numberOrZero(const QString &text)
 {
@@ -111,80 +136,80 @@ void loadRows(SheetModel &sheet, db::Connection &connProj, Progress *progress,
     if (hooks.clearReferences)
         hooks.clearReferences();
 
-    struct Record
-    {
-        SheetModel::RowTexts text;
-        double gcl = 0;
-    };
-    std::vector<Record> records;
-    {
-        db::Statement select(connProj, u"select * from data"_s);
-        std::array<int, SheetCol::Count> column;
-        column.fill(-1);
-        for (int c = 0; c < select.columnCount(); ++c) {
-            const QString name = select.columnName(c);
-            for (int s = SheetCol::Position; s <= SheetCol::IsError; ++s) {
-                if (name.compare(fieldOfColumn(s), Qt::CaseInsensitive) == 0)
-                    column[size_t(s)] = c;
-            }
-        }
+    db::Statement select(connProj, u"select * from data"_s);
+    std::array<int, SheetCol::Count> column;
+    column.fill(-1);
+    for (int c = 0; c < select.columnCount(); ++c) {
+        const QString name = select.columnName(c);
         for (int s = SheetCol::Position; s <= SheetCol::IsError; ++s) {
-            if (column[size_t(s)] < 0)
-                throw db::Error(u"数据表 data 缺少字段 %1"_s.arg(fieldOfColumn(s)));
+            if (name.compare(fieldOfColumn(s), Qt::CaseInsensitive) == 0)
+                column[size_t(s)] = c;
         }
-        while (select.step()) {
-            Record r;
-            r.text[SheetCol::Position] = select.value(column[SheetCol::Position]).toString();
-            r.text[SheetCol::XMMC] = select.value(column[SheetCol::XMMC]).toString();
-            r.text[SheetCol::JSBDS] = select.value(column[SheetCol::JSBDS]).toString();
-            r.text[SheetCol::dw] = select.value(column[SheetCol::dw]).toString();
-            r.text[SheetCol::YinYong] = select.value(column[SheetCol::YinYong]).toString();
-            const QVariant gcl = select.value(column[SheetCol::gcl]);
-            if (gcl.isValid() && !gcl.isNull()) {
-                r.gcl = gcl.toDouble();
-                r.text[SheetCol::gcl] = formatGeneral(r.gcl);
-            }
-            const QVariant type = select.value(column[SheetCol::Kind]);
-            if (type.isValid() && !type.isNull())
-                r.text[SheetCol::Kind] = QString::number(type.toLongLong());
-            // Files written before empty quantities were kept empty hold 0 for a summary
-            // row, whose quantity cell the program never fills.
-            if (r.text[SheetCol::Kind] == u"2" && r.gcl == 0)
-                r.text[SheetCol::gcl].clear();
-            r.text[SheetCol::IsError] = select.value(column[SheetCol::IsError]).toBool() ? u"1"_s : u"0"_s;
-            records.push_back(std::move(r));
-        }
+    }
+    for (int s = SheetCol::Position; s <= SheetCol::IsError; ++s) {
+        if (column[size_t(s)] < 0)
+            throw db::Error(u"数据表 data 缺少字段 %1"_s.arg(fieldOfColumn(s)));
     }
 
-    const int count = int(records.size());
-    std::vector<std::pair<int, QString>> links;
-    if (connProj.hasTable(LinkTable)) {
-        db::Statement select(connProj, u"select RecordNo, ElementId from ElementLinks"_s);
-        while (select.step()) {
-            const int number = select.value(0).toInt();
-            if (number >= 1 && number <= count)
-                links.emplace_back(number, select.value(1).toString());
-        }
-    }
-    sheet.setSheetRowCount(loadedRowCount(count));
-    {
+    // The records go straight into the sheet, sized by a count first, so that the file's rows
+    // are never held twice; a failed read leaves the sheet as empty as it was.
+    const int rowCountBefore = sheet.sheetRowCount();
+    const int expected = connProj.scalar(u"select count(*) from data"_s).toInt();
+    std::array<TextPool, SheetCol::Count> pools;
+    int count = 0;
+    try {
+        sheet.setSheetRowCount(loadedRowCount(expected));
         ProgressGuard guard(progress, OpeningMessage);
-        ProgressShare stepper(progress, count);
-        {
-            BulkScope bulk(sheet);
-            for (int k = 0; k < count; ++k) {
-                Record &r = records[size_t(k)];
-                for (int c = 1; c < SheetCol::Count; ++c)
-                    sheet.setCell(c, k + 1, r.text[size_t(c)]);
-                if (!r.text[SheetCol::YinYong].isEmpty() && hooks.addReference)
-                    hooks.addReference(r.text[SheetCol::YinYong], r.gcl);
-                stepper.advance();
+        ProgressShare stepper(progress, expected);
+        BulkScope bulk(sheet);
+        SheetModel::RowTexts text;
+        while (select.step()) {
+            const int row = ++count;
+            if (row > sheet.lastRow())
+                sheet.setSheetRowCount(loadedRowCount(row));
+            for (const int c : {SheetCol::Position, SheetCol::XMMC, SheetCol::JSBDS, SheetCol::dw,
+                                SheetCol::YinYong}) {
+                text[size_t(c)] = pools[size_t(c)].shared(select.value(column[size_t(c)]).toString());
             }
-            for (const auto &[number, id] : links)
-                sheet.setElementId(number, id);
+            double gclValue = 0;
+            text[SheetCol::gcl].clear();
+            const QVariant gcl = select.value(column[SheetCol::gcl]);
+            if (gcl.isValid() && !gcl.isNull()) {
+                gclValue = gcl.toDouble();
+                text[SheetCol::gcl] = pools[SheetCol::gcl].shared(formatGeneral(gclValue));
+            }
+            text[SheetCol::Kind].clear();
+            const QVariant type = select.value(column[SheetCol::Kind]);
+            if (type.isValid() && !type.isNull())
+                text[SheetCol::Kind] = pools[SheetCol::Kind].shared(QString::number(type.toLongLong()));
+            // Files written before empty quantities were kept empty hold 0 for a summary
+            // row, whose quantity cell the program never fills.
+            if (text[SheetCol::Kind] == u"2" && gclValue == 0)
+                text[SheetCol::gcl].clear();
+            text[SheetCol::IsError] =
+                select.value(column[SheetCol::IsError]).toBool() ? u"1"_s : u"0"_s;
+            for (int c = 1; c < SheetCol::Count; ++c)
+                sheet.setCell(c, row, text[size_t(c)]);
+            if (!text[SheetCol::YinYong].isEmpty() && hooks.addReference)
+                hooks.addReference(text[SheetCol::YinYong], gclValue);
+            stepper.advance();
+        }
+        if (count != expected)
+            sheet.setSheetRowCount(loadedRowCount(count));
+        if (connProj.hasTable(LinkTable)) {
+            db::Statement links(connProj, u"select RecordNo, ElementId from ElementLinks"_s);
+            while (links.step()) {
+                const int number = links.value(0).toInt();
+                if (number >= 1 && number <= count)
+                    sheet.setElementId(number, links.value(1).toString());
+            }
         }
         if (progress)
             progress->setProgress(100);
+    } catch (...) {
+        sheet.clearCells();
+        sheet.setSheetRowCount(rowCountBefore);
+        throw;
     }
     if (hooks.recalcAll)
         hooks.recalcAll();

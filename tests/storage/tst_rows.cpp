@@ -283,7 +283,7 @@ void TestRows::recalculatedRowsAreThoseThatDifferFromTheFile()
     const QList<RecalculatedRow> rows = findRecalculatedRows(f.connProj, f.model, 2);
     QStringList found;
     for (const RecalculatedRow &r : rows)
-        found << u"%1 %2 %3>%4 %5"_s.arg(r.row).arg(r.item, r.stored, r.recomputed, r.reason);
+        found << u"%1 %2 %3>%4 %5"_s.arg(r.row).arg(r.item, r.stored(), r.recomputed, r.reasonText());
     QCOMPARE(found, listed.isEmpty() ? QStringList() : QStringList{u"2 梁 "_s + listed});
     QVERIFY2(f.platform.clean(), qPrintable(f.platform.report()));
 }

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTableView>
 #include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
@@ -404,15 +405,18 @@ void TestWindow::reopenListsRowsWhoseStoredQuantityNoLongerFollows()
     QVERIFY(list->isVisible());
     QVERIFY(!list->isModal());
     QCOMPARE(list->windowTitle(), u"重新计算后数值有变化的行"_s);
-    QTreeWidget *rows = list->list();
-    QCOMPARE(rows->topLevelItemCount(), 2);
-    auto entry = [rows](int i) {
-        const QTreeWidgetItem *item = rows->topLevelItem(i);
-        return QStringList{item->text(0), item->text(1), item->text(2), item->text(3)};
+    QTableView *rows = list->list();
+    QAbstractItemModel *listed = rows->model();
+    QCOMPARE(listed->rowCount(), 2);
+    auto entry = [listed](int i) {
+        QStringList texts;
+        for (int c = 0; c < 4; ++c)
+            texts << listed->index(i, c).data().toString();
+        return texts;
     };
     QCOMPARE(entry(0), (QStringList{u"1"_s, u"砌体墙"_s, u"36"_s, u"6"_s}));
     QCOMPARE(entry(1), (QStringList{u"3"_s, u"柱"_s, u"5"_s, u"0"_s}));
-    QVERIFY(!rows->topLevelItem(1)->text(4).isEmpty());
+    QVERIFY(!listed->index(1, 4).data().toString().isEmpty());
     QVERIFY2(w.form.statusBarWidget->currentMessage().contains(u"2 行"_s),
              qPrintable(w.form.statusBarWidget->currentMessage()));
     QCOMPARE(w.form.cellText(4, 1), u"6"_s);
@@ -427,8 +431,7 @@ void TestWindow::reopenListsRowsWhoseStoredQuantityNoLongerFollows()
 
     // A double-click selects the row in the sheet.
     QVERIFY(QTest::qWaitForWindowExposed(list));
-    QTreeWidgetItem *third = rows->topLevelItem(1);
-    const QPoint at = rows->visualItemRect(third).center();
+    const QPoint at = rows->visualRect(listed->index(1, 1)).center();
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(w.form.grid()->currentSheetRow(), 3);

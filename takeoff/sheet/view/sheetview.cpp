@@ -338,10 +338,21 @@ void SheetView::adjustRowHeights(int firstRow, int lastRow)
     QHeaderView *rows = verticalHeader();
     const int normal = rows->defaultSectionSize();
     lastRow = std::min(lastRow, m_model->lastRow());
+    // A header that paints finds the position of each resized row at once, and that position
+    // is a sum over every row above it: many rows resized in one go would cost their count
+    // times the length of the sheet. Without painting the positions are summed once, after.
+    const bool painting = rows->updatesEnabled();
+    const bool many = lastRow - firstRow > 64;
+    if (many && painting)
+        rows->setUpdatesEnabled(false);
     for (int r = std::max(firstRow, 1); r <= lastRow; ++r) {
         const int wanted = m_model->rowHasLineBreak(r) ? std::max(normal, heightOfRow(r)) : normal;
         if (rows->sectionSize(r - 1) != wanted)
             setRowHeight(r - 1, wanted);
+    }
+    if (many && painting) {
+        rows->setUpdatesEnabled(true);
+        viewport()->update();
     }
 }
 
