@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -32,59 +33,63 @@ namespace {
 const QStringList kItems = {u"砌体墙"_s, u"混凝土柱"_s, u"墙面抹灰"_s, u"楼地面"_s, u"钢筋HRB400"_s};
 const QStringList kUnits = {u"m3"_s, u"m3"_s, u"m2"_s, u"m2"_s, u"t"_s};
 
-struct Row
-{
-    QString position, item, expression, unit;
-};
-
-// A take-off of n rows, and a second take with 1 % of the rows touched: 0.5 % changed, 0.25 %
-// removed, 0.25 % inserted.
-void makeTakes(int n, std::vector<Row> &before, std::vector<Row> &after)
+// A take-off of n lines, and a second take with 1 % of the lines touched: 0.5 % changed,
+// 0.25 % removed, 0.25 % inserted. Positions, expressions and quantities repeat, so their texts
+// are shared as a loaded sheet's are not quite; the lines still have distinct keys.
+void makeTakes(int n, std::vector<ComparedLine> &before, std::vector<ComparedLine> &after)
 {
     QRandomGenerator random(2026);
+    QHash<int, QString> positions, expressions, quantities;
+    auto shared = [](QHash<int, QString> &cache, int key, auto make) {
+        auto it = cache.find(key);
+        if (it == cache.end())
+            it = cache.insert(key, make());
+        return *it;
+    };
     before.clear();
     after.clear();
     before.reserve(size_t(n));
     after.reserve(size_t(n) + size_t(n) / 100);
     for (int i = 0; i < n; ++i) {
         const int k = i % 5;
-        before.push_back({u"%1层 %2轴"_s.arg(i / 40 + 1).arg(i % 40 + 1), kItems[k],
-                          u"%1*%2.%3"_s.arg(1 + i % 9).arg(i % 13).arg(i % 97), kUnits[k]});
+        ComparedLine l;
+        l.row = i + 1;
+        l.position = shared(positions, i / 40, [i] { return u"%1层 %2段"_s.arg(i / 4000 + 1).arg(i / 40 % 100 + 1); });
+        l.item = kItems[k];
+        const int e = (i % 9) * 10000 + (i % 13) * 100 + i % 97 + 1000000 * (i % 40);
+        l.expression = shared(expressions, e, [i] {
+            return u"%1*%2.%3+%4"_s.arg(1 + i % 9).arg(i % 13).arg(i % 97).arg(i % 40);
+        });
+        l.quantity = shared(quantities, e % 1000000, [i] { return QString::number((1 + i % 9) * (i % 13 + 0.01 * (i % 97))); });
+        l.unit = kUnits[k];
+        before.push_back(std::move(l));
     }
     for (int i = 0; i < n; ++i) {
         const int dice = int(random.bounded(400));
         if (dice < 2) {
-            Row r = before[size_t(i)];
-            r.expression += u"+0.5"_s;
-            after.push_back(r);
+            ComparedLine l = before[size_t(i)];
+            l.expression += u"+0.5"_s;
+            after.push_back(l);
         } else if (dice == 2) {
             // removed
         } else {
-            if (dice == 3)
-                after.push_back({u"新增 %1"_s.arg(i), kItems[i % 5], u"2*3"_s, kUnits[i % 5]});
+            if (dice == 3) {
+                ComparedLine l;
+                l.position = u"新增 %1"_s.arg(i);
+                l.item = kItems[i % 5];
+                l.expression = u"2*3"_s;
+                l.quantity = u"6"_s;
+                l.unit = kUnits[i % 5];
+                after.push_back(std::move(l));
+            }
             after.push_back(before[size_t(i)]);
         }
     }
+    for (size_t i = 0; i < after.size(); ++i)
+        after[i].row = int(i) + 1;
 }
 
-std::vector<ComparedLine> linesOf(const std::vector<Row> &rows)
-{
-    std::vector<ComparedLine> lines;
-    lines.reserve(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        ComparedLine l;
-        l.row = int(i) + 1;
-        l.position = rows[i].position;
-        l.item = rows[i].item;
-        l.expression = rows[i].expression;
-        l.quantity = QString::number(double(rows[i].expression.size()) * 1.5);
-        l.unit = rows[i].unit;
-        lines.push_back(std::move(l));
-    }
-    return lines;
-}
-
-bool writeProject(const QString &path, const std::vector<Row> &rows)
+bool writeProject(const QString &path, const std::vector<ComparedLine> &rows)
 {
     if (!QFile::copy(QStringLiteral(QV_STAGE_DIR) + u"/SysData.qvg"_s, path))
         return false;
@@ -96,7 +101,7 @@ bool writeProject(const QString &path, const std::vector<Row> &rows)
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, "insert into data (Position, XMMC, JSBDS, dw, YinYong, gcl, type, IsError) "
                            "values (?, ?, ?, ?, '', 0, 1, 0)", -1, &st, nullptr);
-    for (const Row &r : rows) {
+    for (const ComparedLine &r : rows) {
         const QByteArray f[] = {r.position.toUtf8(), r.item.toUtf8(), r.expression.toUtf8(), r.unit.toUtf8()};
         for (int i = 0; i < 4; ++i)
             sqlite3_bind_text(st, i + 1, f[i].constData(), -1, SQLITE_TRANSIENT);
@@ -127,7 +132,7 @@ double median(std::vector<double> v)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    std::vector<Row> before, after;
+    std::vector<ComparedLine> before, after;
 
     // From the project files: 100,000 rows each.
     {
@@ -165,8 +170,8 @@ int main(int argc, char **argv)
                 "  %9s %10s %12s %10s\n", "rows", "changes", "ms", "ns/row");
     for (const int n : {10000, 100000, 1000000}) {
         makeTakes(n, before, after);
-        const std::vector<ComparedLine> a = linesOf(before);
-        const std::vector<ComparedLine> b = linesOf(after);
+        const std::vector<ComparedLine> &a = before;
+        const std::vector<ComparedLine> &b = after;
         const int runs = n >= 1000000 ? 3 : 5;
         std::vector<double> ms;
         size_t changes = 0;

@@ -76,12 +76,16 @@ void addGap(const std::vector<ComparedLine> &oldLines, const std::vector<Compare
             changes.push_back({ChangeKind::Removed, i, -1});
         return;
     }
-    QHash<std::pair<QString, QString>, std::deque<int>> added;
+    // A summary line pairs only with a summary line.
+    auto place = [](const ComparedLine &l) {
+        return std::pair<bool, std::pair<QString, QString>>{l.summary, {l.position, l.item}};
+    };
+    QHash<std::pair<bool, std::pair<QString, QString>>, std::deque<int>> added;
     for (int j = n0; j < n1; ++j)
-        added[{newLines[size_t(j)].position, newLines[size_t(j)].item}].push_back(j);
+        added[place(newLines[size_t(j)])].push_back(j);
     std::vector<bool> paired(size_t(n1 - n0), false);
     for (int i = o0; i < o1; ++i) {
-        const auto it = added.find({oldLines[size_t(i)].position, oldLines[size_t(i)].item});
+        const auto it = added.find(place(oldLines[size_t(i)]));
         if (it != added.end() && !it->empty()) {
             const int j = it->front();
             it->pop_front();

@@ -209,6 +209,11 @@ void TestComparison::totalsOfItemsAndUnits()
     QCOMPARE(c.units[1].unit, u"m3"_s);
     QVERIFY(isZeroDifference(c.units[1].difference(), 2));
 
+    // A summary line and a content row of the same title and item are not one changed row.
+    const std::vector<ComparedLine> s1{summaryLine(1, u"小计"_s, u"砖墙"_s, u"12"_s, u"m2"_s)};
+    const std::vector<ComparedLine> s2 = lines({u"小计|砖墙|3*4|12|m2"_s});
+    QCOMPARE(changesOf(compareProjects(s1, s2, 2), s1, s2), (QStringList{u"removed 1 -"_s, u"added - 1"_s}));
+
     // Totals that differ only in the bits below the rounding are equal.
     const Comparison d = compareProjects(lines({u"x|砖墙|a|0.1|m2"_s, u"x|砖墙|b|0.2|m2"_s}),
                                          lines({u"x|砖墙|c|0.3|m2"_s}), 2);

@@ -243,7 +243,7 @@ void MainWindowTest::menusToolbarAndContextMenuInOrder()
     QCOMPARE(titles, (QStringList{u"文件(&F)"_s, u"编辑(&E)"_s, u"数据(&D)"_s, u"查看(&V)"_s,
                                   u"帮助(&H)"_s}));
     QCOMPARE(entries(menus[0]->menu()->actions()).join(u' '),
-             u"actNewP actOpenP actCloseP | actSaveP actSaveAs actSaveToExcel | actPrintD "
+             u"actNewP actOpenP actCloseP | actSaveP actSaveAs actSaveToExcel actCompareProjects | actPrintD "
              "actPrint | actFilePath1 actFilePath2 actFilePath3 actFilePath4 | actExit"_s);
     QCOMPARE(entries(menus[1]->menu()->actions()).join(u' '),
              u"actUndo actReDo | actCut actCopy actPaste | actInsertLine actDelLiine actDelete | "
