@@ -196,6 +196,7 @@ MainWindow::MainWindow(Platform &platform, QWidget *parent)
     createShapeCommands();
     createFindCommands();
     createIfcCommands();
+    createTableImportCommands();
 
     // Keys reach the window before its controls.
     qApp->installEventFilter(this);
