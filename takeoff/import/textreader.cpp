@@ -65,6 +65,12 @@ QString decode(const QByteArray &bytes, Encoding encoding, bool *failed)
 // Reads a plain decimal number as the whole field ("12", "-3.5", "1.2e3"); false otherwise.
 bool readNumber(const QString &field, double &value)
 {
+    // Most fields are words: no copy is made of a field that cannot start a number.
+    if (field.isEmpty())
+        return false;
+    const QChar first = field.front();
+    if (!first.isDigit() && first != u'-' && first != u'+' && first != u'.' && first != u' ')
+        return false;
     const QString trimmed = field.trimmed();
     if (trimmed.isEmpty() || trimmed.size() > 40)
         return false;

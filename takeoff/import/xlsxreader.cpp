@@ -114,15 +114,15 @@ QString richText(QXmlStreamReader &xml)
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
             ++depth;
-            if (xml.name() == u"rPh"_s)
+            if (xml.name() == QLatin1StringView("rPh"))
                 ++phonetic;
-            else if (xml.name() == u"t"_s && phonetic == 0) {
+            else if (xml.name() == QLatin1StringView("t") && phonetic == 0) {
                 text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
                 --depth;
             }
         } else if (token == QXmlStreamReader::EndElement) {
             --depth;
-            if (xml.name() == u"rPh"_s)
+            if (xml.name() == QLatin1StringView("rPh"))
                 --phonetic;
         }
         if (text.size() > MaxCellCharacters)
@@ -136,7 +136,7 @@ std::vector<QString> readSharedStrings(const QByteArray &data)
     std::vector<QString> strings;
     QXmlStreamReader xml(data);
     while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"si"_s)
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1StringView("si"))
             strings.push_back(richText(xml));
     }
     if (xml.hasError())
@@ -219,42 +219,52 @@ Sheet readWorksheet(const QString &name, const QString &partName, const QByteArr
         if (token != QXmlStreamReader::StartElement)
             continue;
         const auto tag = xml.name();
-        if (tag == u"row"_s) {
+        if (tag == QLatin1StringView("row")) {
             const auto attrs = xml.attributes();
             bool ok = false;
-            int number = attrs.value(u"r"_s).toInt(&ok);
+            int number = attrs.value(QLatin1StringView("r")).toInt(&ok);
             if (!ok || number < nextRow)
                 number = nextRow;
             if (number > 1048576 || sheet.rows.size() >= size_t(MaxRows))
                 throw ReadError(u"工作表“%1”超过%2行，无法导入。"_s.arg(name).arg(MaxRows));
             nextRow = number + 1;
             nextColumn = 0;
-            const auto hidden = attrs.value(u"hidden"_s);
-            sheet.rows.push_back(Row{number, hidden == u"1"_s || hidden == u"true"_s, {}});
+            const auto hidden = attrs.value(QLatin1StringView("hidden"));
+            sheet.rows.push_back(Row{number, hidden == QLatin1StringView("1") || hidden == QLatin1StringView("true"), {}});
             row = &sheet.rows.back();
-        } else if (tag == u"c"_s && row) {
+        } else if (tag == QLatin1StringView("c") && row) {
             const auto attrs = xml.attributes();
             int column = nextColumn, rowNumber = 0;
-            if (attrs.hasAttribute(u"r"_s) && !parseReference(attrs.value(u"r"_s), column, rowNumber))
+            if (attrs.hasAttribute(QLatin1StringView("r")) && !parseReference(attrs.value(QLatin1StringView("r")), column, rowNumber))
                 column = nextColumn;
             if (column >= MaxColumns)
                 throw ReadError(u"工作表“%1”超过%2列，无法导入。"_s.arg(name).arg(MaxColumns));
             nextColumn = column + 1;
-            const QString type = attrs.value(u"t"_s).toString();
+            // The value's kind, taken before the reader moves on.
+            enum class Kind { Number, Shared, Text, Boolean } kind = Kind::Number;
+            {
+                const auto type = attrs.value(QLatin1StringView("t"));
+                if (type == QLatin1StringView("s"))
+                    kind = Kind::Shared;
+                else if (type == QLatin1StringView("b"))
+                    kind = Kind::Boolean;
+                else if (!type.isEmpty() && type != QLatin1StringView("n"))
+                    kind = Kind::Text; // str, inlineStr, e, d
+            }
             Cell cell;
             QString value;
             bool hasValue = false;
             // The cell's children: <f>, <v>, <is>.
             while (!xml.atEnd()) {
                 const auto t = xml.readNext();
-                if (t == QXmlStreamReader::EndElement && xml.name() == u"c"_s)
+                if (t == QXmlStreamReader::EndElement && xml.name() == QLatin1StringView("c"))
                     break;
                 if (t != QXmlStreamReader::StartElement)
                     continue;
-                if (xml.name() == u"f"_s) {
+                if (xml.name() == QLatin1StringView("f")) {
                     const auto fa = xml.attributes();
-                    const bool isShared = fa.value(u"t"_s) == u"shared"_s;
-                    const QString si = fa.value(u"si"_s).toString();
+                    const bool isShared = fa.value(QLatin1StringView("t")) == QLatin1StringView("shared");
+                    const QString si = fa.value(QLatin1StringView("si")).toString();
                     QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
                     if (isShared && text.isEmpty()) {
                         const SharedFormula master = shared.value(si);
@@ -264,25 +274,25 @@ Sheet readWorksheet(const QString &name, const QString &partName, const QByteArr
                         shared.insert(si, {text, mentionsCells(text)});
                     }
                     cell.formula = text;
-                } else if (xml.name() == u"v"_s) {
+                } else if (xml.name() == QLatin1StringView("v")) {
                     value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
                     hasValue = true;
-                } else if (xml.name() == u"is"_s) {
+                } else if (xml.name() == QLatin1StringView("is")) {
                     cell.text = richText(xml);
                 } else {
                     xml.skipCurrentElement();
                 }
             }
             if (hasValue) {
-                if (type == u"s"_s) {
+                if (kind == Kind::Shared) {
                     bool ok = false;
                     const qlonglong index = value.toLongLong(&ok);
                     if (!ok || index < 0 || size_t(index) >= strings.size())
                         throw ReadError(u"工作簿中的 %1 已损坏（单元格%2%3引用了不存在的文字）。"_s.arg(partName, columnName(column)).arg(row->number));
                     cell.text = strings[size_t(index)];
-                } else if (type == u"str"_s || type == u"e"_s || type == u"d"_s || type == u"inlineStr"_s) {
+                } else if (kind == Kind::Text) {
                     cell.text = value;
-                } else if (type == u"b"_s) {
+                } else if (kind == Kind::Boolean) {
                     cell.text = value == u"1"_s ? u"TRUE"_s : u"FALSE"_s;
                 } else {
                     bool ok = false;
@@ -303,8 +313,8 @@ Sheet readWorksheet(const QString &name, const QString &partName, const QByteArr
                 row->cells[size_t(column)] = std::move(cell);
                 sheet.columnCount = std::max(sheet.columnCount, column + 1);
             }
-        } else if (tag == u"mergeCell"_s) {
-            const QString ref = xml.attributes().value(u"ref"_s).toString();
+        } else if (tag == QLatin1StringView("mergeCell")) {
+            const QString ref = xml.attributes().value(QLatin1StringView("ref")).toString();
             const QStringList corners = ref.split(u':');
             MergedRange range;
             if (corners.size() == 2 && parseReference(corners[0], range.firstColumn, range.firstRow)
@@ -331,10 +341,10 @@ Table readXlsx(const QByteArray &bytes)
     if (const auto rels = package.part(u"xl/_rels/workbook.xml.rels"_s)) {
         QXmlStreamReader xml(*rels);
         while (!xml.atEnd()) {
-            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"Relationship"_s) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1StringView("Relationship")) {
                 const auto attrs = xml.attributes();
-                targets.insert(attrs.value(u"Id"_s).toString(),
-                               resolveTarget(u"xl"_s, attrs.value(u"Target"_s).toString()));
+                targets.insert(attrs.value(QLatin1StringView("Id")).toString(),
+                               resolveTarget(u"xl"_s, attrs.value(QLatin1StringView("Target")).toString()));
             }
         }
         if (xml.hasError())
@@ -351,17 +361,17 @@ Table readXlsx(const QByteArray &bytes)
         const QByteArray workbook = package.requiredPart(u"xl/workbook.xml"_s);
         QXmlStreamReader xml(workbook);
         while (!xml.atEnd()) {
-            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"sheet"_s) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1StringView("sheet")) {
                 const auto attrs = xml.attributes();
                 QString id;
                 for (const QXmlStreamAttribute &a : attrs) {
-                    if (a.name() == u"id"_s)
+                    if (a.name() == QLatin1StringView("id"))
                         id = a.value().toString();
                 }
                 QString part = targets.value(id);
                 if (part.isEmpty())
                     part = u"xl/worksheets/sheet%1.xml"_s.arg(entries.size() + 1);
-                entries.push_back({attrs.value(u"name"_s).toString(), part});
+                entries.push_back({attrs.value(QLatin1StringView("name")).toString(), part});
             }
         }
         if (xml.hasError())
