@@ -208,6 +208,21 @@ private Q_SLOTS:
         }
     }
 
+    // A damaged .xls that runs FreeXL's string conversion off its buffer (found by the fuzz
+    // target): the reading happens in a child process, so at worst the file is reported as
+    // damaged and this process goes on.
+    void xlsThatOverrunsTheLibrary()
+    {
+        try {
+            const table::Table book = table::readFile(QStringLiteral(QV_IMPORT_DATA "/overrun.xls"));
+            QVERIFY(book.sheets.size() <= size_t(0xffff));
+        } catch (const table::ReadError &e) {
+            QVERIFY2(e.reason().contains(u"xls工作簿"_s), qPrintable(e.reason()));
+        }
+        // And a sound one still reads after it.
+        QCOMPARE(table::readFile(file(u"utf8.csv"_s)).sheets.size(), size_t(1));
+    }
+
     // Rows go in below the current row as one undo step: evaluated, named, marked; the undo
     // takes everything back, the reference slot included.
     void insertIntoSheet()
