@@ -143,6 +143,7 @@ TableImportDialog::TableImportDialog(const QString &path, table::Table book, Rea
     m_preview->horizontalHeader()->setStretchLastSection(true);
     m_problem->setStyleSheet(u"color: #b00000"_s);
     m_problem->setWordWrap(true);
+    m_count->setWordWrap(true);
     m_problem->hide();
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -293,7 +294,15 @@ void TableImportDialog::rebuild()
     QString text = u"将导入 %1 行"_s.arg(m_built.rows.size());
     if (hidden > 0)
         text += u"（其中 %1 行在表格中是隐藏的）"_s.arg(hidden);
-    text += u"；%1 个小计行不作为普通行导入。"_s.arg(m_built.subtotals.size());
+    text += u"；%1 个小计行不作为普通行导入"_s.arg(m_built.subtotals.size());
+    QStringList subtotals;
+    for (size_t k = 0; k < m_built.subtotals.size() && k < 5; ++k) {
+        const SubtotalRow &t = m_built.subtotals[k];
+        subtotals << u"第%1行 %2 %3"_s.arg(t.sourceRow).arg(t.name.isEmpty() ? u"(求和)"_s : t.name, t.quantity).trimmed();
+    }
+    if (m_built.subtotals.size() > 5)
+        subtotals << u"…"_s;
+    text += subtotals.isEmpty() ? u"。"_s : u"：%1。"_s.arg(subtotals.join(u"、"_s));
     if (o.map.isEmpty())
         text = u"请至少为一列选择内容。"_s;
     m_count->setText(text);
