@@ -44,7 +44,7 @@ public:
 
 void MainWindow::createTableImportCommands()
 {
-    auto *act = new QAction(themeIcon(u"x-office-spreadsheet"_s), u"从表格导入…"_s, this);
+    auto *act = new QAction(themeIcon(u"insert-table"_s), u"从表格导入…"_s, this);
     act->setObjectName(u"actImportTable"_s);
     act->setStatusTip(u"把工作簿（.xlsx、.xls）或文本文件（.csv、.txt）中的行导入计算稿，并列出与表格中工程量不同的行"_s);
     act->setToolTip(u"从表格导入"_s);

@@ -107,6 +107,7 @@ private Q_SLOTS:
         QVERIFY(act);
         QCOMPARE(act->text(), u"从表格导入…"_s);
         QVERIFY(act->isEnabled()); // also without a project: the rows then start one
+        QVERIFY(!act->icon().isNull());
         QVERIFY(w.form.mainToolBar->actions().contains(act));
         QList<QAction *> items;
         for (QAction *entry : w.form.mainMenu->actions()) {
