@@ -198,6 +198,7 @@ MainWindow::MainWindow(Platform &platform, QWidget *parent)
     createFindCommands();
     createIfcCommands();
     createCompareCommands();
+    createTableImportCommands();
     createStartPage();
 
     // Keys reach the window before its controls.

@@ -142,6 +142,7 @@ public:
     QAction *toolbarToggle = nullptr;     // "工具栏(&T)"
     QAction *statusBarToggle = nullptr;   // "状态栏(&B)"
     QAction *shapeEditorAction = nullptr;     // "参数图形编辑"
+    QAction *importTableAction = nullptr;     // "从表格导入…"
 
     // The actions of m_actionList, in its order.
     QAction *newProjectAction, *openProjectAction, *closeProjectAction, *saveProjectAction, *saveAsAction, *exportExcelAction, *printContentAction,
@@ -190,6 +191,8 @@ private:
     void importIfcModel();
     void createCompareCommands();  // comparewiring.cpp: actCompareProjects
     void compareWithProject();
+    void createTableImportCommands(); // tablewiring.cpp: importTableAction
+    void importTable();
 
     Platform &m_platform;
     QString m_programFolder;

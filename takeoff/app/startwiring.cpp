@@ -32,7 +32,7 @@ void MainWindow::createStartPage()
     startPage->addCommand(u"打开工程…"_s, openProjectAction);
     startPage->addCommand(u"打开示例工程"_s, openSampleAction);
     // The imports offered before a project is open; each starts a new project first.
-    startPage->setImports({action(u"actImportIfc"_s)});
+    startPage->setImports({action(u"actImportIfc"_s), importTableAction});
     connect(startPage, &StartPage::importRequested, this, [this](QAction *import) {
         if (!m_project->hasProject())
             m_project->newProject();

@@ -23,8 +23,9 @@ LAYERS = [
     ['takeoff/compare'],
     # what the takeoff window drives
     ['takeoff/storage', 'takeoff/printing/report', 'takeoff/printing/sheetexport',
-     'takeoff/shapes', 'takeoff/shell', 'takeoff/shell/help', 'takeoff/ifc/import'],
-    ['takeoff/printing/xls', 'takeoff/ifc'],
+     'takeoff/shapes', 'takeoff/shell', 'takeoff/shell/help', 'takeoff/ifc/import',
+     'takeoff/import/window'],
+    ['takeoff/printing/xls', 'takeoff/ifc', 'takeoff/import'],
     # the sheet: its grid widget and editing commands over its model
     ['takeoff/sheet/view', 'takeoff/sheet/editing'],
     ['takeoff/sheet/model'],

@@ -250,7 +250,7 @@ void MainWindowTest::menusToolbarAndContextMenuInOrder()
              "actFind actFindNext actFindPrevious actReplace actGoToRow | "
              "actAddCalcLine | actAddSign actAddFomula actDecFomula | actSysSet"_s);
     QCOMPARE(entries(menus[2]->menu()->actions()).join(u' '),
-             u"actComponentCalc | acDataMaintenance 参数图形编辑 | actImportIfc"_s);
+             u"actComponentCalc | acDataMaintenance 参数图形编辑 | actImportIfc actImportTable"_s);
     QCOMPARE(entries(menus[3]->menu()->actions()).join(u' '),
              u"tbxtmActiveMachine | 工具栏(&T) 状态栏(&B)"_s);
     QVERIFY(w.form.toolbarToggle->isChecked() && w.form.statusBarToggle->isChecked());
@@ -260,7 +260,7 @@ void MainWindowTest::menusToolbarAndContextMenuInOrder()
              "actFind actReplace actGoToRow | actAddCalcLine | actAddSign actAddFomula actDecFomula | actSysSet"_s);
     QCOMPARE(entries(w.form.mainToolBar->actions()).join(u' '),
              u"actNewP actOpenP actSaveP actCloseP | actPrintD actPrint actSaveToExcel actSysSet "
-             "actAddCalcLine | actImportIfc actComponentCalc acWjShC acGJanchorlen acSoilconv actTSZF actFunc "
+             "actAddCalcLine | actImportIfc actImportTable actComponentCalc acWjShC acGJanchorlen acSoilconv actTSZF actFunc "
              "actBiaoZhu actAddSign actAddFomula actDecFomula | actCut actCopy actPaste | actUndo "
              "actReDo | actInsertLine actDelLiine actDelete | actTaLeft actTaCenter actTaRight | "
              "actAddPoint actDecPoint actShowHZMLS | actSysFont actHelp | actExit"_s);
