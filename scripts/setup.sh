@@ -17,7 +17,7 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libsqlite3-d
           python3 python3-xlrd python3-openpyxl clang libclang-rt-14-dev libfuzzer-14-dev xvfb xauth
           poppler-utils qt6-svg-dev breeze-icon-theme qt6-translations-l10n libchm-dev
           dpkg-dev desktop-file-utils appstream shared-mime-info lintian git
-          assimp-testmodels)
+          assimp-testmodels ccache)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -35,9 +35,13 @@ if ((${#missing[@]})); then
 fi
 
 jobs=$(nproc)
+# Compiler output is cached between builds and checkouts; paths inside the checkout are hashed
+# relative to it, so a fresh clone reuses what an earlier one compiled.
+export CCACHE_BASEDIR="$PWD"
+launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 build() { # build DIR [cmake options...]
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
 
@@ -73,7 +77,7 @@ case "$mode" in
   fuzz)
     # Configure the whole tree with clang but build only the fuzz targets (fuzz_*) and what
     # they need.
-    cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    cmake -S . -B build-fuzz -G Ninja "${launcher[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
           -DQV_FUZZ=ON -DQV_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     mapfile -t fuzz_targets < <(ninja -C build-fuzz -t targets all |
                                 sed -n 's/^\(fuzz_[A-Za-z0-9_]*\): phony$/\1/p' |
