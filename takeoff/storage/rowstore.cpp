@@ -44,6 +44,8 @@ int integerOrZero(const QString &text)
 // Which stored record each imported row became, beside `data` so that readers that do not
 // know it still read the rows as they are.
 const QString LinkTable = u"ElementLinks"_s;
+// The model each link came from; programs that do not know the column leave it empty.
+const QString ModelField = u"Model"_s;
 
 } // namespace
 
@@ -59,7 +61,12 @@ void writeSheetRows(const SheetModel &sheet, db::Connection &connProj, Progress 
                          "IsError) values (:Position, :XMMC, :JSBDS, :dw, :YinYong, :gcl, "
                          ":type, :IsError)"_s);
     const int last = sheet.lastRow();
-    std::vector<std::pair<int, QString>> links;
+    struct Link
+    {
+        int record;
+        QString id, model;
+    };
+    std::vector<Link> links;
     int record = 0;
     for (int row = 1; row <= last; ++row) {
         const QString &position = sheet.cell(SheetCol::Position, row);
@@ -80,17 +87,21 @@ void writeSheetRows(const SheetModel &sheet, db::Connection &connProj, Progress 
             insert.execute();
             ++record;
             if (!sheet.elementId(row).isEmpty())
-                links.emplace_back(record, sheet.elementId(row));
+                links.push_back({record, sheet.elementId(row), sheet.elementModel(row)});
         }
         stepper.advance();
     }
     if (!links.empty() || connProj.hasTable(LinkTable)) {
-        connProj.exec(u"create table if not exists ElementLinks (RecordNo integer, ElementId text)"_s);
+        connProj.exec(u"create table if not exists ElementLinks (RecordNo integer, ElementId text, Model text)"_s);
+        // Files written before rows knew their model have the table without the column.
+        if (!connProj.fieldNames(LinkTable).contains(ModelField, Qt::CaseInsensitive))
+            connProj.exec(u"alter table ElementLinks add column Model text"_s);
         connProj.exec(u"delete from ElementLinks"_s);
-        db::Statement link(connProj, u"insert into ElementLinks (RecordNo, ElementId) values (:RecordNo, :ElementId)"_s);
-        for (const auto &[number, id] : links) {
-            link.bind(1, number);
-            link.bind(2, id);
+        db::Statement link(connProj, u"insert into ElementLinks (RecordNo, ElementId, Model) values (:RecordNo, :ElementId, :Model)"_s);
+        for (const Link &l : links) {
+            link.bind(1, l.record);
+            link.bind(2, l.id);
+            link.bind(3, l.model.isEmpty() ? QVariant() : QVariant(l.model));
             link.execute();
         }
     }
@@ -157,13 +168,20 @@ void loadRows(SheetModel &sheet, db::Connection &connProj, Progress *progress,
     }
 
     const int count = int(records.size());
-    std::vector<std::pair<int, QString>> links;
+    struct Link
+    {
+        int record;
+        QString id, model;
+    };
+    std::vector<Link> links;
     if (connProj.hasTable(LinkTable)) {
-        db::Statement select(connProj, u"select RecordNo, ElementId from ElementLinks"_s);
+        const bool withModel = connProj.fieldNames(LinkTable).contains(ModelField, Qt::CaseInsensitive);
+        db::Statement select(connProj, withModel ? u"select RecordNo, ElementId, Model from ElementLinks"_s
+                                                 : u"select RecordNo, ElementId from ElementLinks"_s);
         while (select.step()) {
             const int number = select.value(0).toInt();
             if (number >= 1 && number <= count)
-                links.emplace_back(number, select.value(1).toString());
+                links.push_back({number, select.value(1).toString(), withModel ? select.value(2).toString() : QString()});
         }
     }
     sheet.setSheetRowCount(loadedRowCount(count));
@@ -180,8 +198,10 @@ void loadRows(SheetModel &sheet, db::Connection &connProj, Progress *progress,
                     hooks.addReference(r.text[SheetCol::YinYong], r.gcl);
                 stepper.advance();
             }
-            for (const auto &[number, id] : links)
-                sheet.setElementId(number, id);
+            for (const Link &l : links) {
+                sheet.setElementId(l.record, l.id);
+                sheet.setElementModel(l.record, l.model);
+            }
         }
         if (progress)
             progress->setProgress(100);

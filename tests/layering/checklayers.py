@@ -21,6 +21,8 @@ LAYERS = [
     ['takeoff/storage', 'takeoff/printing/report', 'takeoff/printing/sheetexport',
      'takeoff/shapes', 'takeoff/shell', 'takeoff/shell/help', 'takeoff/ifc/import'],
     ['takeoff/printing/xls', 'takeoff/ifc'],
+    # the geometry kernel behind a header of plain coordinates
+    ['takeoff/ifc/geometry'],
     # the sheet: its grid widget and editing commands over its model
     ['takeoff/sheet/view', 'takeoff/sheet/editing'],
     ['takeoff/sheet/model'],
