@@ -17,7 +17,8 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libsqlite3-d
           python3 python3-xlrd python3-openpyxl clang libclang-rt-14-dev libfuzzer-14-dev xvfb xauth
           poppler-utils qt6-svg-dev breeze-icon-theme qt6-translations-l10n libchm-dev
           dpkg-dev desktop-file-utils appstream shared-mime-info lintian git
-          assimp-testmodels ccache)
+          assimp-testmodels ccache libocct-foundation-dev libocct-modeling-data-dev
+          libocct-modeling-algorithms-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

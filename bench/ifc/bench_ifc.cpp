@@ -202,5 +202,21 @@ int main(int argc, char **argv)
     std::sort(times.begin(), times.end());
     std::printf("10,000 elements to %zu rows: median %.3f s (goal under 2 s)\n", rows, times[times.size() / 2]);
     ok = ok && times[times.size() / 2] < 2.0;
+
+    // Debian's house (assimp-testmodels): shapes measured by the geometry kernel. Its goal
+    // is reported, not enforced, until the kernel's work is cut down.
+    const QString house = QStringLiteral("/usr/share/assimp/models/IFC/AC14-FZK-Haus.ifc");
+    if (QFile::exists(house)) {
+        std::vector<double> houseTimes;
+        size_t houseRows = 0;
+        for (int run = 0; run < 3; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            houseRows = readRows(house);
+            houseTimes.push_back(timer.nsecsElapsed() / 1e9);
+        }
+        std::sort(houseTimes.begin(), houseTimes.end());
+        std::printf("FZK house to %zu rows: median %.3f s (goal under 2 s)\n", houseRows, houseTimes[1]);
+    }
     return ok ? 0 : 1;
 }

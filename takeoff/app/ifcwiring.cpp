@@ -108,16 +108,18 @@ void MainWindow::importIfcModel()
                               Platform::Icon::Information, Platform::Buttons::Ok);
         return;
     }
-    QSet<QString> inSheet;
-    for (int row = 1; row <= m_model->lastRow(); ++row) {
-        if (!m_model->elementId(row).isEmpty())
-            inSheet.insert(m_model->elementId(row));
-    }
     QStringList modelIds;
     for (const ifc::ImportRow &r : rows)
         modelIds << r.globalId;
+    // Only this model's rows are compared with it: a project may hold rows of several.
+    const QString key = ifc::modelKey(*model, path);
+    QSet<QString> inSheet;
+    for (int row : ifc::rowsOfModel(*m_model, key, QSet<QString>(modelIds.begin(), modelIds.end())))
+        inSheet.insert(m_model->elementId(row));
 
+    const int at = m_editing->selection().row;
     ifc::ImportDialog dialog(*model, path, rows, inSheet, decimals, this);
+    dialog.setPlacement([this, at](bool summaries) { return ifc::importPosition(*m_sheet, at, summaries); });
     dialog.setNameEditing(
         names,
         [this](ifc::ItemNames &edited) {
@@ -137,7 +139,7 @@ void MainWindow::importIfcModel()
     if (dialog.exec() != QDialog::Accepted)
         return;
 
-    const ifc::ImportPlan plan = ifc::planImport(*m_model, dialog.chosenRows(), modelIds);
+    const ifc::ImportPlan plan = ifc::planImport(*m_model, dialog.chosenRows(), modelIds, key);
     if (plan.isEmpty() && plan.removed.empty()) {
         m_platform.messageBox(this, u"计算稿中已导入的行与模型一致，没有需要更新的行。"_s, u"提示"_s,
                               Platform::Icon::Information, Platform::Buttons::Ok);
@@ -148,8 +150,8 @@ void MainWindow::importIfcModel()
         if (changes.exec() != QDialog::Accepted || plan.isEmpty())
             return;
     }
-    const int at = m_editing->selection().row;
-    const int first = ifc::applyImport(*m_sheet, plan, std::max(at, 0), dialog.storeySummaries());
+    const int first = ifc::applyImport(*m_sheet, plan, ifc::importPosition(*m_sheet, at, dialog.storeySummaries()),
+                                       dialog.storeySummaries());
     rebuildSummaryTree();
     setModified(true);
     if (first > 0)

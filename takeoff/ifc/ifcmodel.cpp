@@ -1,5 +1,7 @@
 #include "ifcmodel.h"
 
+#include "bodyshape.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -90,6 +92,7 @@ public:
         std::uint32_t assignment = 0;
         for (std::uint32_t project : f.instancesOf({"IFCPROJECT"})) {
             assignment = f.entity(project).ref(8);
+            model.projectId = f.entity(project).text(0);
             break;
         }
         if (!assignment || f.typeOf(assignment) != "IFCUNITASSIGNMENT") {
@@ -230,6 +233,7 @@ public:
             solid.area = outer;
             return true;
         }
+        unknownType = p.type;
         return false;
     }
 
@@ -293,15 +297,132 @@ public:
                 if (!items(rep.refs(3), scale * itemScale, out, depth + 1))
                     return false;
             } else {
+                unknownType = item.type;
                 return false;
             }
         }
         return true;
     }
 
+    // The first entity an items() or profile() call could not compute.
+    QByteArray unknownType;
+
     void readBody(std::uint32_t product, std::vector<Solid> &solids, bool &known)
     {
+        QString problem;
+        readBody(product, solids, known, problem);
+    }
+
+    // The absolute placement of a product (its chain of local placements).
+    bool absolutePlacement(std::uint32_t product, geometry::Frame &frame)
+    {
+        frame = geometry::Frame();
+        if (!f.contains(product))
+            return false;
+        std::uint32_t at = f.entity(product).ref(5);
+        BodyShapes shapes(f);
+        for (int step = 0; at != 0 && step < 64; ++step) {
+            if (!f.contains(at) || f.typeOf(at) != "IFCLOCALPLACEMENT")
+                return false;
+            const StepEntity local = f.entity(at);
+            geometry::Frame relative;
+            if (!shapes.placementOf(local.ref(1), relative))
+                return false;
+            frame = frame.within(relative);
+            at = local.ref(0);
+        }
+        return at == 0;
+    }
+
+    // The item ids of a product's body representation (0 when it has none).
+    std::uint32_t bodyOf(std::uint32_t product, QString &problem)
+    {
+        problem = u"模型中没有其形体"_s;
+        if (!f.contains(product))
+            return 0;
+        const std::uint32_t shape = f.entity(product).ref(6);
+        if (!f.contains(shape))
+            return 0;
+        std::uint32_t body = 0;
+        for (std::uint32_t rep : f.entity(shape).refs(2)) {
+            if (!f.contains(rep))
+                continue;
+            const StepEntity r = f.entity(rep);
+            if (r.text(1).compare(u"Body"_s, Qt::CaseInsensitive) == 0)
+                return rep;
+            const QString type = r.text(2);
+            if (!body && (type == u"SweptSolid" || type == u"MappedRepresentation"))
+                body = rep;
+        }
+        problem = u"形体没有实体（Body）表示"_s;
+        return body;
+    }
+
+    // Measures an element's body with the kernel, and its net volume with the real shapes of
+    // its openings cut out; false with `problem` when it cannot.
+    bool measureBody(Element &el, const std::vector<std::uint32_t> &openings, QString &problem)
+    {
+        const std::uint32_t body = bodyOf(el.id, problem);
+        if (!body)
+            return false;
+        BodyShapes shapes(f);
+        std::vector<BodyShapes::Resolved> resolved;
+        QString kind;
+        if (!shapes.resolve(f.entity(body).refs(3), resolved, kind, problem))
+            return false;
+        const double tolerance = 1e-4 / model.lengthFactor;
+        const double cube = model.lengthFactor * model.lengthFactor * model.lengthFactor;
+        // Items are measured one by one and added, as the extrusions are: fusing them costs
+        // far more and they seldom overlap.
+        double total = 0;
+        for (const BodyShapes::Resolved &r : resolved) {
+            const geometry::Measured part = geometry::measureVolume(r.node, tolerance);
+            if (!part.ok) {
+                problem = u"%1：%2"_s.arg(kind, QString::fromStdString(part.problem));
+                return false;
+            }
+            total += part.volume;
+        }
+        el.measured = true;
+        el.measuredVolume = total * cube;
+        el.shapeKind = kind;
+        problem.clear();
+        if (resolved.size() != 1)
+            return true;
+        geometry::ShapeNode whole = std::move(resolved.front().node);
+        // The openings' bodies, placed relative to the element.
+        geometry::Frame host;
+        if (openings.empty() || !absolutePlacement(el.id, host))
+            return true;
+        const geometry::Frame toHost = host.inverse();
+        geometry::ShapeNode net;
+        net.kind = geometry::ShapeNode::Difference;
+        net.children.push_back(std::move(whole));
+        for (std::uint32_t o : openings) {
+            geometry::Frame at;
+            QString why;
+            const std::uint32_t ob = bodyOf(o, why);
+            if (!ob || !absolutePlacement(o, at))
+                return true;
+            std::vector<BodyShapes::Resolved> parts;
+            QString okind;
+            if (!shapes.resolve(f.entity(ob).refs(3), parts, okind, why, at.within(toHost)))
+                return true;
+            for (BodyShapes::Resolved &r : parts)
+                net.children.push_back(std::move(r.node));
+        }
+        const geometry::Measured cut = geometry::measureVolume(net, tolerance);
+        if (cut.ok) {
+            el.netMeasured = true;
+            el.measuredNetVolume = cut.volume * cube;
+        }
+        return true;
+    }
+
+    void readBody(std::uint32_t product, std::vector<Solid> &solids, bool &known, QString &problem)
+    {
         known = false;
+        problem = u"模型中没有其形体"_s;
         if (!f.contains(product))
             return;
         const std::uint32_t shape = f.entity(product).ref(6);
@@ -321,12 +442,19 @@ public:
             if (!body && (type == u"SweptSolid" || type == u"MappedRepresentation"))
                 body = rep;
         }
+        problem = u"形体没有实体（Body）表示"_s;
         if (!body)
             return;
         std::vector<Solid> found;
+        unknownType.clear();
         if (items(f.entity(body).refs(3), 1, found, 0) && !found.empty()) {
             solids = std::move(found);
             known = true;
+            problem.clear();
+        } else if (!unknownType.isEmpty()) {
+            problem = u"形体%1不能计算"_s.arg(QString::fromLatin1(unknownType));
+        } else {
+            problem = u"形体数据不全或有误"_s;
         }
     }
 
@@ -485,8 +613,21 @@ public:
         std::unordered_map<std::uint32_t, QHash<QString, double>> openingQuantities;
         readQuantities(byId, openingQuantities);
 
+        std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> openingsOf;
+        for (std::uint32_t rel : f.instancesOf({"IFCRELVOIDSELEMENT"})) {
+            const StepEntity r = f.entity(rel);
+            openingsOf[r.ref(4)].push_back(r.ref(5));
+        }
         for (Element &el : model.elements) {
-            readBody(el.id, el.solids, el.geometryKnown);
+            readBody(el.id, el.solids, el.geometryKnown, el.bodyProblem);
+            // Doors and windows are counted, not measured.
+            if (!el.geometryKnown && el.category != Category::Door && el.category != Category::Window) {
+                QString problem;
+                const auto o = openingsOf.find(el.id);
+                if (measureBody(el, o == openingsOf.end() ? std::vector<std::uint32_t>() : o->second, problem)
+                    || !problem.isEmpty())
+                    el.bodyProblem = problem;
+            }
             double width = 0;
             if (el.category == Category::Wall) {
                 if (el.quantity(u"Width"_s, width) && width > 0)

@@ -61,6 +61,16 @@ struct Element
     // the reader does not compute (then no volume is taken from geometry).
     std::vector<Solid> solids;
     bool geometryKnown = false;
+    // Why the body gives no solids, for the user to follow up (empty when it does).
+    QString bodyProblem;
+    // A body other than plain extrusions, measured by the geometry kernel: its volume (m3,
+    // openings not subtracted), its net volume with the openings' real shapes cut out
+    // (m3, valid with netMeasured), and the kind of shape for the note (「剪切实体」...).
+    bool measured = false;
+    double measuredVolume = 0;
+    bool netMeasured = false;
+    double measuredNetVolume = 0;
+    QString shapeKind;
     std::vector<Opening> openings;
     double overallWidth = 0, overallHeight = 0; // doors and windows, m
     // The host's thickness for its openings (m), 0 when unknown.
@@ -78,6 +88,7 @@ public:
     static Model read(const StepFile &file);
 
     QString schema;             // "IFC2X3", "IFC4", ...
+    QString projectId;          // the GlobalId of the model's IfcProject (empty when none)
     double lengthFactor = 1;    // one file length unit in metres
     double areaFactor = 1;
     double volumeFactor = 1;

@@ -136,6 +136,8 @@ QString sourceText(Source source)
         return u"工程量集"_s;
     case Source::Geometry:
         return u"几何"_s;
+    case Source::Kernel:
+        return u"实体"_s;
     case Source::Count:
         return u"构件计数"_s;
     case Source::None:
@@ -285,9 +287,43 @@ ImportRow RowBuilder::rowFor(const Model &model, const Element &el)
                 row.quantity = v;
             }
         }
+        if (row.source == Source::None && el.measured && kind.unit == u"m3") {
+            // The openings' real shapes cut out where the kernel could; else their sizes.
+            double v = el.measuredVolume;
+            if (el.netMeasured) {
+                v = el.measuredNetVolume;
+            } else if (openingsMeasured(el.openings)) {
+                for (const Opening &o : el.openings)
+                    v -= o.volume;
+            } else {
+                v = -1;
+            }
+            if (v > 0 && v < LargestQuantity) {
+                row.source = Source::Kernel;
+                row.quantity = v;
+            }
+        }
     }
-    if (row.source != Source::None)
+    if (row.source == Source::Kernel) {
+        // The measured quantity itself, with the shape's kind beside the element's name.
+        row.expression = formatNumber(row.quantity) + u'[' + note + u' ' + el.shapeKind
+                         + (el.netMeasured && !el.openings.empty() ? u" 扣洞口"_s : QString()) + u']';
+        double check = 0;
+        if (!matches(row.expression, row.quantity) || !evaluate(row.expression, check))
+            row.expression = formatNumber(row.quantity);
+    } else if (row.source != Source::None) {
         row.expression = expressionFor(el, row.source, row.quantity, note);
+    } else if (kind.unit != u"m3" && kind.unit != u"m2") {
+        row.reason = u"无工程量集；%1不能由形体算出"_s.arg(kind.what);
+    } else if (!el.geometryKnown && !el.measured) {
+        row.reason = u"无工程量集；"_s + el.bodyProblem;
+    } else if (!el.geometryKnown && kind.unit == u"m2") {
+        row.reason = u"无工程量集；%1的面积不能由形体算出"_s.arg(el.shapeKind);
+    } else if (!openingsMeasured(el.openings)) {
+        row.reason = u"无工程量集；其洞口的大小无法得知"_s;
+    } else {
+        row.reason = u"无工程量集；由形体算出的%1不在合理范围内"_s.arg(kind.what);
+    }
     return row;
 }
 

@@ -18,9 +18,10 @@ namespace qv::ifc {
 using ItemNames = QHash<QString, QString>;
 ItemNames defaultItemNames();
 
-// Where a row's quantity came from.
-enum class Source { QuantitySet, Geometry, Count, None };
-// "工程量集", "几何", "构件计数", "无"
+// Where a row's quantity came from: the model's quantity sets, the dimensions of plain
+// extrusions, the shape measured by the geometry kernel, a count.
+enum class Source { QuantitySet, Geometry, Kernel, Count, None };
+// "工程量集", "几何", "实体", "构件计数", "无"
 QString sourceText(Source source);
 
 // What is taken of one kind of element: its quantity's kind and unit.
@@ -45,6 +46,7 @@ struct ImportRow
     QString unit;
     QString globalId;
     Source source = Source::None; // None: no quantity could be taken (no row is made)
+    QString reason;               // with None: why, in words the user can follow up
 };
 
 // Turns the elements of a model into rows: per element the quantity from its quantity sets,

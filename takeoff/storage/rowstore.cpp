@@ -69,6 +69,8 @@ int integerOrZero(const QString &text)
 // Which stored record each imported row became, beside `data` so that readers that do not
 // know it still read the rows as they are.
 const QString LinkTable = u"ElementLinks"_s;
+// The model each link came from; programs that do not know the column leave it empty.
+const QString ModelField = u"Model"_s;
 
 } // namespace
 
@@ -84,7 +86,12 @@ void writeSheetRows(const SheetModel &sheet, db::Connection &connProj, Progress 
                          "IsError) values (:Position, :XMMC, :JSBDS, :dw, :YinYong, :gcl, "
                          ":type, :IsError)"_s);
     const int last = sheet.lastRow();
-    std::vector<std::pair<int, QString>> links;
+    struct Link
+    {
+        int record;
+        QString id, model;
+    };
+    std::vector<Link> links;
     int record = 0;
     for (int row = 1; row <= last; ++row) {
         const QString &position = sheet.cell(SheetCol::Position, row);
@@ -105,17 +112,21 @@ void writeSheetRows(const SheetModel &sheet, db::Connection &connProj, Progress 
             insert.execute();
             ++record;
             if (!sheet.elementId(row).isEmpty())
-                links.emplace_back(record, sheet.elementId(row));
+                links.push_back({record, sheet.elementId(row), sheet.elementModel(row)});
         }
         stepper.advance();
     }
     if (!links.empty() || connProj.hasTable(LinkTable)) {
-        connProj.exec(u"create table if not exists ElementLinks (RecordNo integer, ElementId text)"_s);
+        connProj.exec(u"create table if not exists ElementLinks (RecordNo integer, ElementId text, Model text)"_s);
+        // Files written before rows knew their model have the table without the column.
+        if (!connProj.fieldNames(LinkTable).contains(ModelField, Qt::CaseInsensitive))
+            connProj.exec(u"alter table ElementLinks add column Model text"_s);
         connProj.exec(u"delete from ElementLinks"_s);
-        db::Statement link(connProj, u"insert into ElementLinks (RecordNo, ElementId) values (:RecordNo, :ElementId)"_s);
-        for (const auto &[number, id] : links) {
-            link.bind(1, number);
-            link.bind(2, id);
+        db::Statement link(connProj, u"insert into ElementLinks (RecordNo, ElementId, Model) values (:RecordNo, :ElementId, :Model)"_s);
+        for (const Link &l : links) {
+            link.bind(1, l.record);
+            link.bind(2, l.id);
+            link.bind(3, l.model.isEmpty() ? QVariant() : QVariant(l.model));
             link.execute();
         }
     }
@@ -197,11 +208,18 @@ void loadRows(SheetModel &sheet, db::Connection &connProj, Progress *progress,
         if (count != expected)
             sheet.setSheetRowCount(loadedRowCount(count));
         if (connProj.hasTable(LinkTable)) {
-            db::Statement links(connProj, u"select RecordNo, ElementId from ElementLinks"_s);
+            const bool withModel =
+                connProj.fieldNames(LinkTable).contains(ModelField, Qt::CaseInsensitive);
+            db::Statement links(connProj, withModel
+                                              ? u"select RecordNo, ElementId, Model from ElementLinks"_s
+                                              : u"select RecordNo, ElementId from ElementLinks"_s);
             while (links.step()) {
                 const int number = links.value(0).toInt();
-                if (number >= 1 && number <= count)
+                if (number >= 1 && number <= count) {
                     sheet.setElementId(number, links.value(1).toString());
+                    if (withModel)
+                        sheet.setElementModel(number, links.value(2).toString());
+                }
             }
         }
         if (progress)

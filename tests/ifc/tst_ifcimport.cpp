@@ -9,9 +9,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -99,6 +101,43 @@ QStringList columnsOf(const QString &file, const char *table)
     return names;
 }
 
+bool execSql(const QString &file, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open(file.toUtf8().constData(), &db) == SQLITE_OK
+              && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+// The house with two elements that give no quantity on the upper storey: a wall swept as a
+// disk along a line (not measured), and a railing with neither a quantity set nor a body.
+QByteArray modelWithUnmeasured()
+{
+    QByteArray text = modelText();
+    text.replace("(#500,#600),#23)", "(#500,#600,#700,#710),#23)");
+    text.replace("#900=", "#700=IFCWALL('0Wall00000000000000004',$,'Q4',$,$,#12,#703,'Q4',.STANDARD.);\n"
+                          "#701=IFCPOLYLINE((#6,#706));\n"
+                          "#702=IFCSWEPTDISKSOLID(#701,100.,$,$,$);\n"
+                          "#703=IFCPRODUCTDEFINITIONSHAPE($,$,(#704));\n"
+                          "#704=IFCSHAPEREPRESENTATION(#10,'Body','AdvancedSweptSolid',(#702));\n"
+                          "#706=IFCCARTESIANPOINT((0.,0.,3000.));\n"
+                          "#710=IFCRAILING('0Rail00000000000000001',$,'R1',$,$,#12,$,'R1',.HANDRAIL.);\n#900=");
+    return text;
+}
+
+QStringList lineTexts(QTreeWidget *tree)
+{
+    QStringList lines;
+    for (int k = 0; k < tree->topLevelItemCount(); ++k) {
+        QStringList cells;
+        for (int c = 0; c < tree->columnCount(); ++c)
+            cells << tree->topLevelItem(k)->text(c);
+        lines << cells.join(u'|');
+    }
+    return lines;
+}
+
 const QStringList ImportedIfc4{
     u"一层|计算汇总|墙体=5.09\r\n梁=0.6\r\n柱=1.07\r\n门=1\r\n窗=1||m3\r\nm3\r\nm3\r\n樘\r\n樘"_s,
     u"一层 外墙Q1|墙体|5.2*3.0*0.24[外墙Q1]-1.2*2.1*0.24[门M1]=3.14|3.14|m3"_s,
@@ -127,6 +166,9 @@ private Q_SLOTS:
     void refreshListsAndAppliesTheChanges();
     void itemNamesAreEditedAndKept();
     void damagedFileGivesAMessage();
+    void importedBlockKeepsTheUserSummaries();
+    void elementsWithoutQuantityAreListed();
+    void rowsRememberTheirModel();
 };
 
 void TestIfcImport::commandIsInTheDataMenuWhileAProjectIsOpen()
@@ -176,21 +218,22 @@ void TestIfcImport::importBelowTheCurrentRowAsOneStep()
     });
     VERIFY_SCRIPT(w);
     QCOMPARE(w.platform.shownTypedDialogs.size(), 0);
-    QCOMPARE(w.rows(1, 1), QStringList{u"手算|墙体|1+1=2|2|"_s});
-    QCOMPARE(w.rows(2, 12), ImportedIfc4);
-    QCOMPARE(w.rows(13, 13), QStringList{u"下面的行||||"_s});
-    QCOMPARE(w.form.sheetModel().elementId(3), u"0Wall00000000000000001"_s);
+    // With storey summaries the block goes below the user's rows of the section, so that its
+    // summary rows take in none of them.
+    QCOMPARE(w.rows(1, 2), (QStringList{u"手算|墙体|1+1=2|2|"_s, u"下面的行||||"_s}));
+    QCOMPARE(w.rows(3, 13), ImportedIfc4);
+    QCOMPARE(w.form.sheetModel().elementId(4), u"0Wall00000000000000001"_s);
     QVERIFY(w.form.sheetModel().elementId(1).isEmpty());
-    QVERIFY(w.form.sheetModel().elementId(2).isEmpty());
+    QVERIFY(w.form.sheetModel().elementId(3).isEmpty());
     QVERIFY(w.form.isModified());
     // One step, and it goes whole.
     QCOMPARE(w.form.sheetModel().undoStack()->count(), steps + 1);
     w.form.undoAction->trigger();
-    QCOMPARE(w.rows(2, 2), QStringList{u"下面的行||||"_s});
-    QVERIFY(w.form.sheetModel().elementId(3).isEmpty());
+    QCOMPARE(w.rows(3, 3), QStringList{u"||||"_s});
+    QVERIFY(w.form.sheetModel().elementId(4).isEmpty());
     w.form.redoAction->trigger();
-    QCOMPARE(w.rows(2, 12), ImportedIfc4);
-    QCOMPARE(w.form.sheetModel().elementId(3), u"0Wall00000000000000001"_s);
+    QCOMPARE(w.rows(3, 13), ImportedIfc4);
+    QCOMPARE(w.form.sheetModel().elementId(4), u"0Wall00000000000000001"_s);
 }
 
 void TestIfcImport::elementIdsSurviveSaveAndOpen()
@@ -208,7 +251,7 @@ void TestIfcImport::elementIdsSurviveSaveAndOpen()
     w.form.saveProjectAction->trigger();
     VERIFY_SCRIPT(w);
     // The rows' table is as every reader knows it; the ids sit in a table of their own.
-    QCOMPARE(columnsOf(project, "ElementLinks"), (QStringList{u"RecordNo"_s, u"ElementId"_s}));
+    QCOMPARE(columnsOf(project, "ElementLinks"), (QStringList{u"RecordNo"_s, u"ElementId"_s, u"Model"_s}));
     QVERIFY(!columnsOf(project, "data").contains(u"ElementId"_s, Qt::CaseInsensitive));
 
     w.form.closeProjectAction->trigger();
@@ -218,7 +261,26 @@ void TestIfcImport::elementIdsSurviveSaveAndOpen()
     // The empty first row is not stored: the ids follow their rows up.
     QCOMPARE(w.form.sheetModel().elementId(1), u"0Wall00000000000000001"_s);
     QCOMPARE(w.form.sheetModel().elementId(9), u"0Slab00000000000000001"_s);
+    QCOMPARE(w.form.sheetModel().elementModel(9), u"0Proj00000000000000001/house.ifc"_s);
     QVERIFY(w.form.sheetModel().elementId(10).isEmpty());
+
+    // A file written before links knew their model: it opens, and the model finds its rows.
+    w.form.closeProjectAction->trigger();
+    QVERIFY(execSql(project, "alter table ElementLinks drop column Model"));
+    w.platform.expectOpenFile(project);
+    w.form.openProjectAction->trigger();
+    VERIFY_SCRIPT(w);
+    QCOMPARE(w.form.sheetModel().elementId(9), u"0Slab00000000000000001"_s);
+    QVERIFY(w.form.sheetModel().elementModel(9).isEmpty());
+    w.importFile(w.path(u"house.ifc"_s), [](ifc::ImportDialog *d) {
+        QCOMPARE(d->importButton()->text(), u"更新"_s);
+        d->importButton()->click();
+    }, u"计算稿中已导入的行与模型一致，没有需要更新的行。"_s);
+    w.platform.expectBox(u"文件保存成功！"_s, Platform::Answer::Ok, u"提示"_s);
+    w.form.setModified(true);
+    w.form.saveProjectAction->trigger();
+    VERIFY_SCRIPT(w);
+    QCOMPARE(columnsOf(project, "ElementLinks"), (QStringList{u"RecordNo"_s, u"ElementId"_s, u"Model"_s}));
 }
 
 void TestIfcImport::refreshListsAndAppliesTheChanges()
@@ -330,6 +392,128 @@ void TestIfcImport::damagedFileGivesAMessage()
     VERIFY_SCRIPT(w);
     QVERIFY(w.form.cellText(SheetCol::Position, 1).isEmpty());
     QVERIFY(!w.form.isModified());
+}
+
+
+void TestIfcImport::importedBlockKeepsTheUserSummaries()
+{
+    Window w;
+    QVERIFY(w.form.initialize());
+    w.form.show();
+    w.form.newProjectAction->trigger();
+    w.type(SheetCol::Position, 1, u"手算"_s);
+    w.type(SheetCol::XMMC, 1, u"墙体"_s);
+    w.type(SheetCol::JSBDS, 1, u"1+1"_s);
+    w.type(SheetCol::XMMC, 2, u"互B"_s);
+    w.type(SheetCol::JSBDS, 2, u"5"_s);
+    w.type(SheetCol::XMMC, 3, u"柱"_s);
+    w.type(SheetCol::JSBDS, 3, u"3"_s);
+    // Two sections of the user's: summary, 墙体, 互B; summary, 柱.
+    w.form.sheet().toggleSummaryRow(3);
+    w.form.sheet().toggleSummaryRow(1);
+    QCOMPARE(w.form.cellText(SheetCol::JSBDS, 1), u"墙体=2\r\n互B=5"_s);
+    QCOMPARE(w.form.cellText(SheetCol::JSBDS, 4), u"柱=3"_s);
+    w.form.sheetView->setCurrentIndex(w.form.sheetModel().indexOf(SheetCol::Position, 2));
+
+    w.importFile(writeModel(w, u"house.ifc"_s, modelText()), [](ifc::ImportDialog *d) {
+        // The window says where the rows go, and follows the summary box.
+        QCOMPARE(d->placementLabel()->text(), u"新增的行插在第2行之后。"_s);
+        d->summaryBox()->setChecked(true);
+        QCOMPARE(d->placementLabel()->text(),
+                 u"新增的行插在第3行之后（当前行所在汇总段的末尾）：导入的行与各楼层汇总行自成一段，原有的行仍由原来的汇总行统计。"_s);
+        d->importButton()->click();
+    });
+    VERIFY_SCRIPT(w);
+    // The block ends where the user's next section begins: nobody's rows change summary.
+    QCOMPARE(w.form.cellText(SheetCol::JSBDS, 1), u"墙体=2\r\n互B=5"_s);
+    QCOMPARE(w.rows(3, 3), QStringList{u"|互B|5=5|5|"_s});
+    QCOMPARE(w.rows(4, 14), ImportedIfc4);
+    QCOMPARE(w.form.cellText(SheetCol::JSBDS, 15), u"柱=3"_s);
+    QCOMPARE(w.rows(16, 16), QStringList{u"|柱|3=3|3|"_s});
+    const QList<SummaryNode> nodes = w.form.sheet().summaryNodes();
+    QCOMPARE(nodes.size(), 4);
+}
+
+void TestIfcImport::elementsWithoutQuantityAreListed()
+{
+    Window w;
+    QVERIFY(w.form.initialize());
+    w.form.show();
+    w.form.newProjectAction->trigger();
+    w.form.sheetView->setCurrentIndex(w.form.sheetModel().indexOf(SheetCol::Position, 1));
+    w.importFile(writeModel(w, u"house.ifc"_s, modelWithUnmeasured()), [](ifc::ImportDialog *d) {
+        QCOMPARE(lineTexts(d->unmeasuredList()),
+                 (QStringList{u"二层|IfcWall|Q4|0Wall00000000000000004|无工程量集；形体IFCSWEPTDISKSOLID不能计算"_s,
+                              u"二层|IfcRailing|R1|0Rail00000000000000001|无工程量集；长度不能由形体算出"_s}));
+        QVERIFY(d->unmeasuredList()->isVisible());
+        // A kind of which nothing can be imported is not offered with a tick and 合计 0.
+        const QStringList kinds = lineTexts(d->kindList());
+        QCOMPARE(kinds.last(), u"IfcRailing|栏杆|1|长度 m|—|无法计算 1"_s);
+        QTreeWidgetItem *railings = d->kindList()->topLevelItem(d->kindList()->topLevelItemCount() - 1);
+        QCOMPARE(railings->checkState(0), Qt::Unchecked);
+        QVERIFY(!(railings->flags() & Qt::ItemIsUserCheckable));
+        QCOMPARE(kinds.first(), u"IfcWall|墙体|4|体积 m3|7.78|工程量集 1，几何计算 2，无法计算 1"_s);
+        QCOMPARE(d->kindList()->topLevelItem(0)->checkState(0), Qt::Checked);
+
+        // Copyable: the whole list with its header, or the lines chosen.
+        d->copyButton()->click();
+        const QString all = u"楼层\t构件类型\t名称\tGlobalId\t原因\n"
+                            "二层\tIfcWall\tQ4\t0Wall00000000000000004\t无工程量集；形体IFCSWEPTDISKSOLID不能计算\n"
+                            "二层\tIfcRailing\tR1\t0Rail00000000000000001\t无工程量集；长度不能由形体算出\n"_s;
+        QCOMPARE(QGuiApplication::clipboard()->text(), all);
+        d->unmeasuredList()->topLevelItem(1)->setSelected(true);
+        d->unmeasuredList()->actions().first()->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 u"二层\tIfcRailing\tR1\t0Rail00000000000000001\t无工程量集；长度不能由形体算出\n"_s);
+        d->importButton()->click();
+    });
+    VERIFY_SCRIPT(w);
+    // The nine rows with a quantity, nothing of the two without.
+    QCOMPARE(w.rows(10, 11), (QStringList{u"二层 楼板B1|楼板|24.0*0.12[楼板B1]=2.88|2.88|m3"_s, u"||||"_s}));
+}
+
+void TestIfcImport::rowsRememberTheirModel()
+{
+    Window w;
+    QVERIFY(w.form.initialize());
+    w.form.show();
+    w.form.newProjectAction->trigger();
+    w.form.sheetView->setCurrentIndex(w.form.sheetModel().indexOf(SheetCol::Position, 1));
+    w.importFile(writeModel(w, u"house.ifc"_s, modelText()), [](ifc::ImportDialog *d) { d->importButton()->click(); });
+    // A model of another project: every GlobalId differs.
+    QByteArray annex = modelText();
+    annex.replace("('0", "('7");
+    w.form.sheetView->setCurrentIndex(w.form.sheetModel().indexOf(SheetCol::Position, 10));
+    w.importFile(writeModel(w, u"annex.ifc"_s, annex), [](ifc::ImportDialog *d) {
+        // Nothing of it is in the sheet yet, and the first model's rows are not its removed ones.
+        QCOMPARE(d->importButton()->text(), u"导入"_s);
+        d->importButton()->click();
+    });
+    VERIFY_SCRIPT(w);
+    QCOMPARE(w.form.sheetModel().elementId(11), u"7Wall00000000000000001"_s);
+    QCOMPARE(w.form.sheetModel().elementModel(2), u"0Proj00000000000000001/house.ifc"_s);
+    QCOMPARE(w.form.sheetModel().elementModel(11), u"7Proj00000000000000001/annex.ifc"_s);
+
+    // A refresh of the first model compares it with its own rows only.
+    QByteArray revised = modelText();
+    revised.replace("0Colu00000000000000001", "0Colu00000000000000009");
+    w.importFile(writeModel(w, u"house.ifc"_s, revised), [&w](ifc::ImportDialog *d) {
+        QCOMPARE(d->importButton()->text(), u"更新"_s);
+        w.watchdog.expectModal([](QWidget *modal) {
+            auto *changes = qobject_cast<ifc::ChangeListDialog *>(modal);
+            QVERIFY(changes);
+            QCOMPARE(lineTexts(changes->list()),
+                     (QStringList{u"|一层 框架柱Z1||0.48|新增"_s, u"5|一层 框架柱Z1|0.48||模型中已删除"_s}));
+            changes->reject();
+        });
+        d->importButton()->click();
+    });
+    VERIFY_SCRIPT(w);
+
+    // And the second model with its own: all there, nothing to do.
+    w.importFile(w.path(u"annex.ifc"_s), [](ifc::ImportDialog *d) { d->importButton()->click(); },
+                 u"计算稿中已导入的行与模型一致，没有需要更新的行。"_s);
+    VERIFY_SCRIPT(w);
 }
 
 QTEST_MAIN(TestIfcImport)

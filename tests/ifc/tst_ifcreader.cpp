@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -56,6 +57,9 @@ private Q_SLOTS:
     void damagedFiles_data();
     void damagedFiles();
     void debianHouseModel();
+    void houseUpperWallsMatchAHandComputation();
+    void kernelMeasuresShapes_data();
+    void kernelMeasuresShapes();
 };
 
 void TestIfcReader::handWrittenModels_data()
@@ -251,6 +255,172 @@ void TestIfcReader::debianHouseModel()
         }
     }
     QVERIFY(fromGeometry > 0);
+}
+
+namespace {
+
+// The upper storey's walls of Debian's house are vertical extrusions of a polygon cut by
+// half-spaces (some bounded by a polygon). Their volume worked out from the file's own numbers
+// without the kernel: per 1 mm cell of the outline, the part of the column [0, depth] that no
+// half-space takes away.
+struct HalfSpace
+{
+    double point[3], normal[3];
+    std::vector<std::pair<double, double>> bound; // empty: not bounded
+};
+
+bool inside(const std::vector<std::pair<double, double>> &poly, double x, double y)
+{
+    bool in = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const auto [xi, yi] = poly[i];
+        const auto [xj, yj] = poly[j];
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi)
+            in = !in;
+    }
+    return in;
+}
+
+std::vector<double> numbers(const StepFile &f, std::uint32_t id)
+{
+    std::vector<double> out;
+    const StepEntity e = f.entity(id);
+    for (const StepValue &v : e.arg(0).items)
+        out.push_back(v.number);
+    out.resize(3, 0.0);
+    return out;
+}
+
+std::vector<std::pair<double, double>> polyline(const StepFile &f, std::uint32_t id)
+{
+    std::vector<std::pair<double, double>> out;
+    const StepEntity e = f.entity(id);
+    for (std::uint32_t p : e.refs(0)) {
+        const std::vector<double> c = numbers(f, p);
+        out.emplace_back(c[0], c[1]);
+    }
+    if (out.size() > 1 && out.front() == out.back())
+        out.pop_back();
+    return out;
+}
+
+double handVolume(const StepFile &f, std::uint32_t item)
+{
+    std::vector<HalfSpace> cuts;
+    std::uint32_t at = item;
+    while (f.typeOf(at) == "IFCBOOLEANCLIPPINGRESULT") {
+        const StepEntity clip = f.entity(at);
+        const StepEntity half = f.entity(clip.ref(2));
+        const StepEntity plane = f.entity(f.entity(half.ref(0)).ref(0));
+        HalfSpace h;
+        const std::vector<double> p = numbers(f, plane.ref(0)), n = numbers(f, plane.ref(1));
+        const double sign = half.enumValue(1) == u"T" ? 1 : -1; // material opposite the normal
+        for (int k = 0; k < 3; ++k) {
+            h.point[k] = p[size_t(k)];
+            h.normal[k] = sign * n[size_t(k)];
+        }
+        if (half.type == "IFCPOLYGONALBOUNDEDHALFSPACE")
+            h.bound = polyline(f, half.ref(3)); // its position is the identity in this model
+        cuts.push_back(h);
+        at = clip.ref(1);
+    }
+    const StepEntity solid = f.entity(at);
+    double depth = 0;
+    solid.number(3, depth);
+    const auto outline = polyline(f, f.entity(solid.ref(0)).ref(2));
+    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+    for (const auto &[x, y] : outline) {
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    const double step = 0.001;
+    double volume = 0;
+    for (double x = x0 + step / 2; x < x1; x += step) {
+        for (double y = y0 + step / 2; y < y1; y += step) {
+            if (!inside(outline, x, y))
+                continue;
+            double low = 0, high = depth;
+            for (const HalfSpace &h : cuts) {
+                if (!h.bound.empty() && !inside(h.bound, x, y))
+                    continue;
+                // Taken away: the points with (p - point) . normal < 0, along this column.
+                const double rest = (x - h.point[0]) * h.normal[0] + (y - h.point[1]) * h.normal[1];
+                const double z = h.point[2] - rest / h.normal[2];
+                if (h.normal[2] < 0)
+                    high = std::min(high, z);
+                else
+                    low = std::max(low, z);
+            }
+            volume += std::max(0.0, high - low) * step * step;
+        }
+    }
+    return volume;
+}
+
+} // namespace
+
+void TestIfcReader::houseUpperWallsMatchAHandComputation()
+{
+    const QString path = u"/usr/share/assimp/models/IFC/AC14-FZK-Haus.ifc"_s;
+    if (!QFile::exists(path))
+        QSKIP("assimp-testmodels is not installed");
+    const StepFile file = StepFile::load(path);
+    const Model model = Model::read(file);
+    int walls = 0;
+    for (const Element &el : model.elements) {
+        if (!el.name.startsWith(u"Wand-Ext-OG"_s))
+            continue;
+        ++walls;
+        QVERIFY2(el.measured, qPrintable(el.name + u' ' + el.bodyProblem));
+        const StepEntity product = file.entity(el.id);
+        std::uint32_t body = 0;
+        for (std::uint32_t rep : file.entity(product.ref(6)).refs(2)) {
+            if (file.entity(rep).text(1) == u"Body"_s)
+                body = file.entity(rep).refs(3).front();
+        }
+        const double hand = handVolume(file, body);
+        QVERIFY2(std::abs(el.measuredVolume - hand) <= 0.01 * hand,
+                 qPrintable(u"%1: %2 against %3"_s.arg(el.name).arg(el.measuredVolume).arg(hand)));
+    }
+    QCOMPARE(walls, 4);
+}
+
+// Clipped, boolean, brep, mesh and mapped bodies and a steel section, measured by the kernel;
+// the volumes are worked by hand in the file's comments.
+void TestIfcReader::kernelMeasuresShapes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("volume");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("plane clip") << u"W1"_s << 2.0 << u"2[W1 剪切实体]"_s << QString();
+    QTest::newRow("bounded half-space") << u"W2"_s << 2.2 << u"2.2[W2 剪切实体]"_s << QString();
+    QTest::newRow("faceted brep") << u"B1"_s << 3.0 << u"3[B1 面片实体]"_s << QString();
+    QTest::newRow("triangulated") << u"F1"_s << 4.5 << u"4.5[F1 网格实体]"_s << QString();
+    QTest::newRow("non-uniform map") << u"Z1"_s << 0.6 << u"0.6[Z1 拉伸实体]"_s << QString();
+    QTest::newRow("I section") << u"L1"_s << 0.058 << u"0.058[L1 拉伸实体]"_s << QString();
+    QTest::newRow("block less cylinder") << u"Z2"_s << 4 - M_PI * 0.25 << u"3.2146[Z2 剪切实体]"_s << QString();
+    QTest::newRow("open shell") << u"W3"_s << 0.0 << QString() << u"无工程量集；面片实体：面未围成封闭的实体"_s;
+}
+
+void TestIfcReader::kernelMeasuresShapes()
+{
+    QFETCH(QString, name);
+    QFETCH(double, volume);
+    QFETCH(QString, expression);
+    QFETCH(QString, reason);
+    QFile in(dataFile("shapes_ifc4.ifc"));
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const std::vector<ImportRow> rows = rowsOf(in.readAll(), 4);
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const ImportRow &r) { return r.elementName == name; });
+    QVERIFY(row != rows.end());
+    QCOMPARE(row->reason, reason);
+    QCOMPARE(row->expression, expression);
+    if (volume > 0) {
+        QCOMPARE(row->source, Source::Kernel);
+        QVERIFY2(std::abs(row->quantity - volume) <= 1e-6 * volume, qPrintable(QString::number(row->quantity, 'g', 12)));
+    } else {
+        QCOMPARE(row->source, Source::None);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestIfcReader)

@@ -125,7 +125,8 @@ void TestPackage::controlFieldsDeclareWhatTheScanCannotSee()
     QVERIFY2(fields.contains(u"Maintainer: "_s), qPrintable(fields));
     const QString depends = fields.section(u"Depends: "_s, 1).section(u'\n', 0, 0);
     for (const QString &package : {u"fonts-noto-cjk"_s, u"qt6-qpa-plugins"_s, u"libqt6svg6"_s,
-                                   u"libqt6widgets6"_s, u"libsqlite3-0"_s})
+                                   u"libqt6widgets6"_s, u"libsqlite3-0"_s,
+                                   u"libocct-modeling-algorithms-7.6"_s, u"libocct-foundation-7.6"_s})
         QVERIFY2(depends.contains(package), qPrintable(depends));
     QVERIFY2(fields.contains(u"Recommends: qt6-translations-l10n"_s), qPrintable(fields));
 }

@@ -26,6 +26,8 @@ LAYERS = [
      'takeoff/shapes', 'takeoff/shell', 'takeoff/shell/help', 'takeoff/ifc/import',
      'takeoff/import/window'],
     ['takeoff/printing/xls', 'takeoff/ifc', 'takeoff/import'],
+    # the geometry kernel behind a header of plain coordinates
+    ['takeoff/ifc/geometry'],
     # the sheet: its grid widget and editing commands over its model
     ['takeoff/sheet/view', 'takeoff/sheet/editing'],
     ['takeoff/sheet/model'],

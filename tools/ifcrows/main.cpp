@@ -48,7 +48,7 @@ int main(int argc, char **argv)
         for (const qv::ifc::ImportRow &row : builder.build(model)) {
             if (row.source == qv::ifc::Source::None) {
                 std::fprintf(stderr, "%s\n",
-                             u"未取得工程量：%1 %2 %3"_s.arg(row.storeyName, row.elementName, row.globalId)
+                             u"未取得工程量：%1 %2 %3：%4"_s.arg(row.storeyName, row.elementName, row.globalId, row.reason)
                                  .toUtf8().constData());
                 continue;
             }

@@ -1,8 +1,11 @@
 #include "importdialog.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -84,9 +87,54 @@ ImportDialog::ImportDialog(const Model &model, const QString &fileName, std::vec
     m_summaries = new QCheckBox(u"每个楼层加一行工程量汇总行"_s);
     m_summaries->setToolTip(u"汇总行统计其下各行，直到下一个汇总行"_s);
     layout->addWidget(m_summaries);
+    m_placementText = new QLabel;
+    m_placementText->setObjectName(u"placement"_s);
+    m_placementText->setWordWrap(true);
+    m_placementText->hide();
+    layout->addWidget(m_placementText);
+    connect(m_summaries, &QCheckBox::toggled, this, &ImportDialog::showPlacement);
     m_note = new QLabel;
     m_note->setWordWrap(true);
     layout->addWidget(m_note);
+
+    // The elements left out, one line each, for the user to follow up in the model.
+    m_unmeasuredTitle = new QLabel;
+    m_unmeasuredTitle->setWordWrap(true);
+    layout->addWidget(m_unmeasuredTitle);
+    m_unmeasured = new QTreeWidget;
+    m_unmeasured->setObjectName(u"unmeasured"_s);
+    m_unmeasured->setRootIsDecorated(false);
+    m_unmeasured->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_unmeasured->setHeaderLabels({u"楼层"_s, u"构件类型"_s, u"名称"_s, u"GlobalId"_s, u"原因"_s});
+    auto *copySelected = new QAction(u"复制"_s, m_unmeasured);
+    copySelected->setShortcut(QKeySequence::Copy);
+    copySelected->setShortcutContext(Qt::WidgetShortcut);
+    m_unmeasured->addAction(copySelected);
+    m_unmeasured->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(copySelected, &QAction::triggered, this, [this] {
+        QStringList lines;
+        for (int k = 0; k < m_unmeasured->topLevelItemCount(); ++k) {
+            const QTreeWidgetItem *item = m_unmeasured->topLevelItem(k);
+            if (!item->isSelected())
+                continue;
+            QStringList cells;
+            for (int c = 0; c < m_unmeasured->columnCount(); ++c)
+                cells << item->text(c);
+            lines << cells.join(u'\t');
+        }
+        if (!lines.isEmpty())
+            QGuiApplication::clipboard()->setText(lines.join(u'\n') + u'\n');
+    });
+    layout->addWidget(m_unmeasured, 1);
+    m_copy = new QPushButton(u"复制列表"_s);
+    m_copy->setToolTip(u"把上面的构件列表（含表头）复制到剪贴板，可粘贴到电子表格"_s);
+    connect(m_copy, &QPushButton::clicked, this,
+            [this] { QGuiApplication::clipboard()->setText(unmeasuredText()); });
+    auto *copyRow = new QHBoxLayout;
+    copyRow->addStretch(1);
+    copyRow->addWidget(m_copy);
+    layout->addLayout(copyRow);
+    fillUnmeasured();
 
     auto *buttons = new QDialogButtonBox;
     m_names = buttons->addButton(u"项目名称对照..."_s, QDialogButtonBox::ResetRole);
@@ -115,7 +163,63 @@ ImportDialog::ImportDialog(const Model &model, const QString &fileName, std::vec
             fillKinds();
     });
     fillKinds();
-    resize(860, 440);
+    resize(900, m_unmeasured->isHidden() ? 440 : 620);
+}
+
+void ImportDialog::fillUnmeasured()
+{
+    int count = 0;
+    for (const ImportRow &r : m_rows) {
+        if (r.source != Source::None)
+            continue;
+        ++count;
+        new QTreeWidgetItem(m_unmeasured, {r.storeyName, categoryKey(r.category), r.elementName, r.globalId, r.reason});
+    }
+    fitColumns(m_unmeasured);
+    m_unmeasuredTitle->setText(u"以下%1个构件既无工程量集、其几何形体也无法计算，不导入（可选中后按Ctrl+C复制）："_s.arg(count));
+    m_unmeasuredTitle->setVisible(count > 0);
+    m_unmeasured->setVisible(count > 0);
+    m_copy->setVisible(count > 0);
+}
+
+QString ImportDialog::unmeasuredText() const
+{
+    QStringList lines;
+    QStringList header;
+    for (int c = 0; c < m_unmeasured->columnCount(); ++c)
+        header << m_unmeasured->headerItem()->text(c);
+    lines << header.join(u'\t');
+    for (int k = 0; k < m_unmeasured->topLevelItemCount(); ++k) {
+        const QTreeWidgetItem *item = m_unmeasured->topLevelItem(k);
+        QStringList cells;
+        for (int c = 0; c < m_unmeasured->columnCount(); ++c)
+            cells << item->text(c);
+        lines << cells.join(u'\t');
+    }
+    return lines.join(u'\n') + u'\n';
+}
+
+void ImportDialog::setPlacement(Placement placement)
+{
+    m_placement = std::move(placement);
+    showPlacement();
+}
+
+void ImportDialog::showPlacement()
+{
+    if (!m_placement) {
+        m_placementText->hide();
+        return;
+    }
+    const bool summaries = m_summaries->isChecked();
+    const int after = m_placement(summaries);
+    QString text = after > 0 ? u"新增的行插在第%1行之后"_s.arg(after) : u"新增的行插在计算稿开头"_s;
+    if (summaries)
+        text += u"（当前行所在汇总段的末尾）：导入的行与各楼层汇总行自成一段，原有的行仍由原来的汇总行统计。"_s;
+    else
+        text += u"。"_s;
+    m_placementText->setText(text);
+    m_placementText->show();
 }
 
 void ImportDialog::setNameEditing(ItemNames names, NamesEditor editor, RowsMaker maker)
@@ -151,15 +255,15 @@ void ImportDialog::fillKinds()
     m_filling = true;
     struct Tally
     {
-        int count = 0, fromSets = 0, fromGeometry = 0, counted = 0, none = 0;
+        int count = 0, fromSets = 0, fromGeometry = 0, fromKernel = 0, counted = 0, none = 0;
         double total = 0;
         bool seen = false;
     };
     std::map<int, Tally> tallies;
-    QHash<int, bool> wasChecked;
     for (int k = 0; k < m_kinds->topLevelItemCount(); ++k) {
         const QTreeWidgetItem *item = m_kinds->topLevelItem(k);
-        wasChecked.insert(item->data(0, Qt::UserRole).toInt(), item->checkState(0) == Qt::Checked);
+        if (item->flags() & Qt::ItemIsUserCheckable)
+            m_wanted.insert(item->data(0, Qt::UserRole).toInt(), item->checkState(0) == Qt::Checked);
     }
     for (const ImportRow &r : m_rows) {
         Tally &t = tallies[int(r.category)];
@@ -171,12 +275,13 @@ void ImportDialog::fillKinds()
         switch (r.source) {
         case Source::QuantitySet: ++t.fromSets; break;
         case Source::Geometry: ++t.fromGeometry; break;
+        case Source::Kernel: ++t.fromKernel; break;
         case Source::Count: ++t.counted; break;
         case Source::None: ++t.none; break;
         }
     }
     m_kinds->clear();
-    int geometry = 0, none = 0;
+    int geometry = 0, kernel = 0;
     for (const auto &[kind, t] : tallies) {
         const Category category = Category(kind);
         const QuantityKind q = quantityKindOf(category);
@@ -185,6 +290,8 @@ void ImportDialog::fillKinds()
             sources << u"工程量集 %1"_s.arg(t.fromSets);
         if (t.fromGeometry)
             sources << u"几何计算 %1"_s.arg(t.fromGeometry);
+        if (t.fromKernel)
+            sources << u"实体计算 %1"_s.arg(t.fromKernel);
         if (t.counted)
             sources << u"按樘计数 %1"_s.arg(t.counted);
         if (t.none)
@@ -196,16 +303,24 @@ void ImportDialog::fillKinds()
                 break;
             }
         }
+        // A kind with nothing to import in the chosen storeys cannot be ticked: a tick with
+        // 合计 0 would promise rows that never come.
+        const bool measurable = t.count > t.none;
         auto *item = new QTreeWidgetItem(
             m_kinds, {categoryKey(category), sample ? sample->item : QString(), QString::number(t.count),
-                      q.what + u' ' + q.unit, fixed(t.total, m_decimals), sources.join(u"，"_s)});
+                      q.what + u' ' + q.unit, measurable ? fixed(t.total, m_decimals) : u"—"_s,
+                      sources.join(u"，"_s)});
         item->setData(0, Qt::UserRole, kind);
-        item->setCheckState(0, wasChecked.value(kind, true) ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(0, measurable && m_wanted.value(kind, true) ? Qt::Checked : Qt::Unchecked);
+        if (!measurable) {
+            item->setFlags(item->flags() & ~(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled));
+            item->setToolTip(0, u"这类构件都没有工程量，不导入"_s);
+        }
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         item->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
         if (item->checkState(0) == Qt::Checked) {
             geometry += t.fromGeometry;
-            none += t.none;
+            kernel += t.fromKernel;
         }
     }
     fitColumns(m_kinds);
@@ -219,8 +334,8 @@ void ImportDialog::fillKinds()
     QStringList notes;
     if (geometry)
         notes << u"%1个构件的工程量由几何形体算出（模型中没有工程量集）。"_s.arg(geometry);
-    if (none)
-        notes << u"%1个构件既无工程量集、其几何形体也无法计算，不导入。"_s.arg(none);
+    if (kernel)
+        notes << u"%1个构件的形体不是简单拉伸体，其体积由几何内核实测（表达式为实测值，备注中写明形体）。"_s.arg(kernel);
     if (already) {
         notes << u"%1个构件已在计算稿中：有变化的行将被更新，更新前先列出全部变化。"_s.arg(already);
         m_import->setText(u"更新"_s);

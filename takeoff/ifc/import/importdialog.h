@@ -35,18 +35,31 @@ public:
     using RowsMaker = std::function<std::vector<ImportRow>(const ItemNames &names)>;
     void setNameEditing(ItemNames names, NamesEditor editor, RowsMaker maker);
 
+    // Where the rows go: the row after which they are inserted, with or without storey
+    // summaries (0: at the top). The window says it and follows the summary box.
+    using Placement = std::function<int(bool storeySummaries)>;
+    void setPlacement(Placement placement);
+
     // The rows of the ticked storeys and kinds that have a quantity.
     std::vector<ImportRow> chosenRows() const;
     bool storeySummaries() const;
+    // The elements without a quantity as tab-separated lines with a header line: what 复制列表
+    // puts on the clipboard.
+    QString unmeasuredText() const;
 
     QTreeWidget *storeyList() const { return m_storeys; }
     QTreeWidget *kindList() const { return m_kinds; }
     QCheckBox *summaryBox() const { return m_summaries; }
     QPushButton *importButton() const { return m_import; }
     QPushButton *namesButton() const { return m_names; }
+    QTreeWidget *unmeasuredList() const { return m_unmeasured; }
+    QPushButton *copyButton() const { return m_copy; }
+    QLabel *placementLabel() const { return m_placementText; }
 
 private:
     void fillKinds();
+    void fillUnmeasured();
+    void showPlacement();
     bool storeyChosen(const ImportRow &row) const;
     bool kindChosen(Category category) const;
 
@@ -60,6 +73,13 @@ private:
     QTreeWidget *m_kinds;
     QCheckBox *m_summaries;
     QLabel *m_note;
+    QLabel *m_unmeasuredTitle;
+    QTreeWidget *m_unmeasured;
+    QPushButton *m_copy;
+    QLabel *m_placementText;
+    Placement m_placement;
+    // The user's tick per kind, kept while a kind has nothing to import in the chosen storeys.
+    QHash<int, bool> m_wanted;
     QPushButton *m_import;
     QPushButton *m_names;
     bool m_filling = false;

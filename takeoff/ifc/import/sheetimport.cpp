@@ -3,6 +3,7 @@
 #include "sheet.h"
 #include "sheetmodel.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
@@ -21,17 +22,66 @@ QString expressionOf(const QString &cell)
     return eq < 0 ? cell : cell.first(eq);
 }
 
+QStringView projectOf(const QString &key)
+{
+    const qsizetype slash = key.indexOf(u'/');
+    return slash < 0 ? QStringView() : QStringView(key).first(slash);
+}
+
 } // namespace
 
-ImportPlan planImport(const SheetModel &sheet, const std::vector<ImportRow> &chosen,
-                      const QStringList &modelIds)
+QString modelKey(const Model &model, const QString &filePath)
 {
-    ImportPlan plan;
-    QHash<QString, int> linked;
+    QString project = model.projectId;
+    project.remove(u'/');
+    return project + u'/' + QFileInfo(filePath).fileName();
+}
+
+std::vector<int> rowsOfModel(const SheetModel &sheet, const QString &key, const QSet<QString> &modelIds)
+{
+    struct Group
+    {
+        std::vector<int> rows;
+        bool overlaps = false;
+    };
+    QHash<QString, Group> groups;
     for (int row = 1; row <= sheet.lastRow(); ++row) {
         const QString &id = sheet.elementId(row);
-        if (!id.isEmpty() && !linked.contains(id))
+        if (id.isEmpty())
+            continue;
+        Group &g = groups[sheet.elementModel(row)];
+        g.rows.push_back(row);
+        g.overlaps = g.overlaps || modelIds.contains(id);
+    }
+    const QStringView project = projectOf(key);
+    std::vector<int> out;
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
+        const QString &other = it.key();
+        const bool same = other == key
+                          || (it->overlaps
+                              && (other.isEmpty() || (!project.isEmpty() && projectOf(other) == project)));
+        if (same)
+            out.insert(out.end(), it->rows.begin(), it->rows.end());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+ImportPlan planImport(const SheetModel &sheet, const std::vector<ImportRow> &chosen,
+                      const QStringList &modelIds, const QString &key)
+{
+    ImportPlan plan;
+    plan.model = key;
+    const QSet<QString> present(modelIds.begin(), modelIds.end());
+    QHash<QString, int> linked;
+    for (int row : rowsOfModel(sheet, key, present)) {
+        const QString &id = sheet.elementId(row);
+        if (!linked.contains(id))
             linked.insert(id, row);
+        // A row is stamped only once its element is found: an older file's rows may be of
+        // several models.
+        if (sheet.elementModel(row) != key && present.contains(id))
+            plan.restamped.push_back(row);
     }
     for (const ImportRow &r : chosen) {
         if (r.source == Source::None)
@@ -49,7 +99,6 @@ ImportPlan planImport(const SheetModel &sheet, const std::vector<ImportRow> &cho
         }
         plan.changes.push_back({row, r, sheet.cell(SheetCol::gcl, row), expressionOf(sheet.cell(SheetCol::JSBDS, row))});
     }
-    const QSet<QString> present(modelIds.begin(), modelIds.end());
     for (auto it = linked.cbegin(); it != linked.cend(); ++it) {
         if (!present.contains(it.key()))
             plan.removed.push_back({it.value(), sheet.cell(SheetCol::Position, it.value()),
@@ -60,6 +109,27 @@ ImportPlan planImport(const SheetModel &sheet, const std::vector<ImportRow> &cho
     std::sort(plan.removed.begin(), plan.removed.end(),
               [](const auto &a, const auto &b) { return a.row < b.row; });
     return plan;
+}
+
+int importPosition(const Sheet &sheet, int currentRow, bool storeySummaries)
+{
+    currentRow = std::max(currentRow, 0);
+    if (!storeySummaries)
+        return currentRow;
+    const SheetModel &model = sheet.model();
+    const int last = model.lastRow();
+    int used = currentRow; // the section's last row that holds anything
+    for (int row = currentRow + 1; row <= last; ++row) {
+        if (model.isSummaryRow(row))
+            return row - 1;
+        for (int col : {SheetCol::Position, SheetCol::XMMC, SheetCol::JSBDS}) {
+            if (!model.cell(col, row).isEmpty()) {
+                used = row;
+                break;
+            }
+        }
+    }
+    return used;
 }
 
 int applyImport(Sheet &sheet, const ImportPlan &plan, int afterRow, bool storeySummaries)
@@ -77,6 +147,8 @@ int applyImport(Sheet &sheet, const ImportPlan &plan, int afterRow, bool storeyS
             model.setCell(SheetCol::dw, c.row, c.update.unit);
             evaluate.push_back(c.row);
         }
+        for (int row : plan.restamped)
+            model.setElementModel(row, plan.model);
         if (!plan.added.empty()) {
             // Storeys in the order the rows come, each a block of its own.
             int count = int(plan.added.size());
@@ -102,6 +174,7 @@ int applyImport(Sheet &sheet, const ImportPlan &plan, int afterRow, bool storeyS
                 model.setCell(SheetCol::JSBDS, row, r.expression);
                 model.setCell(SheetCol::dw, row, r.unit);
                 model.setElementId(row, r.globalId);
+                model.setElementModel(row, plan.model);
                 evaluate.push_back(row);
                 ++row;
             }

@@ -323,6 +323,21 @@ void SheetModel::setElementId(int row, const QString &id)
                  [this, row, id] { m_rows[size_t(row - 1)].elementId = id; });
 }
 
+const QString &SheetModel::elementModel(int row) const
+{
+    return isDataRow(row) ? m_rows[size_t(row - 1)].elementModel : emptyText();
+}
+
+void SheetModel::setElementModel(int row, const QString &model)
+{
+    if (!isDataRow(row) || m_rows[size_t(row - 1)].elementModel == model)
+        return;
+    const QString old = m_rows[size_t(row - 1)].elementModel;
+    m_rows[size_t(row - 1)].elementModel = model;
+    recordAction([this, row, old] { m_rows[size_t(row - 1)].elementModel = old; },
+                 [this, row, model] { m_rows[size_t(row - 1)].elementModel = model; });
+}
+
 namespace {
 // Stored backgrounds that stand for a colour of the settings rather than a colour: fully
 // transparent values, which no colour a cell is given ever is.

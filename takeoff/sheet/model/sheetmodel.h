@@ -84,6 +84,10 @@ public:
     // the undo history, and is not copied with the row's texts.
     const QString &elementId(int row) const;
     void setElementId(int row, const QString &id);
+    // Which model the element belongs to, in the importer's own form (empty when unknown:
+    // rows linked by older versions). Travels and undoes like the element id.
+    const QString &elementModel(int row) const;
+    void setElementModel(int row, const QString &model);
 
     // True when a cell of the row holds a line break (only such rows get a computed height).
     bool rowHasLineBreak(int row) const { return hasFlag(row, LineBreakFlag); }
@@ -170,6 +174,7 @@ private:
         RowTexts text;
         std::array<QRgb, SheetCol::Count> bg{}; // alpha 0: no background set
         QString elementId;
+        QString elementModel;
     };
     struct Op;
 

@@ -1,0 +1,639 @@
+#include "bodyshape.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace qv::ifc {
+
+using geometry::Frame;
+using geometry::Loop;
+using geometry::ShapeNode;
+using geometry::Vec3;
+
+namespace {
+
+constexpr int MaxDepth = 16;
+
+double norm(Vec3 v)
+{
+    return std::sqrt(geometry::dot(v, v));
+}
+
+bool unit(Vec3 &v)
+{
+    const double l = norm(v);
+    if (!(l > 0) || !std::isfinite(l))
+        return false;
+    v = (1 / l) * v;
+    return true;
+}
+
+// The axes of a placement from its z axis and a reference for x (either may be unset).
+bool axesOf(Vec3 z, Vec3 x, Frame &frame)
+{
+    if (!unit(z))
+        return false;
+    x = x - geometry::dot(x, z) * z;
+    if (!unit(x)) {
+        x = std::abs(z.x) < 0.9 ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
+        x = x - geometry::dot(x, z) * z;
+        if (!unit(x))
+            return false;
+    }
+    frame.axis[0] = x;
+    frame.axis[1] = geometry::cross(z, x);
+    frame.axis[2] = z;
+    return true;
+}
+
+} // namespace
+
+bool BodyShapes::fail(const QByteArray &type)
+{
+    if (m_problem.isEmpty())
+        m_problem = u"形体%1不能计算"_s.arg(QString::fromLatin1(type));
+    return false;
+}
+
+bool BodyShapes::point(std::uint32_t id, Vec3 &p) const
+{
+    if (!f.contains(id))
+        return false;
+    const StepEntity e = f.entity(id);
+    if (e.type != "IFCCARTESIANPOINT")
+        return false;
+    const auto &c = e.arg(0).items;
+    if (c.size() < 2 || c.size() > 3)
+        return false;
+    double v[3] = {0, 0, 0};
+    for (size_t k = 0; k < c.size(); ++k) {
+        if (!c[k].isNumber() || !std::isfinite(c[k].number))
+            return false;
+        v[k] = c[k].number;
+    }
+    p = {v[0], v[1], v[2]};
+    return true;
+}
+
+bool BodyShapes::direction(std::uint32_t id, Vec3 &d) const
+{
+    if (!f.contains(id))
+        return false;
+    const StepEntity e = f.entity(id);
+    if (e.type != "IFCDIRECTION")
+        return false;
+    const auto &c = e.arg(0).items;
+    if (c.size() < 2 || c.size() > 3)
+        return false;
+    double v[3] = {0, 0, 0};
+    for (size_t k = 0; k < c.size(); ++k) {
+        if (!c[k].isNumber() || !std::isfinite(c[k].number))
+            return false;
+        v[k] = c[k].number;
+    }
+    d = {v[0], v[1], v[2]};
+    return norm(d) > 0;
+}
+
+// IfcAxis2Placement3D or 2D; an unset placement is the identity.
+bool BodyShapes::placement(std::uint32_t id, Frame &frame) const
+{
+    frame = Frame();
+    if (id == 0)
+        return true;
+    if (!f.contains(id))
+        return false;
+    const StepEntity e = f.entity(id);
+    if (e.type == "IFCAXIS2PLACEMENT3D") {
+        if (!point(e.ref(0), frame.origin))
+            return false;
+        Vec3 z{0, 0, 1}, x{1, 0, 0};
+        if (e.ref(1) && !direction(e.ref(1), z))
+            return false;
+        if (e.ref(2) && !direction(e.ref(2), x))
+            return false;
+        return axesOf(z, x, frame);
+    }
+    if (e.type == "IFCAXIS2PLACEMENT2D") {
+        if (!point(e.ref(0), frame.origin))
+            return false;
+        Vec3 x{1, 0, 0};
+        if (e.ref(1) && !direction(e.ref(1), x))
+            return false;
+        x.z = 0;
+        return axesOf({0, 0, 1}, x, frame);
+    }
+    return false;
+}
+
+bool BodyShapes::resolve(const std::vector<std::uint32_t> &items, std::vector<Resolved> &out, QString &kind,
+                         QString &problem, const Frame &frame)
+{
+    m_kind.clear();
+    m_problem.clear();
+    out.clear();
+    bool ok = !items.empty();
+    for (std::uint32_t id : items) {
+        if (!item(id, frame, 1, out, 0)) {
+            ok = false;
+            break;
+        }
+    }
+    kind = m_kind;
+    problem = ok ? QString() : m_problem.isEmpty() ? u"形体数据不全或有误"_s : m_problem;
+    return ok;
+}
+
+bool BodyShapes::item(std::uint32_t id, const Frame &frame, double scale, std::vector<Resolved> &out, int depth)
+{
+    if (depth > MaxDepth || !f.contains(id))
+        return false;
+    const StepEntity e = f.entity(id);
+    if (e.type == "IFCMAPPEDITEM") {
+        if (!f.contains(e.ref(0)) || !f.contains(e.ref(1)))
+            return false;
+        const StepEntity map = f.entity(e.ref(0));
+        Frame origin;
+        if (!placement(map.ref(0), origin))
+            return false;
+        // The transformation operator: axes, origin and scale (one, or one per axis).
+        const StepEntity op = f.entity(e.ref(1));
+        if (!op.type.startsWith("IFCCARTESIANTRANSFORMATIONOPERATOR3D"))
+            return fail(op.type);
+        Vec3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1}, at;
+        if (op.ref(0) && !direction(op.ref(0), x))
+            return false;
+        if (op.ref(1) && !direction(op.ref(1), y))
+            return false;
+        if (!point(op.ref(2), at))
+            return false;
+        double s1 = 1;
+        if (!op.arg(3).isNull() && !op.number(3, s1))
+            return false;
+        if (op.ref(4) && !direction(op.ref(4), z))
+            return false;
+        double s2 = s1, s3 = s1;
+        if (op.type == "IFCCARTESIANTRANSFORMATIONOPERATOR3DNONUNIFORM") {
+            if (!op.arg(5).isNull() && !op.number(5, s2))
+                return false;
+            if (!op.arg(6).isNull() && !op.number(6, s3))
+                return false;
+        }
+        if (!(s1 > 0) || !(s2 > 0) || !(s3 > 0))
+            return false;
+        Frame target;
+        if (!axesOf(z, x, target))
+            return false;
+        (void)y;
+        target.origin = at;
+        target.axis[0] = s1 * target.axis[0];
+        target.axis[1] = s2 * target.axis[1];
+        target.axis[2] = s3 * target.axis[2];
+        const Frame placed = origin.within(target).within(frame);
+        const StepEntity rep = f.entity(map.ref(1));
+        for (std::uint32_t inner : rep.refs(3)) {
+            // The kernel sees the scaled coordinates: the scale is already in them.
+            if (!item(inner, placed, scale, out, depth + 1))
+                return false;
+        }
+        return true;
+    }
+    Resolved r;
+    r.volumeScale = scale;
+    if (!solid(id, frame, r.node, depth))
+        return false;
+    out.push_back(std::move(r));
+    return true;
+}
+
+bool BodyShapes::solid(std::uint32_t id, const Frame &frame, ShapeNode &node, int depth)
+{
+    if (depth > MaxDepth || !f.contains(id))
+        return false;
+    const StepEntity e = f.entity(id);
+    auto kindIs = [this](const QString &k) {
+        if (m_kind.isEmpty())
+            m_kind = k;
+    };
+    if (e.type == "IFCEXTRUDEDAREASOLID") {
+        kindIs(u"拉伸实体"_s);
+        return extrusion(e, frame, node);
+    }
+    if (e.type == "IFCBOOLEANCLIPPINGRESULT" || e.type == "IFCBOOLEANRESULT") {
+        m_kind = u"剪切实体"_s;
+        const QString op = e.enumValue(0);
+        node.kind = op == u"DIFFERENCE" ? ShapeNode::Difference
+                    : op == u"UNION"    ? ShapeNode::Union
+                    : op == u"INTERSECTION" ? ShapeNode::Intersection
+                                            : ShapeNode::Extrusion;
+        if (node.kind == ShapeNode::Extrusion)
+            return false;
+        node.children.resize(2);
+        return solid(e.ref(1), frame, node.children[0], depth + 1) && solid(e.ref(2), frame, node.children[1], depth + 1);
+    }
+    if (e.type == "IFCHALFSPACESOLID" || e.type == "IFCBOXEDHALFSPACE" || e.type == "IFCPOLYGONALBOUNDEDHALFSPACE") {
+        if (!f.contains(e.ref(0)))
+            return false;
+        const StepEntity plane = f.entity(e.ref(0));
+        if (plane.type != "IFCPLANE")
+            return fail(plane.type);
+        Frame p;
+        if (!placement(plane.ref(0), p))
+            return false;
+        p = p.within(frame);
+        // The flag says whether the normal points away from the material.
+        const QString agreement = e.enumValue(1);
+        node.kind = ShapeNode::HalfSpace;
+        node.point = p.origin;
+        node.normal = agreement == u"F" ? -1 * p.axis[2] : p.axis[2];
+        if (e.type == "IFCPOLYGONALBOUNDEDHALFSPACE") {
+            Frame at;
+            if (!placement(e.ref(2), at))
+                return false;
+            at = at.within(frame);
+            Loop boundary;
+            if (!curve(e.ref(3), at, boundary, depth + 1))
+                return false;
+            node.kind = ShapeNode::BoundedHalfSpace;
+            node.loops = {boundary};
+            node.direction = at.axis[2];
+        }
+        return true;
+    }
+    if (e.type == "IFCFACETEDBREP" || e.type == "IFCFACETEDBREPWITHVOIDS") {
+        kindIs(u"面片实体"_s);
+        if (!f.contains(e.ref(0)))
+            return false;
+        ShapeNode outer;
+        outer.kind = ShapeNode::Faces;
+        if (!faces(f.entity(e.ref(0)).refs(0), frame, outer.faces))
+            return false;
+        if (e.type == "IFCFACETEDBREP") {
+            node = std::move(outer);
+            return true;
+        }
+        node.kind = ShapeNode::Difference;
+        node.children.push_back(std::move(outer));
+        for (std::uint32_t v : e.refs(1)) {
+            ShapeNode hole;
+            hole.kind = ShapeNode::Faces;
+            if (!f.contains(v) || !faces(f.entity(v).refs(0), frame, hole.faces))
+                return false;
+            node.children.push_back(std::move(hole));
+        }
+        return true;
+    }
+    if (e.type == "IFCSHELLBASEDSURFACEMODEL") {
+        kindIs(u"面片实体"_s);
+        node.kind = ShapeNode::Faces;
+        for (std::uint32_t shell : e.refs(0)) {
+            if (!f.contains(shell) || !faces(f.entity(shell).refs(0), frame, node.faces))
+                return false;
+        }
+        return true;
+    }
+    if (e.type == "IFCPOLYGONALFACESET" || e.type == "IFCTRIANGULATEDFACESET") {
+        kindIs(u"网格实体"_s);
+        return indexedFaces(e, frame, node);
+    }
+    return fail(e.type);
+}
+
+bool BodyShapes::extrusion(const StepEntity &e, const Frame &frame, ShapeNode &node)
+{
+    Frame at;
+    if (!placement(e.ref(1), at))
+        return false;
+    at = at.within(frame);
+    Vec3 d;
+    double depth = 0;
+    if (!direction(e.ref(2), d) || !unit(d) || !e.number(3, depth) || !(depth > 0))
+        return false;
+    return profile(e.ref(0), at, at.direction(depth * d), node, 0);
+}
+
+bool BodyShapes::profile(std::uint32_t id, const Frame &frame, Vec3 sweep, ShapeNode &node, int depth)
+{
+    if (depth > MaxDepth || !f.contains(id))
+        return false;
+    const StepEntity p = f.entity(id);
+    node.kind = ShapeNode::Extrusion;
+    node.direction = sweep;
+    if (p.type == "IFCARBITRARYCLOSEDPROFILEDEF" || p.type == "IFCARBITRARYPROFILEDEFWITHVOIDS") {
+        Loop outer;
+        if (!curve(p.ref(2), frame, outer, depth + 1))
+            return false;
+        node.loops.push_back(std::move(outer));
+        if (p.type == "IFCARBITRARYPROFILEDEFWITHVOIDS") {
+            for (std::uint32_t inner : p.refs(3)) {
+                Loop hole;
+                if (!curve(inner, frame, hole, depth + 1))
+                    return false;
+                node.loops.push_back(std::move(hole));
+            }
+        }
+        return true;
+    }
+    if (p.type == "IFCDERIVEDPROFILEDEF") {
+        // ParentProfile placed by a 2D transformation operator.
+        if (!f.contains(p.ref(3)))
+            return false;
+        const StepEntity op = f.entity(p.ref(3));
+        if (op.type != "IFCCARTESIANTRANSFORMATIONOPERATOR2D")
+            return fail(op.type);
+        Vec3 x{1, 0, 0}, at;
+        if (op.ref(0) && !direction(op.ref(0), x))
+            return false;
+        if (!point(op.ref(2), at))
+            return false;
+        double s = 1;
+        if (!op.arg(3).isNull() && !op.number(3, s))
+            return false;
+        Frame local;
+        x.z = 0;
+        if (!axesOf({0, 0, 1}, x, local) || !(s > 0))
+            return false;
+        local.origin = at;
+        local.axis[0] = s * local.axis[0];
+        local.axis[1] = s * local.axis[1];
+        return profile(p.ref(2), local.within(frame), sweep, node, depth + 1);
+    }
+    // The parameterised profiles: position, then their dimensions.
+    Frame pos;
+    if (!placement(p.ref(2), pos))
+        return false;
+    const Frame at = pos.within(frame);
+    std::vector<double> v;
+    for (size_t k = 3; k < p.args.size(); ++k) {
+        double x = 0;
+        v.push_back(p.number(k, x) ? x : 0);
+    }
+    auto dim = [&v](size_t k) { return k < v.size() ? v[k] : 0.0; };
+    auto polygon = [&](std::initializer_list<std::pair<double, double>> pts) {
+        Loop loop;
+        for (const auto &[x, y] : pts)
+            loop.push_back(at.point({x, y, 0}));
+        return loop;
+    };
+    if (p.type == "IFCCIRCLEPROFILEDEF" || p.type == "IFCCIRCLEHOLLOWPROFILEDEF") {
+        // A circle stays a circle only under an even scale.
+        const double sx = norm(at.axis[0]), sy = norm(at.axis[1]);
+        if (std::abs(sx - sy) > 1e-9 * sx)
+            return fail(p.type);
+        const double r = dim(0);
+        if (!(r > 0))
+            return false;
+        ShapeNode disk;
+        disk.kind = ShapeNode::CircleExtrusion;
+        disk.point = at.origin;
+        disk.normal = at.axis[2];
+        disk.radius = r * sx;
+        disk.direction = sweep;
+        if (p.type == "IFCCIRCLEPROFILEDEF") {
+            node = std::move(disk);
+            return true;
+        }
+        const double t = dim(1);
+        if (!(t > 0) || !(t < r))
+            return false;
+        ShapeNode inner = disk;
+        inner.radius = (r - t) * sx;
+        node = ShapeNode();
+        node.kind = ShapeNode::Difference;
+        node.children = {std::move(disk), std::move(inner)};
+        return true;
+    }
+    if (p.type == "IFCRECTANGLEPROFILEDEF" || p.type == "IFCRECTANGLEHOLLOWPROFILEDEF"
+        || p.type == "IFCROUNDEDRECTANGLEPROFILEDEF") {
+        if (p.type == "IFCROUNDEDRECTANGLEPROFILEDEF")
+            return fail(p.type);
+        const double a = dim(0) / 2, b = dim(1) / 2;
+        if (!(a > 0) || !(b > 0))
+            return false;
+        node.loops.push_back(polygon({{-a, -b}, {a, -b}, {a, b}, {-a, b}}));
+        if (p.type == "IFCRECTANGLEHOLLOWPROFILEDEF") {
+            const double t = dim(2);
+            if (!(t > 0) || !(t < a) || !(t < b))
+                return false;
+            node.loops.push_back(polygon({{-a + t, -b + t}, {a - t, -b + t}, {a - t, b - t}, {-a + t, b - t}}));
+        }
+        return true;
+    }
+    // The steel sections without their fillets.
+    if (p.type == "IFCISHAPEPROFILEDEF") {
+        const double b = dim(0) / 2, h = dim(1) / 2, w = dim(2) / 2, tf = dim(3);
+        if (!(b > 0) || !(h > 0) || !(w > 0) || !(tf > 0) || w >= b || 2 * tf >= 2 * h)
+            return false;
+        node.loops.push_back(polygon({{-b, -h}, {b, -h}, {b, -h + tf}, {w, -h + tf}, {w, h - tf}, {b, h - tf},
+                                      {b, h}, {-b, h}, {-b, h - tf}, {-w, h - tf}, {-w, -h + tf}, {-b, -h + tf}}));
+        return true;
+    }
+    if (p.type == "IFCLSHAPEPROFILEDEF") {
+        const double d = dim(0), wd = dim(1) > 0 ? dim(1) : dim(0), t = dim(2);
+        const double h = d / 2, b = wd / 2;
+        if (!(h > 0) || !(b > 0) || !(t > 0) || t >= d || t >= wd)
+            return false;
+        node.loops.push_back(polygon({{-b, -h}, {b, -h}, {b, -h + t}, {-b + t, -h + t}, {-b + t, h}, {-b, h}}));
+        return true;
+    }
+    if (p.type == "IFCUSHAPEPROFILEDEF") {
+        const double h = dim(0) / 2, b = dim(1) / 2, tw = dim(2), tf = dim(3);
+        if (!(h > 0) || !(b > 0) || !(tw > 0) || !(tf > 0) || tw >= 2 * b || 2 * tf >= 2 * h)
+            return false;
+        node.loops.push_back(polygon({{-b, -h}, {b, -h}, {b, -h + tf}, {-b + tw, -h + tf}, {-b + tw, h - tf},
+                                      {b, h - tf}, {b, h}, {-b, h}}));
+        return true;
+    }
+    if (p.type == "IFCTSHAPEPROFILEDEF") {
+        const double h = dim(0) / 2, b = dim(1) / 2, w = dim(2) / 2, tf = dim(3);
+        if (!(h > 0) || !(b > 0) || !(w > 0) || !(tf > 0) || w >= b || tf >= 2 * h)
+            return false;
+        node.loops.push_back(polygon({{-w, -h}, {w, -h}, {w, h - tf}, {b, h - tf}, {b, h}, {-b, h}, {-b, h - tf},
+                                      {-w, h - tf}}));
+        return true;
+    }
+    if (p.type == "IFCCSHAPEPROFILEDEF") {
+        const double h = dim(0) / 2, b = dim(1) / 2, t = dim(2), g = dim(3);
+        if (!(h > 0) || !(b > 0) || !(t > 0) || !(g > t) || 2 * t >= 2 * b || g >= h)
+            return false;
+        node.loops.push_back(polygon({{-b, -h}, {b, -h}, {b, -h + g}, {b - t, -h + g}, {b - t, -h + t},
+                                      {-b + t, -h + t}, {-b + t, h - t}, {b - t, h - t}, {b - t, h - g},
+                                      {b, h - g}, {b, h}, {-b, h}}));
+        return true;
+    }
+    if (p.type == "IFCZSHAPEPROFILEDEF") {
+        const double h = dim(0) / 2, b = dim(1), w = dim(2) / 2, tf = dim(3);
+        if (!(h > 0) || !(b > 0) || !(w > 0) || !(tf > 0) || 2 * w >= b || 2 * tf >= 2 * h)
+            return false;
+        node.loops.push_back(polygon({{-(b - w), -h}, {w, -h}, {w, h - tf}, {b - w, h - tf}, {b - w, h}, {-w, h},
+                                      {-w, -h + tf}, {-(b - w), -h + tf}}));
+        return true;
+    }
+    return fail(p.type);
+}
+
+bool BodyShapes::curve(std::uint32_t id, const Frame &frame, Loop &loop, int depth)
+{
+    if (depth > MaxDepth || !f.contains(id))
+        return false;
+    const StepEntity c = f.entity(id);
+    if (c.type == "IFCPOLYLINE") {
+        for (std::uint32_t pid : c.refs(0)) {
+            Vec3 p;
+            if (!point(pid, p))
+                return false;
+            loop.push_back(frame.point(p));
+        }
+    } else if (c.type == "IFCINDEXEDPOLYCURVE") {
+        if (!f.contains(c.ref(0)))
+            return false;
+        const StepEntity list = f.entity(c.ref(0));
+        if (list.type != "IFCCARTESIANPOINTLIST2D" && list.type != "IFCCARTESIANPOINTLIST3D")
+            return false;
+        std::vector<Vec3> points;
+        for (const StepValue &coords : list.arg(0).items) {
+            if (coords.items.size() < 2)
+                return false;
+            Vec3 p;
+            p.x = coords.items[0].number;
+            p.y = coords.items[1].number;
+            p.z = coords.items.size() > 2 ? coords.items[2].number : 0;
+            points.push_back(p);
+        }
+        auto take = [&](double index) {
+            const long k = long(index) - 1;
+            if (k < 0 || size_t(k) >= points.size())
+                return false;
+            loop.push_back(frame.point(points[size_t(k)]));
+            return true;
+        };
+        if (c.arg(1).isNull()) {
+            for (size_t k = 0; k < points.size(); ++k)
+                loop.push_back(frame.point(points[k]));
+        } else {
+            for (const StepValue &segment : c.arg(1).items) {
+                // Arcs would need the kernel's curves; only straight segments are resolved.
+                if (segment.kind != StepValue::Typed || segment.text != u"IFCLINEINDEX")
+                    return fail("IFCARCINDEX");
+                if (segment.items.empty())
+                    return false;
+                for (const StepValue &index : segment.items.front().items) {
+                    if (!take(index.number))
+                        return false;
+                }
+            }
+        }
+    } else if (c.type == "IFCCOMPOSITECURVE") {
+        for (std::uint32_t sid : c.refs(0)) {
+            if (!f.contains(sid))
+                return false;
+            const StepEntity segment = f.entity(sid);
+            Loop part;
+            if (!curve(segment.ref(2), frame, part, depth + 1))
+                return false;
+            if (segment.enumValue(1) == u"F")
+                std::reverse(part.begin(), part.end());
+            loop.insert(loop.end(), part.begin(), part.end());
+        }
+    } else {
+        return fail(c.type);
+    }
+    // Consecutive repeats and the closing point are left to the kernel's tolerance.
+    return loop.size() >= 2;
+}
+
+bool BodyShapes::faces(const std::vector<std::uint32_t> &faceIds, const Frame &frame,
+                       std::vector<std::vector<Loop>> &out)
+{
+    for (std::uint32_t fid : faceIds) {
+        if (!f.contains(fid))
+            return false;
+        const StepEntity face = f.entity(fid);
+        if (face.type != "IFCFACE")
+            return fail(face.type);
+        std::vector<Loop> loops;
+        for (std::uint32_t bid : face.refs(0)) {
+            if (!f.contains(bid))
+                return false;
+            const StepEntity bound = f.entity(bid);
+            if (!f.contains(bound.ref(0)))
+                return false;
+            const StepEntity polyLoop = f.entity(bound.ref(0));
+            if (polyLoop.type != "IFCPOLYLOOP")
+                return fail(polyLoop.type);
+            Loop loop;
+            for (std::uint32_t pid : polyLoop.refs(0)) {
+                Vec3 p;
+                if (!point(pid, p))
+                    return false;
+                loop.push_back(frame.point(p));
+            }
+            if (bound.enumValue(1) == u"F")
+                std::reverse(loop.begin(), loop.end());
+            if (bound.type == "IFCFACEOUTERBOUND")
+                loops.insert(loops.begin(), std::move(loop));
+            else
+                loops.push_back(std::move(loop));
+        }
+        if (loops.empty())
+            return false;
+        out.push_back(std::move(loops));
+    }
+    return !out.empty();
+}
+
+bool BodyShapes::indexedFaces(const StepEntity &e, const Frame &frame, ShapeNode &node)
+{
+    if (!f.contains(e.ref(0)))
+        return false;
+    const StepEntity list = f.entity(e.ref(0));
+    if (list.type != "IFCCARTESIANPOINTLIST3D")
+        return false;
+    std::vector<Vec3> points;
+    for (const StepValue &coords : list.arg(0).items) {
+        if (coords.items.size() != 3)
+            return false;
+        points.push_back(frame.point({coords.items[0].number, coords.items[1].number, coords.items[2].number}));
+    }
+    auto loopOf = [&points](const StepValue &indices, Loop &loop) {
+        for (const StepValue &index : indices.items) {
+            const long k = long(index.number) - 1;
+            if (k < 0 || size_t(k) >= points.size())
+                return false;
+            loop.push_back(points[size_t(k)]);
+        }
+        return loop.size() >= 3;
+    };
+    node.kind = ShapeNode::Faces;
+    if (e.type == "IFCTRIANGULATEDFACESET") {
+        for (const StepValue &triangle : e.arg(3).items) {
+            Loop loop;
+            if (!loopOf(triangle, loop))
+                return false;
+            node.faces.push_back({std::move(loop)});
+        }
+        return !node.faces.empty();
+    }
+    for (std::uint32_t fid : e.refs(2)) {
+        if (!f.contains(fid))
+            return false;
+        const StepEntity face = f.entity(fid);
+        std::vector<Loop> loops(1);
+        if (!loopOf(face.arg(0), loops[0]))
+            return false;
+        if (face.type == "IFCINDEXEDPOLYGONALFACEWITHVOIDS") {
+            for (const StepValue &inner : face.arg(1).items) {
+                Loop hole;
+                if (!loopOf(inner, hole))
+                    return false;
+                loops.push_back(std::move(hole));
+            }
+        }
+        node.faces.push_back(std::move(loops));
+    }
+    return !node.faces.empty();
+}
+
+} // namespace qv::ifc
