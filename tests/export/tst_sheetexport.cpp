@@ -205,7 +205,7 @@ void TestSheetExport::replaceQuestionNoReturnsToTheDialog()
     w.platform.expectBox(question, Platform::Answer::Yes);
     w.form.exportExcelAction->trigger();
     VERIFY_SCRIPT(w);
-    QCOMPARE(cellOf(readBook(path), 0, 1)[u"value"_s].toString(), u"砖墙"_s);
+    QCOMPARE(cellOf(readBook(path), 1, 1)[u"value"_s].toString(), u"砖墙"_s);
 }
 
 void TestSheetExport::quantitiesAreNumbersInBothFormats_data()

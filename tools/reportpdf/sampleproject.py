@@ -5,7 +5,8 @@
 
 The project is a copy of the staged system database (the template of every new project) with
 rows of several item names, a summary row per twenty rows, and now and then a long expression
-over several lines, so that rows grow and one (row 67) is split across the break of pages 2 and 3.
+over several lines, so that rows grow and one (row 67) moves whole from the foot of page 2
+to page 3.
 """
 import os
 import shutil

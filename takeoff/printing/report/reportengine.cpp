@@ -484,17 +484,25 @@ private:
                     rest = true;
             }
             const bool atTop = m_y <= m_bodyTop + Eps;
-            if (!atTop) {
+            // The body of a page after the first, where a moved row would start.
+            const double pageBody =
+                m_footerTop - m_margins.top() - (m_header ? m_header->height : 0);
+            const bool tallerThanAPage = h > pageBody + Eps;
+            if (!atTop && !tallerThanAPage) {
                 // A row is kept on one page: it moves whole to the next.
                 newPage();
                 continue;
             }
-            // Taller than an empty page: split where the template allows it, else printed as
-            // it is.
+            // Taller than a page: split where the template allows it, starting where it
+            // stands; else moved to an empty page and printed as it is.
             if (band.split && band.stretch && rest && fitting > 0 && space >= band.height - Eps) {
                 placeCells(band, cells, space, space, record, first);
                 m_y += space;
                 first = false;
+                newPage();
+                continue;
+            }
+            if (!atTop) {
                 newPage();
                 continue;
             }
