@@ -196,6 +196,7 @@ MainWindow::MainWindow(Platform &platform, QWidget *parent)
     createShapeCommands();
     createFindCommands();
     createIfcCommands();
+    createBillCommands();
 
     // Keys reach the window before its controls.
     qApp->installEventFilter(this);

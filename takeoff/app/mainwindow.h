@@ -179,6 +179,9 @@ private:
     void createFindCommands();     // findwiring.cpp: find, replace, go to row
     void createIfcCommands();      // ifcwiring.cpp: importIfcAction
     void importIfcModel();
+    void createBillCommands();     // billwiring.cpp: 清单项目…, 工程量清单
+    void editBillItem();
+    void showBill();
 
     Platform &m_platform;
     QString m_programFolder;

@@ -17,10 +17,12 @@ import tempfile
 LAYERS = [
     # the programs
     ['takeoff/app', 'metalbook', 'anchorlen'],
+    # windows that print through the report engine
+    ['takeoff/bill/window'],
     # what the takeoff window drives
     ['takeoff/storage', 'takeoff/printing/report', 'takeoff/printing/sheetexport',
      'takeoff/shapes', 'takeoff/shell', 'takeoff/shell/help', 'takeoff/ifc/import'],
-    ['takeoff/printing/xls', 'takeoff/ifc'],
+    ['takeoff/printing/xls', 'takeoff/ifc', 'takeoff/bill'],
     # the sheet: its grid widget and editing commands over its model
     ['takeoff/sheet/view', 'takeoff/sheet/editing'],
     ['takeoff/sheet/model'],
