@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -88,7 +89,7 @@ private Q_SLOTS:
         dialog.show();
         auto *list = child<QTableWidget>(&dialog, u"codeList"_s);
         QCOMPARE(list->rowCount(), 3);
-        QTest::keyClicks(child<QLineEdit>(&dialog, u"searchEdit"_s), u"钢筋"_s);
+        child<QLineEdit>(&dialog, u"searchEdit"_s)->setText(u"钢筋"_s);
         QCOMPARE(list->rowCount(), 1);
         child<QLineEdit>(&dialog, u"searchEdit"_s)->setText(u"9003"_s);
         QCOMPARE(list->rowCount(), 1);
@@ -258,7 +259,7 @@ private Q_SLOTS:
                 shown << table->item(r, 0)->text() + u' ' + table->item(r, 6)->text();
             w->close();
         });
-        emit tree->itemDoubleClicked(rebar, 0);
+        Q_EMIT tree->itemDoubleClicked(rebar, 0);
         QCOMPARE(shown, (QStringList{u"1 计入"_s, u"2 计入"_s, u"3 单位不符，未计入"_s,
                                      u"4 错误行，未计入"_s}));
 
