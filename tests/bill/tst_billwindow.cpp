@@ -7,7 +7,9 @@
 #include "createadolink.h"
 #include "scriptedplatform.h"
 #include "sheetmodel.h"
+#include "unitrulesdialog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -214,6 +216,34 @@ private Q_SLOTS:
         QVERIFY2(f.platform.clean(), qPrintable(f.platform.report()));
     }
 
+    // The unit rounding table: a unit added, one emptied away, kept in the system database.
+    void editsTheUnitTable()
+    {
+        Fixture f;
+        BillItemDialog dialog(f.platform, f.connSys, Project{}, CodeList{}, {});
+        ModalWatchdog watchdog;
+        watchdog.expectModal([](QWidget *w) {
+            auto *d = qobject_cast<UnitRulesDialog *>(w);
+            QVERIFY(d);
+            d->addRow(u"延长米"_s, 1);
+            auto *table = d->findChild<QTableWidget *>(u"unitTable"_s);
+            for (int r = 0; r < table->rowCount(); ++r) {
+                if (table->item(r, 0)->text() == u"t"_s)
+                    table->item(r, 0)->setText(QString());
+            }
+            d->accept();
+        });
+        QVERIFY(dialog.editUnitRules());
+        QCOMPARE(watchdog.failures(), QStringList());
+        const UnitRules back = UnitRules::load(f.connSys);
+        QCOMPARE(back.decimalsFor(u"延长米"_s), 1);
+        bool known = true;
+        back.decimalsFor(u"t"_s, &known);
+        QVERIFY(!known);
+        QCOMPARE(back.decimalsFor(u"樘"_s), 0);
+        QVERIFY(f.platform.clean());
+    }
+
     // The bill window: chapters and items, the rows behind an item, PDF and workbook.
     void showsTheBillAndItsRows()
     {
@@ -274,6 +304,12 @@ private Q_SLOTS:
             const QString out = QString::fromUtf8(text.readAllStandardOutput());
             QVERIFY2(out.contains(u"1.803"_s) && out.contains(u"2026年12月14日"_s), qPrintable(out));
         }
+
+        // A name typed without its suffix that names an existing file with it: asked first.
+        f.platform.expectSaveFile(f.folder.path(u"我的文件/bill"_s));
+        f.platform.expectBox(u"%1 已存在。\n要替换它吗？"_s.arg(QDir::toNativeSeparators(pdf)),
+                             Platform::Answer::No);
+        QVERIFY(!window.exportPdf());
 
         const QString xls = f.folder.path(u"我的文件/bill.xls"_s);
         f.platform.expectSaveFileOfType(xls, u"Excel 97-2003 工作簿 (*.xls)"_s);

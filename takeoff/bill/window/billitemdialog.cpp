@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "platform.h"
+#include "unitrulesdialog.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -47,6 +48,9 @@ BillItemDialog::BillItemDialog(Platform &platform, db::Connection &connSys, cons
     auto *importButton = new QPushButton(u"导入编码表…"_s);
     importButton->setObjectName(u"importButton"_s);
     searchRow->addWidget(importButton);
+    auto *unitsButton = new QPushButton(u"单位取舍…"_s);
+    unitsButton->setObjectName(u"unitsButton"_s);
+    searchRow->addWidget(unitsButton);
     top->addLayout(searchRow);
 
     m_list = new QTableWidget(0, 4);
@@ -102,6 +106,7 @@ BillItemDialog::BillItemDialog(Platform &platform, db::Connection &connSys, cons
     connect(m_search, &QLineEdit::textChanged, this, &BillItemDialog::search);
     connect(m_list, &QTableWidget::cellClicked, this,
             [this](int row, int) { pickCode(m_list->item(row, 0)->text()); });
+    connect(unitsButton, &QPushButton::clicked, this, &BillItemDialog::editUnitRules);
     connect(importButton, &QPushButton::clicked, this, [this] {
         const QString path = m_platform.openFileName(this, u"导入编码表"_s, m_platform.projectFolder(),
                                                      u"编码表 (*.csv)"_s);
@@ -209,6 +214,21 @@ bool BillItemDialog::importCodeList(const QString &path)
     m_platform.messageBox(this, text, u"提示"_s, Platform::Icon::Information, Platform::Buttons::Ok);
     search(m_search->text());
     return true;
+}
+
+bool BillItemDialog::editUnitRules()
+{
+    try {
+        UnitRulesDialog dialog(UnitRules::load(m_connSys), this);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        dialog.rules().save(m_connSys);
+        return true;
+    } catch (const db::Error &e) {
+        m_platform.messageBox(this, u"计量单位取舍表无法读写：%1"_s.arg(e.text()), u"提示"_s,
+                              Platform::Icon::Warning, Platform::Buttons::Ok);
+        return false;
+    }
 }
 
 void BillItemDialog::accept()

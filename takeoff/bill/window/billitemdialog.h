@@ -45,6 +45,8 @@ public:
     void pickCode(const QString &code9);
     // Reads a CSV code list into the system database; problems are listed in one box.
     bool importCodeList(const QString &path);
+    // The unit rounding table of the system database, edited in its own window.
+    bool editUnitRules();
 
     void accept() override;
 

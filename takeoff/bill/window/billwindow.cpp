@@ -209,10 +209,25 @@ QString BillWindow::proposedPath(const QString &suffix) const
     return QDir(folder).filePath(base + u'.' + suffix);
 }
 
+QString BillWindow::withSuffix(const QString &chosen, const QString &suffix, const QString &caption)
+{
+    if (chosen.isEmpty() || !QFileInfo(chosen).suffix().isEmpty())
+        return chosen;
+    // The dialog asked about the name as typed; with its suffix it may name a file that exists.
+    const QString path = chosen + u'.' + suffix;
+    if (QFileInfo::exists(path)
+        && m_platform.messageBox(this, u"%1 已存在。\n要替换它吗？"_s.arg(QDir::toNativeSeparators(path)),
+                                 caption, Platform::Icon::Warning, Platform::Buttons::YesNo)
+               != Platform::Answer::Yes)
+        return {};
+    return path;
+}
+
 bool BillWindow::exportPdf()
 {
-    const QString path = m_platform.saveFileName(this, u"导出PDF"_s, proposedPath(u"pdf"_s),
-                                                 u"PDF文件 (*.pdf)"_s);
+    const QString path = withSuffix(m_platform.saveFileName(this, u"导出PDF"_s, proposedPath(u"pdf"_s),
+                                                            u"PDF文件 (*.pdf)"_s),
+                                    u"pdf"_s, u"导出PDF"_s);
     if (path.isEmpty())
         return false;
     QString error;
@@ -227,9 +242,11 @@ bool BillWindow::exportPdf()
 bool BillWindow::exportWorkbook()
 {
     QString filter = u"Excel 工作簿 (*.xlsx)"_s;
-    const QString path = m_platform.saveFileNameOfType(
+    const QString chosen = m_platform.saveFileNameOfType(
         this, u"导出表格"_s, proposedPath(u"xlsx"_s),
         u"Excel 工作簿 (*.xlsx);;Excel 97-2003 工作簿 (*.xls)"_s, &filter);
+    const QString path = withSuffix(chosen, filter.contains(u"*.xls)"_s) ? u"xls"_s : u"xlsx"_s,
+                                    u"导出表格"_s);
     if (path.isEmpty())
         return false;
     const bool xls = QFileInfo(path).suffix().compare(u"xls"_s, Qt::CaseInsensitive) == 0;

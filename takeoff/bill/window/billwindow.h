@@ -38,6 +38,8 @@ public:
 
 private:
     QString proposedPath(const QString &suffix) const;
+    // A chosen name without a suffix gets `suffix`; replacing a file of that name is asked.
+    QString withSuffix(const QString &chosen, const QString &suffix, const QString &caption);
 
     Platform &m_platform;
     const SheetModel &m_sheet;
