@@ -199,6 +199,7 @@ MainWindow::MainWindow(Platform &platform, QWidget *parent)
     createIfcCommands();
     createCompareCommands();
     createTableImportCommands();
+    createBillCommands();
     createStartPage();
 
     // Keys reach the window before its controls.

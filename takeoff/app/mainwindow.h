@@ -193,6 +193,9 @@ private:
     void compareWithProject();
     void createTableImportCommands(); // tablewiring.cpp: importTableAction
     void importTable();
+    void createBillCommands();     // billwiring.cpp: 清单项目…, 工程量清单
+    void editBillItem();
+    void showBill();
 
     Platform &m_platform;
     QString m_programFolder;

@@ -21,11 +21,13 @@ LAYERS = [
     # the other project through storage
     ['takeoff/compare/window'],
     ['takeoff/compare'],
+    # windows that print through the report engine
+    ['takeoff/bill/window'],
     # what the takeoff window drives
     ['takeoff/storage', 'takeoff/printing/report', 'takeoff/printing/sheetexport',
      'takeoff/shapes', 'takeoff/shell', 'takeoff/shell/help', 'takeoff/ifc/import',
      'takeoff/import/window'],
-    ['takeoff/printing/xls', 'takeoff/ifc', 'takeoff/import'],
+    ['takeoff/printing/xls', 'takeoff/ifc', 'takeoff/import', 'takeoff/bill'],
     # the geometry kernel behind a header of plain coordinates
     ['takeoff/ifc/geometry'],
     # the sheet: its grid widget and editing commands over its model

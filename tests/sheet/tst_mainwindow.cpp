@@ -250,14 +250,15 @@ void MainWindowTest::menusToolbarAndContextMenuInOrder()
              "actFind actFindNext actFindPrevious actReplace actGoToRow | "
              "actAddCalcLine | actAddSign actAddFomula actDecFomula | actSysSet"_s);
     QCOMPARE(entries(menus[2]->menu()->actions()).join(u' '),
-             u"actComponentCalc | acDataMaintenance 参数图形编辑 | actImportIfc actImportTable"_s);
+             u"actComponentCalc | acDataMaintenance 参数图形编辑 | actImportIfc actImportTable | actBillItem actBill"_s);
     QCOMPARE(entries(menus[3]->menu()->actions()).join(u' '),
              u"tbxtmActiveMachine | 工具栏(&T) 状态栏(&B)"_s);
     QVERIFY(w.form.toolbarToggle->isChecked() && w.form.statusBarToggle->isChecked());
     QCOMPARE(entries(menus[4]->menu()->actions()).join(u' '), u"actHelp actAbout"_s);
     QCOMPARE(entries(w.form.contextMenu->actions()).join(u' '),
              u"actUndo actReDo | actCut actCopy actPaste | actInsertLine actDelLiine actDelete | "
-             "actFind actReplace actGoToRow | actAddCalcLine | actAddSign actAddFomula actDecFomula | actSysSet"_s);
+             "actFind actReplace actGoToRow | actAddCalcLine | actAddSign actAddFomula actDecFomula | actSysSet"
+             " | actBillItem"_s);
     QCOMPARE(entries(w.form.mainToolBar->actions()).join(u' '),
              u"actNewP actOpenP actSaveP actCloseP | actPrintD actPrint actSaveToExcel actSysSet "
              "actAddCalcLine | actImportIfc actImportTable actComponentCalc acWjShC acGJanchorlen acSoilconv actTSZF actFunc "
