@@ -172,7 +172,7 @@ void FindWindowTest::replaceAllThroughTheWindowIsOneUndoStep()
     // A replace that breaks expressions says how many rows it made error rows.
     d->findEdit->setText(u"*"_s);
     d->replaceEdit->setText(u"*("_s);
-    w.platform.expectBox(kAskUpdate, Platform::Answer::No);
+    // Row 3 (named A) becomes an error row: no question, its users are marked with it.
     d->btnReplaceAll->click();
     QCOMPARE(w.status(), u"已替换4个单元格，其中4行的表达式计算错误，已标为错误行"_s);
     QVERIFY(w.form.sheetModel().isErrorRow(2));

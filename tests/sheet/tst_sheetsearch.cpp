@@ -165,7 +165,7 @@ void SheetSearchTest::replaceAllReevaluatesAndIsOneUndoStep()
 {
     SheetFixture f;
     fillSample(f);
-    f.sheet.commitEdit(SheetCol::YinYong, 3, QString()); // no question in this case
+    f.prompts.expectQuestion(kAskUpdate, false); // A keeps its value: row 4 stays
     const QString summaryBefore = f.cell(SheetCol::JSBDS, 1);
     QCOMPARE(summaryBefore, u"砖墙=8.64\r\n砌体墙=10.8\r\n抹灰=21.6"_s);
     const int steps = f.model.undoStack()->count();
@@ -192,7 +192,6 @@ void SheetSearchTest::replaceThatBreaksAnExpressionMakesAnErrorRow()
 {
     SheetFixture f;
     fillSample(f);
-    f.sheet.commitEdit(SheetCol::YinYong, 3, QString());
     SheetSearch search(f.sheet);
     search.setOptions({u"2.4"_s, 0, false, false});
     const SheetSearch::ReplaceCount count = search.replaceAll(u"(2.4"_s);
@@ -207,7 +206,6 @@ void SheetSearchTest::replaceOfItemNamesAndUnitsUpdatesTheSummary()
 {
     SheetFixture f;
     fillSample(f);
-    f.sheet.commitEdit(SheetCol::YinYong, 3, QString());
     SheetSearch search(f.sheet);
     // The summary row's title and its line 「砖墙=…」 match but are left alone; the
     // position 「砖墙」 of row 4 and the item of row 2 change.
@@ -271,7 +269,8 @@ void SheetSearchTest::replaceInReferenceNamesFollowsTypedNames()
     search.setOptions({u"A"_s, int(SheetCol::YinYong), true, false});
     QCOMPARE(search.replaceAll(u"C"_s).cells, 3);
     QVERIFY(f.prompts.script.isEmpty());
-    QCOMPARE(f.cell(SheetCol::YinYong, 4), u"C4"_s);
+    QCOMPARE(f.cell(SheetCol::YinYong, 4), u"A4"_s); // refused: the cell keeps its name
+    QCOMPARE(f.cell(SheetCol::YinYong, 2), u"A2"_s);
     f.sheet.commitEdit(SheetCol::JSBDS, 7, u"C*1"_s);
     QCOMPARE(f.cell(SheetCol::gcl, 7), u"10.8"_s);
 }
