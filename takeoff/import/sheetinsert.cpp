@@ -2,8 +2,11 @@
 
 #include "evaluator.h"
 #include "progress.h"
+#include "referenceindex.h"
 #include "sheet.h"
 #include "sheetmodel.h"
+
+#include <QSet>
 
 #include <algorithm>
 #include <set>
@@ -54,6 +57,35 @@ ImportOutcome insertRows(Sheet &sheet, const std::vector<ImportRow> &rows, int a
         const int at = std::clamp(afterRow + 1, 1, model.sheetRowCount());
         outcome.firstRow = at;
         outcome.rowCount = n;
+        // A name that a row of the sheet, or an earlier imported row, holds already stays out
+        // of the reference cell (the evaluator cannot tell two rows of one name apart); the
+        // row is listed instead.
+        std::vector<bool> keepsName(size_t(n), false);
+        {
+            QSet<QString> taken;
+            if (const Evaluator *eval = sheet.evaluator()) {
+                for (int i = Sheet::FirstReferenceSlot; i <= Sheet::LastReferenceSlot; ++i) {
+                    if (!eval->param(i).name.isEmpty())
+                        taken.insert(ReferenceIndex::key(eval->param(i).name));
+                }
+            }
+            for (int k = 0; k < n; ++k) {
+                const ImportRow &r = rows[size_t(k)];
+                if (r.summary || r.reference.isEmpty())
+                    continue;
+                if (!ReferenceIndex::isName(r.reference)) {
+                    keepsName[size_t(k)] = true;
+                    continue;
+                }
+                const QString key = ReferenceIndex::key(r.reference);
+                if (taken.contains(key)) {
+                    duplicateNames.emplace_back(at + k, r.reference);
+                } else {
+                    taken.insert(key);
+                    keepsName[size_t(k)] = true;
+                }
+            }
+        }
         {
             BulkScope bulk(model);
             model.insertSheetRows(at, n);
@@ -67,7 +99,8 @@ ImportOutcome insertRows(Sheet &sheet, const std::vector<ImportRow> &rows, int a
                     texts[SheetCol::XMMC] = r.item;
                     texts[SheetCol::JSBDS] = r.expression;
                     texts[SheetCol::dw] = r.unit;
-                    texts[SheetCol::YinYong] = r.reference;
+                    if (keepsName[size_t(k)])
+                        texts[SheetCol::YinYong] = r.reference;
                 }
                 model.setRowTexts(at + k, texts);
             }
@@ -79,23 +112,10 @@ ImportOutcome insertRows(Sheet &sheet, const std::vector<ImportRow> &rows, int a
             for (int k = 0; k < n; ++k) {
                 const int row = at + k;
                 const ImportRow &r = rows[size_t(k)];
-                if (!r.summary && !r.reference.isEmpty()) {
+                if (keepsName[size_t(k)]) {
                     sheet.reevaluateRows(segment, row);
                     segment = row + 1;
-                    const Evaluator *eval = sheet.evaluator();
-                    bool taken = false;
-                    if (eval) {
-                        for (int i = Sheet::FirstReferenceSlot; i <= Sheet::LastReferenceSlot; ++i) {
-                            if (eval->param(i).name == r.reference) {
-                                taken = true;
-                                break;
-                            }
-                        }
-                    }
-                    if (taken)
-                        duplicateNames.emplace_back(row, r.reference);
-                    else
-                        sheet.onCellChanged(SheetCol::YinYong, row);
+                    sheet.onCellChanged(SheetCol::YinYong, row);
                 }
                 share.advance();
             }

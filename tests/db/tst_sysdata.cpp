@@ -74,7 +74,7 @@ private Q_SLOTS:
         for (const char *f : {"AutoSaveM", "PrintDate", "NRHColor", "HZHColor", "ACHColor",
                               "CWHColor", "JSBWType", "XMMCType", "BDSType", "DWType", "YYType", "XSW"})
             sets << QString::fromLatin1(f) + u":INTEGER"_s;
-        sets << u"IsAutoSave:BOOLEAN"_s << u"IsPrintNA:BOOLEAN"_s;
+        sets << u"IsAutoSave:BOOLEAN"_s << u"IsPrintNA:BOOLEAN"_s << u"SaveNotice:BOOLEAN"_s;
         QTest::newRow("SysSets") << u"SysSets"_s << sets;
     }
 

@@ -203,7 +203,7 @@ void MainWindowTest::actionListOrderCaptionsHintsShortcuts()
         const char16_t *name, *caption, *hint, *shortcut;
     };
     const Row rows[] = {
-        {u"actNewP", u"新建(&N)...", u"新建项目", u""},
+        {u"actNewP", u"新建(&N)...", u"新建项目", u"Ctrl+N"},
         {u"actOpenP", u"打开(&O)...", u"打开项目", u"Ctrl+O"},
         {u"actExit", u"退出(&E)...", u"退出", u"Ctrl+E"},
         {u"actInsertLine", u"插入行", u"插入行", u"Ins"},

@@ -578,8 +578,9 @@ void TestWindow::startPageStandsInTheSheetsPlaceWhileNoProjectIsOpen()
     QCOMPARE(captions, (QStringList{u"新建工程"_s, u"打开工程…"_s, u"打开示例工程"_s}));
     QVERIFY(w.form.startPage->commandButtons[0]->text().endsWith(u"Ctrl+N"_s));
     QVERIFY(w.form.startPage->commandButtons[1]->text().endsWith(u"Ctrl+O"_s));
-    QCOMPARE(w.form.startPage->importButtons.size(), 1);
+    QCOMPARE(w.form.startPage->importButtons.size(), 2);
     QCOMPARE(w.form.startPage->importButtons[0]->text(), u"从IFC模型导入…"_s);
+    QCOMPARE(w.form.startPage->importButtons[1]->text(), u"从表格导入…"_s);
     QVERIFY(w.form.startPage->noRecentLabel->isVisible());
 
     // 新建工程 shows the sheet; 关闭 brings the page back.
