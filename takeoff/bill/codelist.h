@@ -61,11 +61,8 @@ struct CodeListReading
 };
 CodeListReading readCodeRows(const QList<QStringList> &rows);
 
-// A small UTF-8 CSV reader (commas, double-quoted fields with "" and line breaks inside, a
-// byte-order mark ignored): the rows of cells of a file. False with *error when the file
-// cannot be read or is not UTF-8 text.
-bool readCsvFile(const QString &path, QList<QStringList> *rows, QString *error);
-QList<QStringList> parseCsv(QStringView text);
+// Files are read into rows of cells by readCodeListFile (codelistfile.h, beside the
+// windows), which uses the table import's readers.
 
 // Where a code list is kept: the system database's list (tables BillCodes and BillCodeInfo)
 // or a project's own codes (BillOwnCodes; its edition is the project's, see billproject.h).

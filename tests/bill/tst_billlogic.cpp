@@ -4,6 +4,7 @@
 #include "billbuilder.h"
 #include "billproject.h"
 #include "codelist.h"
+#include "codelistfile.h"
 #include "connection.h"
 #include "createadolink.h"
 #include "evaluator.h"
@@ -317,34 +318,32 @@ private Q_SLOTS:
         QVERIFY(noHeader.list.isEmpty());
     }
 
-    void readsCsvText()
+    // Code lists come through the table import's readers: UTF-8 with a BOM, GBK, quoted fields.
+    void readsCodeListFiles()
     {
-        const QList<QStringList> rows = parseCsv(
-            u"编码,名称,单位\r\n900101001,\"测试,逗号\",m3\n900101002,\"引号\"\"内\",\"多\n行\"\n,,\n"_s);
-        QCOMPARE(rows.size(), 4);
-        QCOMPARE(rows[1], (QStringList{u"900101001"_s, u"测试,逗号"_s, u"m3"_s}));
-        QCOMPARE(rows[2], (QStringList{u"900101002"_s, u"引号\"内"_s, u"多\n行"_s}));
-        QCOMPARE(rows[3], (QStringList{{}, {}, {}}));
-
         QTemporaryDir dir;
         const QString good = dir.filePath(u"good.csv"_s);
         QFile f(good);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("\xEF\xBB\xBF" "编码,名称,单位\n900101001,测试,m3\n");
+        f.write("\xEF\xBB\xBF" "编码,名称,单位\n900101001,\"测试,逗号\",m3\n");
         f.close();
         QList<QStringList> read;
         QString error;
-        QVERIFY(readCsvFile(good, &read, &error));
-        QCOMPARE(read.first().first(), u"编码"_s);
+        QVERIFY(readCodeListFile(good, &read, &error));
+        QCOMPARE(read.size(), 2);
+        QCOMPARE(read[1], (QStringList{u"900101001"_s, u"测试,逗号"_s, u"m3"_s}));
 
         const QString gbk = dir.filePath(u"gbk.csv"_s);
         QFile g(gbk);
         QVERIFY(g.open(QIODevice::WriteOnly));
-        g.write("\xB1\xE0\xC2\xEB,\xC3\xFB\xB3\xC6\n"); // 编码,名称 in GBK
+        g.write("\xB1\xE0\xC2\xEB,\xC3\xFB\xB3\xC6,\xB5\xA5\xCE\xBB\n900101001,x,m3\n"); // 编码,名称,单位 in GBK
         g.close();
-        QVERIFY(!readCsvFile(gbk, &read, &error));
-        QVERIFY(error.contains(u"UTF-8"_s));
-        QVERIFY(!readCsvFile(dir.filePath(u"none.csv"_s), &read, &error));
+        QVERIFY2(readCodeListFile(gbk, &read, &error), qPrintable(error));
+        QCOMPARE(read.first(), (QStringList{u"编码"_s, u"名称"_s, u"单位"_s}));
+        QCOMPARE(readCodeRows(read).list.codes().size(), size_t(1));
+
+        QVERIFY(!readCodeListFile(dir.filePath(u"none.csv"_s), &read, &error));
+        QVERIFY(error.contains(u"none.csv"_s));
     }
 
     // The bill's tables sit beside `data`: a file without them reads as an empty bill, and

@@ -2,6 +2,7 @@
 // proposing the sequence, tying the names and refusing bad input; importing code lists good
 // and bad; 「工程量清单」 with its chapters, the rows behind an item and the exports.
 #include "billitemdialog.h"
+#include "table.h"
 #include "billwindow.h"
 #include "connection.h"
 #include "createadolink.h"
@@ -203,10 +204,17 @@ private Q_SLOTS:
         QVERIFY(!dialog.importCodeList(bad));
         QCOMPARE(loadCodeList(f.connSys).codes().size(), size_t(1));
 
-        const QString gbk = f.folder.path(u"gbk.csv"_s);
-        writeFile(gbk, "\xB1\xE0\xC2\xEB\n");
-        f.platform.expectBox(u"文件 %1 不是UTF-8编码的文本"_s.arg(gbk));
-        QVERIFY(!dialog.importCodeList(gbk));
+        const QString broken = f.folder.path(u"broken.xlsx"_s);
+        writeFile(broken, "PK\x03\x04 not a workbook");
+        QString reason;
+        try {
+            table::readFile(broken);
+        } catch (const table::ReadError &e) {
+            reason = e.reason();
+        }
+        QVERIFY(!reason.isEmpty());
+        f.platform.expectBox(u"无法读取编码表 broken.xlsx：%1"_s.arg(reason));
+        QVERIFY(!dialog.importCodeList(broken));
 
         // Through the button and the open-file dialog.
         f.platform.expectOpenFile(good);

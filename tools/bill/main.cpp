@@ -1,7 +1,7 @@
 // bill [--codes LIST.csv] [--tie ITEMNAME=CODE12]... [--tsv] FILE.jsg [OUT.pdf|OUT.xlsx|OUT.xls]
 //
 // Computes a project's bill of quantities as the program's bill window does, without a window.
-// --codes reads a code list (UTF-8 CSV with the header 编码, 名称, 单位 and optionally 章节)
+// --codes reads a code list (a workbook or CSV file with the header 编码, 名称, 单位 and optionally 章节)
 // used instead of the system database's list; --tie ties an item name to a 12-digit code whose
 // first 9 digits are in the list or in the project's own codes, for this run only. --tsv prints
 // one line per item (code, name, unit, quantity as printed) and last "items N, rows R,
@@ -13,6 +13,7 @@
 // SysData.qvg, else QV_STAGE_DIR, else the staged folder of the build.
 #include "billbuilder.h"
 #include "billreport.h"
+#include "codelistfile.h"
 #include "codelist.h"
 #include "connection.h"
 #include "createadolink.h"
@@ -122,7 +123,7 @@ int main(int argc, char **argv)
     if (!o.codes.isEmpty()) {
         QList<QStringList> rows;
         QString error;
-        if (!bill::readCsvFile(o.codes, &rows, &error))
+        if (!bill::readCodeListFile(o.codes, &rows, &error))
             return fail(error);
         const bill::CodeListReading reading = bill::readCodeRows(rows);
         if (!reading.problems.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "billitemdialog.h"
 
+#include "codelistfile.h"
+
 #include "connection.h"
 #include "platform.h"
 #include "unitrulesdialog.h"
@@ -109,7 +111,7 @@ BillItemDialog::BillItemDialog(Platform &platform, db::Connection &connSys, cons
     connect(unitsButton, &QPushButton::clicked, this, &BillItemDialog::editUnitRules);
     connect(importButton, &QPushButton::clicked, this, [this] {
         const QString path = m_platform.openFileName(this, u"导入编码表"_s, m_platform.projectFolder(),
-                                                     u"编码表 (*.csv)"_s);
+                                                     u"编码表 (*.csv *.txt *.xlsx *.xls)"_s);
         if (!path.isEmpty())
             importCodeList(path);
     });
@@ -183,7 +185,7 @@ bool BillItemDialog::importCodeList(const QString &path)
 {
     QList<QStringList> rows;
     QString error;
-    if (!readCsvFile(path, &rows, &error)) {
+    if (!readCodeListFile(path, &rows, &error)) {
         m_platform.messageBox(this, error, u"提示"_s, Platform::Icon::Warning, Platform::Buttons::Ok);
         return false;
     }
