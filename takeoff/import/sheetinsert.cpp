@@ -111,7 +111,6 @@ ImportOutcome insertRows(Sheet &sheet, const std::vector<ImportRow> &rows, int a
             int segment = at;
             for (int k = 0; k < n; ++k) {
                 const int row = at + k;
-                const ImportRow &r = rows[size_t(k)];
                 if (keepsName[size_t(k)]) {
                     sheet.reevaluateRows(segment, row);
                     segment = row + 1;

@@ -24,6 +24,13 @@ const Cell &Row::cell(int column) const
     return column >= 0 && size_t(column) < cells.size() ? cells[size_t(column)] : kEmptyCell;
 }
 
+void CellBudget::take(qint64 cells)
+{
+    m_used += cells;
+    if (m_used > m_limit)
+        throw ReadError(u"文件中的单元格超过%1个（含行内空白单元格），无法导入；请删除多余的行和列后再试。"_s.arg(m_limit));
+}
+
 ReadError::ReadError(const QString &reason) : std::runtime_error(reason.toStdString()), m_reason(reason) {}
 
 QString encodingName(Encoding encoding)
@@ -99,11 +106,11 @@ Table readFile(const QString &path, const ReadOptions &options)
     const QString suffix = QFileInfo(path).suffix().toLower();
     // The content decides: a workbook renamed to .csv is still a workbook.
     if (startsWith(bytes, "PK\x03\x04", 4))
-        return readXlsx(bytes);
+        return readXlsx(bytes, options);
     if (startsWith(bytes, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
         if (suffix == u"xlsx"_s)
             throw ReadError(u"工作簿已加密（受密码保护），请先在表格程序中取消密码再导入。"_s);
-        return readXls(path);
+        return readXls(path, options);
     }
     if (suffix == u"xlsx"_s || suffix == u"xls"_s)
         throw ReadError(u"文件不是有效的%1工作簿。"_s.arg(suffix));

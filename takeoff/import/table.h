@@ -74,11 +74,27 @@ inline constexpr int MaxRows = 300000;
 inline constexpr int MaxColumns = 256;
 inline constexpr int MaxCellCharacters = 32767; // what the spreadsheets themselves allow
 inline constexpr qint64 MaxPartBytes = qint64(1) << 30; // one unpacked part of an .xlsx
+// Cells a table may hold, the empty ones before a row's last cell included: a few bytes of a
+// packed or separated file can ask for a row of 256 cells, and a cell takes 64 bytes.
+inline constexpr qint64 MaxCellSlots = 10'000'000;
+
+// Counts the cells a reader sets aside; throws ReadError once a table would pass MaxCellSlots.
+class CellBudget
+{
+public:
+    explicit CellBudget(qint64 limit = MaxCellSlots) : m_limit(limit) {}
+    void take(qint64 cells);
+
+private:
+    qint64 m_limit;
+    qint64 m_used = 0;
+};
 
 struct ReadOptions
 {
     std::optional<Encoding> encoding; // text files: read with this instead of the detected one
     std::optional<QChar> separator;   // text files: split at this instead of the detected one
+    qint64 maxCells = MaxCellSlots;   // see CellBudget
 };
 
 // Reads a file by its kind (.xlsx, .xls, .csv, .txt; the content decides where the extension
@@ -86,8 +102,8 @@ struct ReadOptions
 Table readFile(const QString &path, const ReadOptions &options = {});
 
 // The readers one by one, over the file's bytes (.xls needs a path: FreeXL reads files).
-Table readXlsx(const QByteArray &bytes);
-Table readXls(const QString &path);
+Table readXlsx(const QByteArray &bytes, const ReadOptions &options = {});
+Table readXls(const QString &path, const ReadOptions &options = {});
 Table readText(const QByteArray &bytes, const QString &sheetName, const ReadOptions &options = {});
 
 // Detection for text files.

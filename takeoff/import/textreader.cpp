@@ -148,6 +148,7 @@ Table readText(const QByteArray &bytes, const QString &sheetName, const ReadOpti
 
     Sheet sheet;
     sheet.name = sheetName;
+    CellBudget budget(options.maxCells);
     Row row;
     QString field;
     bool quoted = false;      // inside a quoted field
@@ -171,6 +172,7 @@ Table readText(const QByteArray &bytes, const QString &sheetName, const ReadOpti
         endField();
         while (!row.cells.empty() && row.cells.back().isEmpty())
             row.cells.pop_back();
+        budget.take(qint64(row.cells.size()));
         row.number = int(sheet.rows.size()) + 1;
         if (sheet.rows.size() >= size_t(MaxRows))
             throw ReadError(u"文件超过%1行，无法导入。"_s.arg(MaxRows));

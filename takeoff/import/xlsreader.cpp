@@ -40,7 +40,7 @@ public:
 
 namespace {
 
-Table readWithFreeXl(const QString &path)
+Table readWithFreeXl(const QString &path, qint64 maxCells)
 {
     Workbook book;
     const int opened = freexl_open(QFile::encodeName(path).constData(), &book.handle);
@@ -57,6 +57,7 @@ Table readWithFreeXl(const QString &path)
         throw ReadError(u"工作簿中没有工作表。"_s);
 
     Table table;
+    CellBudget budget(maxCells);
     for (unsigned int s = 0; s < count && s < 0xffff; ++s) {
         Sheet sheet;
         const char *name = nullptr;
@@ -102,6 +103,7 @@ Table readWithFreeXl(const QString &path)
                     throw ReadError(u"单元格%1%2的内容超过%3个字符，无法导入。"_s.arg(columnName(c)).arg(row.number).arg(MaxCellCharacters));
                 if (cell.isEmpty())
                     continue;
+                budget.take(qint64(c) + 1 - qint64(row.cells.size()));
                 row.cells.resize(size_t(c) + 1);
                 row.cells[size_t(c)] = std::move(cell);
             }
@@ -169,7 +171,7 @@ Table readTable(QDataStream &in)
 
 } // namespace
 
-Table readXls(const QString &path)
+Table readXls(const QString &path, const ReadOptions &options)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
@@ -186,7 +188,7 @@ Table readXls(const QString &path)
         {
             QDataStream out(&bytes, QIODevice::WriteOnly);
             try {
-                const Table table = readWithFreeXl(path);
+                const Table table = readWithFreeXl(path, options.maxCells);
                 out << quint8(0);
                 writeTable(out, table);
             } catch (const ReadError &error) {

@@ -70,8 +70,13 @@ public:
         GPtr<GsfInput> child(gsf_infile_child_by_aname(m_zip.get(), list.data()));
         if (!child)
             return std::nullopt;
+        // The size is what the zip's directory claims. Deflate packs at most 1032 bytes into
+        // one (zlib's technical details, zlib.net/zlib_tech.html), so a part larger than that
+        // many times the whole file is a damaged directory, not a part worth unpacking.
         const gsf_off_t size = gsf_input_size(child.get());
-        if (size < 0 || size > MaxPartBytes)
+        if (size < 0 || size > 1032 * gsf_off_t(m_bytes.size()))
+            throw ReadError(u"工作簿中的 %1 已损坏，无法解压。"_s.arg(path));
+        if (size > MaxPartBytes)
             throw ReadError(u"工作簿中的 %1 太大，无法导入。"_s.arg(path));
         QByteArray data;
         data.resize(qsizetype(size));
@@ -205,7 +210,7 @@ bool mentionsCells(const QString &formula)
 }
 
 Sheet readWorksheet(const QString &name, const QString &partName, const QByteArray &data,
-                    const std::vector<QString> &strings)
+                    const std::vector<QString> &strings, CellBudget &budget)
 {
     Sheet sheet;
     sheet.name = name;
@@ -308,8 +313,10 @@ Sheet readWorksheet(const QString &name, const QString &partName, const QByteArr
             if (cell.text.size() > MaxCellCharacters || cell.formula.size() > MaxCellCharacters)
                 throw ReadError(u"单元格%1%2的内容超过%3个字符，无法导入。"_s.arg(columnName(column)).arg(row->number).arg(MaxCellCharacters));
             if (!cell.isEmpty()) {
-                if (row->cells.size() <= size_t(column))
+                if (row->cells.size() <= size_t(column)) {
+                    budget.take(qint64(column) + 1 - qint64(row->cells.size()));
                     row->cells.resize(size_t(column) + 1);
+                }
                 row->cells[size_t(column)] = std::move(cell);
                 sheet.columnCount = std::max(sheet.columnCount, column + 1);
             }
@@ -331,7 +338,7 @@ Sheet readWorksheet(const QString &name, const QString &partName, const QByteArr
 
 } // namespace
 
-Table readXlsx(const QByteArray &bytes)
+Table readXlsx(const QByteArray &bytes, const ReadOptions &options)
 {
     const Package package(bytes);
     Table table;
@@ -384,11 +391,12 @@ Table readXlsx(const QByteArray &bytes)
     if (const auto data = package.part(u"xl/sharedStrings.xml"_s))
         strings = readSharedStrings(*data);
 
+    CellBudget budget(options.maxCells);
     for (const SheetEntry &entry : entries) {
         // Chart sheets and other parts that are no worksheet are left out.
         if (!entry.part.contains(u"worksheets/"_s))
             continue;
-        table.sheets.push_back(readWorksheet(entry.name, entry.part, package.requiredPart(entry.part), strings));
+        table.sheets.push_back(readWorksheet(entry.name, entry.part, package.requiredPart(entry.part), strings, budget));
     }
     if (table.sheets.empty())
         throw ReadError(u"工作簿中没有工作表。"_s);

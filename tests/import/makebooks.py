@@ -111,6 +111,12 @@ xlsx('longcell.xlsx',
      '<row r="1"><c r="A1" t="inlineStr"><is><t>部位</t></is></c><c r="B1" t="inlineStr"><is><t>名称</t></is></c></row>'
      '<row r="2"><c r="A2" t="inlineStr"><is><t>%s</t></is></c></row>' % ('1+' * 20000))
 
+# Ten rows that each hold one cell far to the right (column GR, the 200th): a few bytes that
+# ask for 2,000 cells.
+xlsx('wide.xlsx', ''.join('<row r="%d"><c r="GR%d"><v>1</v></c></row>' % (i, i) for i in range(1, 11)))
+with open(path('wide.csv'), 'w', encoding='utf-8') as f:
+    f.write(''.join(',' * 199 + '1\n' for _ in range(10)))
+
 # Text files: one take-off in every encoding and separator, with quoted fields that hold
 # the separator, a quote and a line break.
 ROWS = [["部位", "名称", "计算式", "单位"],

@@ -208,6 +208,31 @@ private Q_SLOTS:
         }
     }
 
+    // Cells a row holds before its last one count against the reading's limit, so that a few
+    // bytes cannot ask for gigabytes of empty cells; under the limit the file reads as before.
+    void cellLimit_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("xlsx") << u"wide.xlsx"_s;
+        QTest::newRow("csv") << u"wide.csv"_s;
+    }
+    void cellLimit()
+    {
+        QFETCH(QString, name);
+        table::ReadOptions options;
+        options.maxCells = 2000;
+        const table::Table book = table::readFile(file(name), options);
+        QCOMPARE(book.sheets.at(0).rows.size(), size_t(10));
+        QCOMPARE(book.sheets.at(0).rows.at(9).cell(199).number, std::optional<double>(1));
+        options.maxCells = 1999;
+        try {
+            table::readFile(file(name), options);
+            QFAIL("read past the limit");
+        } catch (const table::ReadError &e) {
+            QVERIFY2(e.reason().contains(u"单元格超过1999个"_s), qPrintable(e.reason()));
+        }
+    }
+
     // A damaged .xls that runs FreeXL's string conversion off its buffer (found by the fuzz
     // target): the reading happens in a child process, so at worst the file is reported as
     // damaged and this process goes on.
@@ -221,6 +246,18 @@ private Q_SLOTS:
         }
         // And a sound one still reads after it.
         QCOMPARE(table::readFile(file(u"utf8.csv"_s)).sheets.size(), size_t(1));
+    }
+
+    // A 2 KB workbook whose zip directory claims a 550 MB part (found by the fuzz target): the
+    // claim is refused before anything is set aside for it.
+    void partLargerThanItsFileCanHold()
+    {
+        try {
+            table::readFile(QStringLiteral(QV_IMPORT_DATA "/claimedsize.xlsx"));
+            QFAIL("read without complaint");
+        } catch (const table::ReadError &e) {
+            QVERIFY2(e.reason().contains(u"xl/workbook.xml 已损坏，无法解压"_s), qPrintable(e.reason()));
+        }
     }
 
     // Rows go in below the current row as one undo step: evaluated, named, marked; the undo
