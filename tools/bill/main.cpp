@@ -19,6 +19,7 @@
 #include "createadolink.h"
 #include "evaluator.h"
 #include "platform.h"
+#include "programfolder.h"
 #include "projectcommands.h"
 #include "reportpainter.h"
 #include "settingsstore.h"
@@ -57,18 +58,6 @@ int usage()
     std::fputs("usage: bill [--codes LIST.csv] [--tie ITEMNAME=CODE12]... [--tsv] FILE.jsg "
                "[OUT.pdf|OUT.xlsx|OUT.xls]\n", stderr);
     return 1;
-}
-
-QString programFolder()
-{
-    QString dir = QCoreApplication::applicationDirPath();
-    if (!QFileInfo::exists(dir + u'/' + QString::fromUtf16(db::SystemDatabaseName))) {
-        dir = qEnvironmentVariable("QV_STAGE_DIR");
-        if (dir.isEmpty())
-            dir = QStringLiteral(QV_STAGE_DIR);
-    }
-    dir = QDir(dir).absolutePath();
-    return dir.endsWith(u'/') ? dir : dir + u'/';
 }
 
 struct Options
@@ -137,7 +126,7 @@ int main(int argc, char **argv)
 
     if (!QFileInfo(o.project).isFile())
         return fail(u"找不到工程文件 %1"_s.arg(o.project));
-    const QString folder = programFolder();
+    const QString folder = programFolderFor();
     QtPlatform platform(folder);
     QTemporaryDir scratch;
     const QString copy = scratch.filePath(u"project.jsg"_s);

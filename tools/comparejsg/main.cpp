@@ -15,6 +15,7 @@
 #include "dberror.h"
 #include "numberformat.h"
 #include "platform.h"
+#include "programfolder.h"
 #include "settingsstore.h"
 
 #include <QCoreApplication>
@@ -37,18 +38,6 @@ int usage()
 {
     std::fputs("usage: comparejsg [--program-folder DIR] OLD.jsg NEW.jsg\n", stderr);
     return 2;
-}
-
-QString programFolderFor(const QString &given)
-{
-    QString dir = given;
-    if (dir.isEmpty()) {
-        dir = QCoreApplication::applicationDirPath();
-        if (!QFileInfo::exists(dir + u'/' + QString::fromUtf16(db::SystemDatabaseName)))
-            dir = QStringLiteral(QV_STAGE_DIR);
-    }
-    dir = QDir(dir).absolutePath();
-    return dir.endsWith(u'/') ? dir : dir + u'/';
 }
 
 QString quantityOf(const ComparedProject &side, int line)

@@ -17,6 +17,7 @@
 #include "dberror.h"
 #include "evaluator.h"
 #include "platform.h"
+#include "programfolder.h"
 #include "projectcommands.h"
 #include "rowstore.h"
 #include "settingsstore.h"
@@ -57,18 +58,6 @@ int usage()
                "                  IN.(xlsx|xls|csv|txt) OUT.jsg\n",
                stderr);
     return 1;
-}
-
-QString programFolderFor(const QString &given)
-{
-    QString dir = given;
-    if (dir.isEmpty()) {
-        dir = QCoreApplication::applicationDirPath();
-        if (!QFileInfo::exists(dir + u'/' + QString::fromUtf16(db::SystemDatabaseName)))
-            dir = QStringLiteral(QV_STAGE_DIR);
-    }
-    dir = QDir(dir).absolutePath();
-    return dir.endsWith(u'/') ? dir : dir + u'/';
 }
 
 struct Arguments

@@ -11,6 +11,7 @@
 #include "dberror.h"
 #include "evaluator.h"
 #include "platform.h"
+#include "programfolder.h"
 #include "projectcommands.h"
 #include "settingsstore.h"
 #include "sheet.h"
@@ -40,18 +41,6 @@ int usage()
 {
     std::fputs("usage: sheetexport [--program-folder DIR] FILE.jsg OUT.xls|OUT.xlsx\n", stderr);
     return 2;
-}
-
-QString programFolderFor(const QString &given)
-{
-    QString dir = given;
-    if (dir.isEmpty()) {
-        dir = QCoreApplication::applicationDirPath();
-        if (!QFileInfo::exists(dir + u'/' + QString::fromUtf16(db::SystemDatabaseName)))
-            dir = QStringLiteral(QV_STAGE_DIR);
-    }
-    dir = QDir(dir).absolutePath();
-    return dir.endsWith(u'/') ? dir : dir + u'/';
 }
 
 // The look of a freshly opened sheet: the grid's column widths, columns 7 and 8 hidden,
