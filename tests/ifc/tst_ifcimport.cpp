@@ -535,13 +535,13 @@ void TestIfcImport::grossOrNetIsChosenAndKept()
         QVERIFY(d->netButton()->isChecked());
         QCOMPARE(d->thresholdBox()->value(), 0.3);
         QVERIFY(d->noteLabel()->text().contains(u"4个洞口面积小于0.3m²，不扣除：F1 W1 洞口 0.2m²；"_s));
-        QCOMPARE(d->kindList()->topLevelItem(0)->text(4), u"6.64"_s); // 1.98 + 3.06 + 1.6
+        QCOMPARE(d->kindList()->topLevelItem(0)->text(4), u"8.24"_s); // 1.98 + 3.06 + 1.6 + 1.6
         d->thresholdBox()->setValue(0.1);
-        QCOMPARE(d->kindList()->topLevelItem(0)->text(4), u"6.56"_s); // 1.94 + 3.06 + 1.56
+        QCOMPARE(d->kindList()->topLevelItem(0)->text(4), u"8.16"_s); // 1.94 + 3.06 + 1.56 + 1.6
         d->grossButton()->click();
         QVERIFY(!d->thresholdBox()->isEnabled());
-        QCOMPARE(d->kindList()->topLevelItem(0)->text(4), u"8.00"_s); // 2.4 + 3.6 + 2
-        QVERIFY(d->noteLabel()->text().contains(u"按毛量：墙体、楼板的8个洞口均不扣除。"_s));
+        QCOMPARE(d->kindList()->topLevelItem(0)->text(4), u"10.00"_s); // 2.4 + 3.6 + 2 + 2
+        QVERIFY(d->noteLabel()->text().contains(u"按毛量：墙体、楼板的9个洞口均不扣除。"_s));
         d->importButton()->click();
     });
     VERIFY_SCRIPT(w);
