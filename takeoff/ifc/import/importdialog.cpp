@@ -108,6 +108,8 @@ ImportDialog::ImportDialog(const Model &model, const QString &fileName, std::vec
     m_threshold->setRange(0, MaxOpeningThreshold);
     m_threshold->setDecimals(2);
     m_threshold->setSingleStep(0.1);
+    // The rows are made again on a change: not on every key while a value is typed.
+    m_threshold->setKeyboardTracking(false);
     m_threshold->setValue(m_rule.threshold);
     m_threshold->setToolTip(u"洞口在墙面（楼板面）上的面积：宽×高，或其轮廓的面积"_s);
     below->setBuddy(m_threshold);
