@@ -97,12 +97,18 @@ void MainWindow::importIfcModel()
     } catch (const db::Error &) {
         // The defaults serve when the system database cannot say.
     }
+    ifc::OpeningRule rule;
+    try {
+        rule = ifc::loadOpeningRule(systemDatabase);
+    } catch (const db::Error &) {
+        // The default rule serves when the system database cannot say.
+    }
     const int decimals = m_sheet->decimals();
-    auto makeRows = [&model, decimals](const ifc::ItemNames &n) {
-        ifc::RowBuilder builder(decimals, n);
+    auto makeRows = [&model, decimals](const ifc::ItemNames &n, const ifc::OpeningRule &r) {
+        ifc::RowBuilder builder(decimals, n, r);
         return builder.build(*model);
     };
-    const std::vector<ifc::ImportRow> rows = makeRows(names);
+    const std::vector<ifc::ImportRow> rows = makeRows(names, rule);
     if (rows.empty()) {
         m_platform.messageBox(this, u"模型中没有可导入的构件。"_s, u"提示"_s,
                               Platform::Icon::Information, Platform::Buttons::Ok);
@@ -136,8 +142,18 @@ void MainWindow::importIfcModel()
             return true;
         },
         makeRows);
+    dialog.setOpeningRule(rule);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    const ifc::OpeningRule chosenRule = dialog.openingRule();
+    if (chosenRule.net != rule.net || chosenRule.threshold != rule.threshold) {
+        try {
+            ifc::storeOpeningRule(systemDatabase, chosenRule);
+        } catch (const db::Error &error) {
+            m_platform.messageBox(this, u"洞口扣除的设置无法保存：%1"_s.arg(error.text()), u"提示"_s,
+                                  Platform::Icon::Warning, Platform::Buttons::Ok);
+        }
+    }
 
     const ifc::ImportPlan plan = ifc::planImport(*m_model, dialog.chosenRows(), modelIds, key);
     if (plan.isEmpty() && plan.removed.empty()) {

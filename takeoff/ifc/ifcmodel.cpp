@@ -52,6 +52,9 @@ public:
     const StepFile &f;
     Model model;
 
+    // The kernel-measured volume each opening takes out of its host, by host << 32 | opening.
+    std::unordered_map<std::uint64_t, double> openingCuts;
+
     // Which unit types the file sets; the rest follow the length unit.
     bool haveArea = false, haveVolume = false;
 
@@ -389,7 +392,7 @@ public:
         problem.clear();
         if (resolved.size() != 1)
             return true;
-        geometry::ShapeNode whole = std::move(resolved.front().node);
+        const geometry::ShapeNode whole = std::move(resolved.front().node);
         // The openings' bodies, placed relative to the element.
         geometry::Frame host;
         if (openings.empty() || !absolutePlacement(el.id, host))
@@ -397,7 +400,8 @@ public:
         const geometry::Frame toHost = host.inverse();
         geometry::ShapeNode net;
         net.kind = geometry::ShapeNode::Difference;
-        net.children.push_back(std::move(whole));
+        net.children.push_back(whole);
+        std::vector<std::pair<std::uint32_t, geometry::ShapeNode>> cuts;
         for (std::uint32_t o : openings) {
             geometry::Frame at;
             QString why;
@@ -408,14 +412,47 @@ public:
             QString okind;
             if (!shapes.resolve(f.entity(ob).refs(3), parts, okind, why, at.within(toHost)))
                 return true;
+            geometry::ShapeNode cut;
+            cut.kind = geometry::ShapeNode::Intersection;
+            cut.children.push_back(whole);
+            if (parts.size() == 1) {
+                cut.children.push_back(parts.front().node);
+            } else {
+                geometry::ShapeNode all;
+                all.kind = geometry::ShapeNode::Union;
+                for (const BodyShapes::Resolved &r : parts)
+                    all.children.push_back(r.node);
+                cut.children.push_back(std::move(all));
+            }
+            cuts.emplace_back(o, std::move(cut));
             for (BodyShapes::Resolved &r : parts)
                 net.children.push_back(std::move(r.node));
         }
         const geometry::Measured cut = geometry::measureVolume(net, tolerance);
-        if (cut.ok) {
-            el.netMeasured = true;
-            el.measuredNetVolume = cut.volume * cube;
+        if (!cut.ok)
+            return true;
+        el.netMeasured = true;
+        el.measuredNetVolume = cut.volume * cube;
+        // What each opening takes out on its own, so that the rows can leave small ones in.
+        // Kept only when the parts add up to the whole cut: openings that overlap one another
+        // would otherwise be taken out twice.
+        if (cuts.size() == 1) {
+            openingCuts[(std::uint64_t(el.id) << 32) | cuts.front().first] = el.measuredVolume - el.measuredNetVolume;
+            return true;
         }
+        std::vector<std::pair<std::uint32_t, double>> taken;
+        double sum = 0;
+        for (const auto &[o, node] : cuts) {
+            const geometry::Measured part = geometry::measureVolume(node, tolerance);
+            if (!part.ok)
+                return true;
+            taken.emplace_back(o, part.volume * cube);
+            sum += part.volume * cube;
+        }
+        if (std::abs(el.measuredVolume - sum - el.measuredNetVolume) > 1e-6 + 1e-6 * el.measuredVolume)
+            return true;
+        for (const auto &[o, volume] : taken)
+            openingCuts[(std::uint64_t(el.id) << 32) | o] = volume;
         return true;
     }
 
@@ -459,6 +496,52 @@ public:
     }
 
     // --- Quantities --------------------------------------------------------------------------
+    // The quantities of one IfcElementQuantity, converted to m, m2, m3; `base` tells whether
+    // it is a base-quantity set.
+    QHash<QString, double> quantitySet(std::uint32_t def, bool &base)
+    {
+        const StepEntity set = f.entity(def);
+        const QString setName = set.text(2);
+        base = setName == u"BaseQuantities" || (setName.startsWith(u"Qto_"_s) && setName.endsWith(u"BaseQuantities"_s));
+        QHash<QString, double> values;
+        for (std::uint32_t q : set.refs(5)) {
+            if (!f.contains(q))
+                continue;
+            const StepEntity quantity = f.entity(q);
+            double factor = 0;
+            if (quantity.type == "IFCQUANTITYLENGTH")
+                factor = model.lengthFactor;
+            else if (quantity.type == "IFCQUANTITYAREA")
+                factor = model.areaFactor;
+            else if (quantity.type == "IFCQUANTITYVOLUME")
+                factor = model.volumeFactor;
+            else if (quantity.type == "IFCQUANTITYCOUNT")
+                factor = 1;
+            else
+                continue;
+            double value = 0;
+            if (!quantity.number(3, value) || !std::isfinite(value))
+                continue;
+            if (quantity.ref(2)) {
+                QString type;
+                double own = 1;
+                if (unitFactor(quantity.ref(2), type, own))
+                    factor = own;
+            }
+            values.insert(quantity.text(0), value * factor);
+        }
+        return values;
+    }
+
+    static void mergeQuantities(QHash<QString, double> &target, const QHash<QString, double> &values, bool base)
+    {
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            // A base-quantity set wins over a set of the exporter's own.
+            if (base || !target.contains(it.key()))
+                target.insert(it.key(), it.value());
+        }
+    }
+
     void readQuantities(std::unordered_map<std::uint32_t, size_t> &byId,
                         std::unordered_map<std::uint32_t, QHash<QString, double>> &openingQuantities)
     {
@@ -467,37 +550,8 @@ public:
             const std::uint32_t def = r.ref(5);
             if (f.typeOf(def) != "IFCELEMENTQUANTITY")
                 continue;
-            const StepEntity set = f.entity(def);
-            const QString setName = set.text(2);
-            const bool base = setName == u"BaseQuantities" || (setName.startsWith(u"Qto_"_s)
-                                                              && setName.endsWith(u"BaseQuantities"_s));
-            QHash<QString, double> values;
-            for (std::uint32_t q : set.refs(5)) {
-                if (!f.contains(q))
-                    continue;
-                const StepEntity quantity = f.entity(q);
-                double factor = 0;
-                if (quantity.type == "IFCQUANTITYLENGTH")
-                    factor = model.lengthFactor;
-                else if (quantity.type == "IFCQUANTITYAREA")
-                    factor = model.areaFactor;
-                else if (quantity.type == "IFCQUANTITYVOLUME")
-                    factor = model.volumeFactor;
-                else if (quantity.type == "IFCQUANTITYCOUNT")
-                    factor = 1;
-                else
-                    continue;
-                double value = 0;
-                if (!quantity.number(3, value) || !std::isfinite(value))
-                    continue;
-                if (quantity.ref(2)) {
-                    QString type;
-                    double own = 1;
-                    if (unitFactor(quantity.ref(2), type, own))
-                        factor = own;
-                }
-                values.insert(quantity.text(0), value * factor);
-            }
+            bool base = false;
+            const QHash<QString, double> values = quantitySet(def, base);
             for (std::uint32_t object : r.refs(4)) {
                 QHash<QString, double> *target = nullptr;
                 auto element = byId.find(object);
@@ -505,15 +559,35 @@ public:
                     target = &model.elements[element->second].quantities;
                 else if (f.typeOf(object).startsWith("IFCOPENING"))
                     target = &openingQuantities[object];
-                if (!target)
-                    continue;
-                for (auto it = values.cbegin(); it != values.cend(); ++it) {
-                    // A base-quantity set wins over a set of the exporter's own.
-                    if (base || !target->contains(it.key()))
-                        target->insert(it.key(), it.value());
-                }
+                if (target)
+                    mergeQuantities(*target, values, base);
             }
         }
+        // Sets of the element's type serve the occurrences that have none of their own; an
+        // occurrence's own set wins whole, so that its figures are never mixed with the type's.
+        std::unordered_map<size_t, QHash<QString, double>> fromType;
+        for (std::uint32_t rel : f.instancesOf({"IFCRELDEFINESBYTYPE"})) {
+            const StepEntity r = f.entity(rel);
+            if (!f.contains(r.ref(5)))
+                continue;
+            QHash<QString, double> values;
+            for (std::uint32_t def : f.entity(r.ref(5)).refs(5)) {
+                if (f.typeOf(def) != "IFCELEMENTQUANTITY")
+                    continue;
+                bool base = false;
+                const QHash<QString, double> set = quantitySet(def, base);
+                mergeQuantities(values, set, base);
+            }
+            if (values.isEmpty())
+                continue;
+            for (std::uint32_t object : r.refs(4)) {
+                auto element = byId.find(object);
+                if (element != byId.end() && model.elements[element->second].quantities.isEmpty())
+                    fromType[element->second] = values;
+            }
+        }
+        for (auto &[index, values] : fromType)
+            model.elements[index].quantities = std::move(values);
     }
 
     void read()
@@ -567,8 +641,9 @@ public:
             for (std::uint32_t child : r.refs(4))
                 parent.emplace(child, r.ref(5));
         }
+        // Parts of a whole: a stair's flights and landings, a roof's slabs.
         std::unordered_map<std::uint32_t, std::uint32_t> aggregateParent;
-        for (std::uint32_t rel : f.instancesOf({"IFCRELAGGREGATES"})) {
+        for (std::uint32_t rel : f.instancesOf({"IFCRELAGGREGATES", "IFCRELNESTS"})) {
             const StepEntity r = f.entity(rel);
             for (std::uint32_t child : r.refs(5)) {
                 parent.emplace(child, r.ref(4));
@@ -593,21 +668,33 @@ public:
             }
         }
 
-        // Parts of a stair or roof are taken as that kind; the whole is then left out, so
-        // that nothing is counted twice.
-        std::vector<bool> dropped(model.elements.size(), false);
-        for (Element &el : model.elements) {
+        // Parts of a stair or roof are taken as that kind, but for what has a kind of its
+        // own (a stair's railing stays a railing). Each part is named with its whole.
+        std::vector<size_t> wholeOf(model.elements.size(), SIZE_MAX);
+        for (size_t k = 0; k < model.elements.size(); ++k) {
+            Element &el = model.elements[k];
             auto up = aggregateParent.find(el.id);
             if (up == aggregateParent.end())
                 continue;
             auto whole = byId.find(up->second);
-            if (whole == byId.end())
+            if (whole == byId.end() || whole->second == k)
                 continue;
+            wholeOf[k] = whole->second;
             const Category c = model.elements[whole->second].category;
-            if (c == Category::Stair || c == Category::Roof) {
+            const bool ownKind = el.category == Category::Railing || el.category == Category::Door
+                                 || el.category == Category::Window || el.category == Category::Covering;
+            if ((c == Category::Stair || c == Category::Roof) && !ownKind)
                 el.category = c;
-                dropped[whole->second] = true;
+        }
+        for (size_t k = 0; k < model.elements.size(); ++k) {
+            QStringList names;
+            size_t at = wholeOf[k];
+            for (int step = 0; step < 8 && at != SIZE_MAX && at != k; ++step) {
+                const Element &whole = model.elements[at];
+                names.prepend(!whole.name.isEmpty() ? whole.name : !whole.tag.isEmpty() ? whole.tag : whole.globalId);
+                at = wholeOf[at];
             }
+            model.elements[k].wholeName = names.join(u' ');
         }
 
         std::unordered_map<std::uint32_t, QHash<QString, double>> openingQuantities;
@@ -638,6 +725,29 @@ public:
                 el.thickness = el.solids.front().depth;
             } else if (el.quantity(u"Width"_s, width) && width > 0) {
                 el.thickness = width;
+            }
+        }
+
+        // A whole and its parts of the same kind are one body told twice: the whole's own
+        // body, where the model gives one, is the sum of the parts (or stands in for them).
+        // The parts are taken, as they let each flight and landing be its own row, unless some
+        // part gives nothing to measure while the whole does: then the whole is taken, so that
+        // no part is silently left out. Never both.
+        std::vector<bool> dropped(model.elements.size(), false);
+        auto measurable = [](const Element &el) { return !el.quantities.isEmpty() || el.geometryKnown || el.measured; };
+        std::unordered_map<size_t, std::vector<size_t>> piecesOf;
+        for (size_t k = 0; k < model.elements.size(); ++k) {
+            if (wholeOf[k] != SIZE_MAX && model.elements[k].category == model.elements[wholeOf[k]].category)
+                piecesOf[wholeOf[k]].push_back(k);
+        }
+        for (const auto &[whole, pieces] : piecesOf) {
+            const bool partsComplete = std::all_of(pieces.begin(), pieces.end(),
+                                                   [&](size_t k) { return measurable(model.elements[k]); });
+            if (partsComplete || !measurable(model.elements[whole])) {
+                dropped[whole] = true;
+            } else {
+                for (size_t k : pieces)
+                    dropped[k] = true;
             }
         }
 
@@ -696,11 +806,23 @@ public:
                 if (el.thickness > 0 && (o.depth <= 0 || o.depth > el.thickness))
                     o.depth = el.thickness;
                 o.volume = o.width * o.height * o.depth;
+                o.faceArea = o.width * o.height;
             } else if (known) {
                 double v = 0;
                 for (const Solid &s : solids)
                     v += s.volume();
                 o.volume = v;
+                if (solids.size() == 1)
+                    o.faceArea = solids.front().area;
+                else if (el.thickness > 0)
+                    o.faceArea = v / el.thickness;
+            }
+            const auto cut = openingCuts.find((std::uint64_t(el.id) << 32) | openingId);
+            if (cut != openingCuts.end()) {
+                o.cutMeasured = true;
+                o.cutVolume = cut->second;
+                if (o.faceArea <= 0 && el.thickness > 0)
+                    o.faceArea = o.cutVolume / el.thickness;
             }
             el.openings.push_back(o);
         }

@@ -37,6 +37,12 @@ struct Opening
     double width = 0, height = 0, depth = 0;
     bool hasDimensions = false;
     double volume = 0; // what it takes out of the host
+    // Its face in the host's plane (m2): width x height, else its profile's area; 0 when
+    // unknown. Measurement rules leave openings below a size in the host.
+    double faceArea = 0;
+    // What its real shape takes out of a kernel-measured host (m3, valid with cutMeasured).
+    bool cutMeasured = false;
+    double cutVolume = 0;
 };
 
 struct Storey
@@ -52,6 +58,9 @@ struct Element
     QString globalId;
     QString name;
     QString tag;
+    // The name of the element this one is a part of (a stair's flight, a roof's slab), empty
+    // for a whole or a free element.
+    QString wholeName;
     QByteArray ifcType; // upper case, as in the file
     Category category = Category::Wall;
     int storey = -1; // index into Model::storeys, -1 when in none

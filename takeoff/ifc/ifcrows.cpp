@@ -117,6 +117,51 @@ bool openingsMeasured(const std::vector<Opening> &openings)
                        [](const Opening &o) { return o.hasDimensions || o.volume > 0; });
 }
 
+// A kernel-measured host: each opening as what its real shape takes out, else its sizes.
+QString cutTerms(const std::vector<Opening> &openings)
+{
+    QString out;
+    for (const Opening &o : openings) {
+        if (o.cutMeasured)
+            out += u'-' + formatNumber(o.cutVolume) + u'[' + noteText(o.note) + u']';
+        else
+            out += openingTerms({o});
+    }
+    return out;
+}
+
+bool openingsCut(const std::vector<Opening> &openings)
+{
+    return std::all_of(openings.begin(), openings.end(),
+                       [](const Opening &o) { return o.cutMeasured || o.hasDimensions || o.volume > 0; });
+}
+
+// The gross volume in the quantity sets: GrossVolume, else the dimensions' product where the
+// set gives a net volume (a set without volumes is not meant to give them); 0 when none.
+double grossFromSets(const Element &el)
+{
+    double v = 0;
+    if (el.quantity(u"GrossVolume"_s, v) && v > 0)
+        return v;
+    if (!el.quantity(u"NetVolume"_s, v))
+        return 0;
+    for (const QStringList &set : dimensionSets(el.category)) {
+        if (set.contains(u"NetArea"_s))
+            continue;
+        double product = 1;
+        for (const QString &name : set) {
+            if (!el.quantity(name, v) || v <= 0) {
+                product = 0;
+                break;
+            }
+            product *= v;
+        }
+        if (product > 0)
+            return product;
+    }
+    return 0;
+}
+
 } // namespace
 
 ItemNames defaultItemNames()
@@ -127,6 +172,11 @@ ItemNames defaultItemNames()
     for (int k = 0; k < CategoryCount; ++k)
         out.insert(categoryKey(Category(k)), QString::fromUtf16(names[k]));
     return out;
+}
+
+bool followsOpeningRule(Category category)
+{
+    return category == Category::Wall || category == Category::Slab;
 }
 
 QString sourceText(Source source)
@@ -176,8 +226,9 @@ QString formatNumber(double value, bool dimension)
     return text;
 }
 
-RowBuilder::RowBuilder(int decimals, ItemNames names)
-    : m_decimals(std::clamp(decimals, 0, 7)), m_names(std::move(names)), m_eval(std::make_unique<Evaluator>())
+RowBuilder::RowBuilder(int decimals, ItemNames names, OpeningRule rule)
+    : m_decimals(std::clamp(decimals, 0, 7)), m_names(std::move(names)), m_rule(rule),
+      m_eval(std::make_unique<Evaluator>())
 {
     m_eval->setShowsMessages(false);
 }
@@ -200,7 +251,8 @@ bool RowBuilder::matches(const QString &expression, double target)
     return std::abs(value - target) <= tolerance;
 }
 
-QString RowBuilder::expressionFor(const Element &el, Source source, double target, const QString &note)
+QString RowBuilder::expressionFor(const Element &el, Source source, double target, const QString &note,
+                                  const std::vector<Opening> &deducted, bool allDeducted, double gross)
 {
     const QString tail = u'[' + note + u']';
     QStringList candidates;
@@ -208,31 +260,33 @@ QString RowBuilder::expressionFor(const Element &el, Source source, double targe
         const bool volume = quantityKindOf(el.category).unit == u"m3";
         for (const QStringList &set : dimensionSets(el.category)) {
             QStringList factors;
-            double gross = 1;
+            double product = 1;
             for (const QString &name : set) {
                 double v = 0;
                 if (!el.quantity(name, v) || v <= 0)
                     break;
                 factors << formatNumber(v, true);
-                gross *= v;
+                product *= v;
             }
             if (factors.size() != set.size())
                 continue;
-            const QString product = factors.join(u'*') + tail;
-            if (volume && !el.openings.empty() && openingsMeasured(el.openings))
-                candidates << product + openingTerms(el.openings);
-            candidates << product;
+            const QString text = factors.join(u'*') + tail;
+            if (volume && !deducted.empty() && openingsMeasured(deducted))
+                candidates << text + openingTerms(deducted);
+            candidates << text;
             // The openings as the one number the model's own quantities give.
-            if (gross - target > 0)
-                candidates << product + u'-' + formatNumber(gross - target) + u"[洞口]"_s;
+            if (allDeducted && product - target > 0)
+                candidates << text + u'-' + formatNumber(product - target) + u"[洞口]"_s;
         }
+        if (gross > 0 && !deducted.empty())
+            candidates << formatNumber(gross) + tail + openingTerms(deducted);
     } else if (source == Source::Geometry) {
         const bool areaOnly = quantityKindOf(el.category).unit == u"m2";
         QStringList parts;
         for (const Solid &s : el.solids)
             parts << solidText(s, el.category, areaOnly);
         if (!parts.isEmpty())
-            candidates << parts.join(u'+') + tail + (areaOnly ? QString() : openingTerms(el.openings));
+            candidates << parts.join(u'+') + tail + (areaOnly ? QString() : openingTerms(deducted));
     } else if (source == Source::Count) {
         if (el.overallWidth > 0 && el.overallHeight > 0)
             candidates << u"1["_s + note + u' ' + formatNumber(el.overallWidth, true) + u'×'
@@ -246,12 +300,33 @@ QString RowBuilder::expressionFor(const Element &el, Source source, double targe
     return formatNumber(target);
 }
 
+QString RowBuilder::kernelExpression(const Element &el, double target, const QString &note,
+                                     const std::vector<Opening> &deducted, bool allDeducted)
+{
+    // The measured quantity itself, with the shape's kind beside the element's name, and each
+    // opening taken out as its own term.
+    const QString tail = u'[' + note + u' ' + el.shapeKind + u']';
+    QStringList candidates;
+    if (openingsCut(deducted))
+        candidates << formatNumber(el.measuredVolume) + tail + cutTerms(deducted);
+    if (allDeducted)
+        candidates << formatNumber(target) + u'[' + note + u' ' + el.shapeKind
+                              + (el.netMeasured && !el.openings.empty() ? u" 扣洞口"_s : QString()) + u']';
+    for (const QString &c : candidates) {
+        if (matches(c, target))
+            return c;
+    }
+    return formatNumber(target);
+}
+
 ImportRow RowBuilder::rowFor(const Model &model, const Element &el)
 {
     ImportRow row;
     row.storey = el.storey;
     row.storeyName = el.storey >= 0 ? model.storeys[size_t(el.storey)].name : u"未分楼层"_s;
     row.elementName = !el.name.isEmpty() ? el.name : !el.tag.isEmpty() ? el.tag : el.globalId;
+    if (!el.wholeName.isEmpty())
+        row.elementName = el.wholeName + u' ' + row.elementName;
     row.category = el.category;
     row.position = row.storeyName + u' ' + row.elementName;
     row.item = m_names.value(categoryKey(el.category));
@@ -261,25 +336,55 @@ ImportRow RowBuilder::rowFor(const Model &model, const Element &el)
     const QuantityKind kind = quantityKindOf(el.category);
     row.unit = kind.unit;
     const QString note = noteText(row.elementName);
+    const bool volumeKind = kind.unit == u"m3";
+
+    // The openings this row takes out. One of unknown size is taken out: leaving it in would
+    // rest on a guess.
+    std::vector<Opening> deducted;
+    for (const Opening &o : el.openings) {
+        const bool big = o.faceArea <= 0 || o.faceArea >= m_rule.threshold - 1e-9;
+        if (!followsOpeningRule(el.category) || (m_rule.net && big)) {
+            deducted.push_back(o);
+        } else if (volumeKind) {
+            row.openingsLeft << noteText(o.note)
+                                    + (o.faceArea > 0 ? u' ' + formatNumber(o.faceArea) + u"m²"_s : QString());
+        }
+    }
+    const bool allDeducted = deducted.size() == el.openings.size();
+    double gross = 0; // the quantity sets' gross volume the row's openings come off
 
     if (el.category == Category::Door || el.category == Category::Window) {
         row.source = Source::Count;
         row.quantity = 1;
     } else {
-        for (const QString &name : takenNames(el.category)) {
-            double v = 0;
-            if (el.quantity(name, v) && v > 0 && v < LargestQuantity) {
+        double v = 0;
+        if (!volumeKind) {
+            for (const QString &name : takenNames(el.category)) {
+                if (el.quantity(name, v) && v > 0 && v < LargestQuantity) {
+                    row.source = Source::QuantitySet;
+                    row.quantity = v;
+                    break;
+                }
+            }
+        } else if (allDeducted && el.quantity(u"NetVolume"_s, v) && v > 0 && v < LargestQuantity) {
+            // The model's own net volume takes out every opening, as this row does.
+            row.source = Source::QuantitySet;
+            row.quantity = v;
+        } else if (openingsMeasured(deducted) && (gross = grossFromSets(el)) > 0) {
+            v = gross;
+            for (const Opening &o : deducted)
+                v -= o.volume;
+            if (v > 0 && v < LargestQuantity) {
                 row.source = Source::QuantitySet;
                 row.quantity = v;
-                break;
             }
         }
-        if (row.source == Source::None && el.geometryKnown && openingsMeasured(el.openings)) {
-            double v = 0;
+        if (row.source == Source::None && el.geometryKnown && openingsMeasured(deducted)) {
+            v = 0;
             for (const Solid &s : el.solids)
-                v += kind.unit == u"m2" ? s.area : kind.unit == u"m3" ? s.volume() : 0;
-            if (kind.unit == u"m3") {
-                for (const Opening &o : el.openings)
+                v += kind.unit == u"m2" ? s.area : volumeKind ? s.volume() : 0;
+            if (volumeKind) {
+                for (const Opening &o : deducted)
                     v -= o.volume;
             }
             if (v > 0 && v < LargestQuantity) {
@@ -287,16 +392,15 @@ ImportRow RowBuilder::rowFor(const Model &model, const Element &el)
                 row.quantity = v;
             }
         }
-        if (row.source == Source::None && el.measured && kind.unit == u"m3") {
+        if (row.source == Source::None && el.measured && volumeKind) {
             // The openings' real shapes cut out where the kernel could; else their sizes.
-            double v = el.measuredVolume;
-            if (el.netMeasured) {
+            v = -1;
+            if (openingsCut(deducted)) {
+                v = el.measuredVolume;
+                for (const Opening &o : deducted)
+                    v -= o.cutMeasured ? o.cutVolume : o.volume;
+            } else if (allDeducted && el.netMeasured) {
                 v = el.measuredNetVolume;
-            } else if (openingsMeasured(el.openings)) {
-                for (const Opening &o : el.openings)
-                    v -= o.volume;
-            } else {
-                v = -1;
             }
             if (v > 0 && v < LargestQuantity) {
                 row.source = Source::Kernel;
@@ -305,25 +409,24 @@ ImportRow RowBuilder::rowFor(const Model &model, const Element &el)
         }
     }
     if (row.source == Source::Kernel) {
-        // The measured quantity itself, with the shape's kind beside the element's name.
-        row.expression = formatNumber(row.quantity) + u'[' + note + u' ' + el.shapeKind
-                         + (el.netMeasured && !el.openings.empty() ? u" 扣洞口"_s : QString()) + u']';
-        double check = 0;
-        if (!matches(row.expression, row.quantity) || !evaluate(row.expression, check))
-            row.expression = formatNumber(row.quantity);
+        row.expression = kernelExpression(el, row.quantity, note, deducted, allDeducted);
     } else if (row.source != Source::None) {
-        row.expression = expressionFor(el, row.source, row.quantity, note);
+        row.expression = expressionFor(el, row.source, row.quantity, note, deducted, allDeducted, gross);
     } else if (kind.unit != u"m3" && kind.unit != u"m2") {
         row.reason = u"无工程量集；%1不能由形体算出"_s.arg(kind.what);
+    } else if (!allDeducted && el.quantities.contains(u"NetVolume"_s) && !el.geometryKnown && !el.measured) {
+        row.reason = u"工程量集只有扣除全部洞口的净体积，没有毛体积，不能只扣除大洞口；"_s + el.bodyProblem;
     } else if (!el.geometryKnown && !el.measured) {
         row.reason = u"无工程量集；"_s + el.bodyProblem;
     } else if (!el.geometryKnown && kind.unit == u"m2") {
         row.reason = u"无工程量集；%1的面积不能由形体算出"_s.arg(el.shapeKind);
-    } else if (!openingsMeasured(el.openings)) {
+    } else if (!openingsMeasured(deducted)) {
         row.reason = u"无工程量集；其洞口的大小无法得知"_s;
     } else {
         row.reason = u"无工程量集；由形体算出的%1不在合理范围内"_s.arg(kind.what);
     }
+    if (row.source == Source::None)
+        row.openingsLeft.clear();
     return row;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -32,6 +33,20 @@ struct QuantityKind
 };
 QuantityKind quantityKindOf(Category category);
 
+// Which openings a wall's or a slab's row takes out: net (the default) takes out every opening
+// whose face is at least `threshold` m2, as measurement rules leave small holes in; gross
+// takes out none. Other kinds always have every opening taken out.
+struct OpeningRule
+{
+    static constexpr double DefaultThreshold = 0.3;
+    bool net = true;
+    double threshold = DefaultThreshold;
+};
+// The largest threshold the window and the tool take (m2).
+inline constexpr double MaxOpeningThreshold = 100;
+// Whether the rule applies to a kind of element.
+bool followsOpeningRule(Category category);
+
 // One sheet row made from one element.
 struct ImportRow
 {
@@ -47,6 +62,8 @@ struct ImportRow
     QString globalId;
     Source source = Source::None; // None: no quantity could be taken (no row is made)
     QString reason;               // with None: why, in words the user can follow up
+    // The openings of the element the rule left in, each "窗C3 0.25m²" (or "洞口 面积不明").
+    QStringList openingsLeft;
 };
 
 // Turns the elements of a model into rows: per element the quantity from its quantity sets,
@@ -56,7 +73,7 @@ struct ImportRow
 class RowBuilder
 {
 public:
-    RowBuilder(int decimals, ItemNames names);
+    RowBuilder(int decimals, ItemNames names, OpeningRule rule = {});
     ~RowBuilder();
 
     std::vector<ImportRow> build(const Model &model);
@@ -68,10 +85,14 @@ public:
 
 private:
     bool matches(const QString &expression, double target);
-    QString expressionFor(const Element &element, Source source, double target, const QString &note);
+    QString expressionFor(const Element &element, Source source, double target, const QString &note,
+                          const std::vector<Opening> &deducted, bool allDeducted, double gross);
+    QString kernelExpression(const Element &element, double target, const QString &note,
+                             const std::vector<Opening> &deducted, bool allDeducted);
 
     int m_decimals;
     ItemNames m_names;
+    OpeningRule m_rule;
     std::unique_ptr<Evaluator> m_eval;
 };
 

@@ -12,11 +12,13 @@
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -169,6 +171,7 @@ private Q_SLOTS:
     void importedBlockKeepsTheUserSummaries();
     void elementsWithoutQuantityAreListed();
     void rowsRememberTheirModel();
+    void grossOrNetIsChosenAndKept();
 };
 
 void TestIfcImport::commandIsInTheDataMenuWhileAProjectIsOpen()
@@ -513,6 +516,48 @@ void TestIfcImport::rowsRememberTheirModel()
     // And the second model with its own: all there, nothing to do.
     w.importFile(w.path(u"annex.ifc"_s), [](ifc::ImportDialog *d) { d->importButton()->click(); },
                  u"计算稿中已导入的行与模型一致，没有需要更新的行。"_s);
+    VERIFY_SCRIPT(w);
+}
+
+// Walls and slabs net of their big openings by default; the window says which openings stay
+// in, takes them gross on request, and the next import starts from the rule last chosen.
+void TestIfcImport::grossOrNetIsChosenAndKept()
+{
+    Window w;
+    QVERIFY(w.form.initialize());
+    w.form.show();
+    w.form.newProjectAction->trigger();
+    w.form.sheetView->setCurrentIndex(w.form.sheetModel().indexOf(SheetCol::Position, 1));
+    QFile in(QStringLiteral(QV_IFC_DATA "/openings_ifc4.ifc"));
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QString file = writeModel(w, u"openings.ifc"_s, in.readAll());
+    w.importFile(file, [](ifc::ImportDialog *d) {
+        QVERIFY(d->netButton()->isChecked());
+        QCOMPARE(d->thresholdBox()->value(), 0.3);
+        QVERIFY(d->noteLabel()->text().contains(u"4个洞口面积小于0.3m²，不扣除：F1 W1 洞口 0.2m²；"_s));
+        QCOMPARE(d->kindList()->topLevelItem(0)->text(4), u"8.24"_s); // 1.98 + 3.06 + 1.6 + 1.6
+        d->thresholdBox()->setValue(0.1);
+        QCOMPARE(d->kindList()->topLevelItem(0)->text(4), u"8.16"_s); // 1.94 + 3.06 + 1.56 + 1.6
+        d->grossButton()->click();
+        QVERIFY(!d->thresholdBox()->isEnabled());
+        QCOMPARE(d->kindList()->topLevelItem(0)->text(4), u"10.00"_s); // 2.4 + 3.6 + 2 + 2
+        QVERIFY(d->noteLabel()->text().contains(u"按毛量：墙体、楼板的9个洞口均不扣除。"_s));
+        d->importButton()->click();
+    });
+    VERIFY_SCRIPT(w);
+    QCOMPARE(w.rows(2, 3), (QStringList{u"F1 W1|墙体|4.0*3.0*0.2[W1]=2.4|2.4|m3"_s,
+                                        u"F1 W2|墙体|5.0*3.0*0.24[W2]=3.6|3.6|m3"_s}));
+    w.importFile(file, [](ifc::ImportDialog *d) {
+        QVERIFY(d->grossButton()->isChecked());
+        QCOMPARE(d->thresholdBox()->value(), 0.1);
+        d->netButton()->click();
+        d->reject();
+    });
+    // A cancelled window keeps nothing.
+    w.importFile(file, [](ifc::ImportDialog *d) {
+        QVERIFY(d->grossButton()->isChecked());
+        d->reject();
+    });
     VERIFY_SCRIPT(w);
 }
 

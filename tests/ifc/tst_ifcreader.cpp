@@ -60,6 +60,9 @@ private Q_SLOTS:
     void houseUpperWallsMatchAHandComputation();
     void kernelMeasuresShapes_data();
     void kernelMeasuresShapes();
+    void openingRule_data();
+    void openingRule();
+    void typeSetsAndParts();
 };
 
 void TestIfcReader::handWrittenModels_data()
@@ -421,6 +424,81 @@ void TestIfcReader::kernelMeasuresShapes()
     } else {
         QCOMPARE(row->source, Source::None);
     }
+}
+
+// Walls and slabs taken net of their big openings, of all, or gross; a beam's opening is
+// always taken out. Each taken-out opening is its own term; those left in are named.
+void TestIfcReader::openingRule_data()
+{
+    QTest::addColumn<bool>("net");
+    QTest::addColumn<double>("threshold");
+    QTest::addColumn<QStringList>("rows"); // name | expression | quantity | openings left in
+    const QString beam = u"L1|0.3*0.6*5.0[L1]-0.1*0.1*0.3[洞口]|0.897|"_s;
+    QTest::newRow("net of openings from 0.3 m2") << true << 0.3 << QStringList{
+        u"W1|4.0*3.0*0.2[W1]-1.0*2.1*0.2[门M1]|1.98|洞口 0.2m²"_s,
+        u"W2|5.0*3.0*0.24[W2]-1.5*1.5*0.24[窗C1]|3.06|洞口 0.09m²"_s,
+        u"K1|2[K1 剪切实体]-0.4[门M2]|1.6|洞口 0.2m²"_s,
+        u"K2|2[K2 剪切实体]-0.4[洞口]|1.6|"_s,
+        u"S1|6.0*4.0*0.15[S1]-1.0*1.0*0.15[洞口]|3.45|洞口 0.04m²"_s, beam};
+    QTest::newRow("net of every opening") << true << 0.01 << QStringList{
+        u"W1|4.0*3.0*0.2[W1]-1.0*2.1*0.2[门M1]-0.4*0.5*0.2[洞口]|1.94|"_s,
+        u"W2|5.0*3.0*0.24[W2]-1.5*1.5*0.24[窗C1]-0.3*0.3*0.24[洞口]|3.0384|"_s,
+        u"K1|2[K1 剪切实体]-0.4[门M2]-0.04[洞口]|1.56|"_s,
+        u"K2|2[K2 剪切实体]-0.4[洞口]|1.6|"_s,
+        u"S1|6.0*4.0*0.15[S1]-1.0*1.0*0.15[洞口]-0.2*0.2*0.15[洞口]|3.444|"_s, beam};
+    QTest::newRow("gross") << false << 0.3 << QStringList{
+        u"W1|4.0*3.0*0.2[W1]|2.4|门M1 2.1m²;洞口 0.2m²"_s,
+        u"W2|5.0*3.0*0.24[W2]|3.6|窗C1 2.25m²;洞口 0.09m²"_s,
+        u"K1|2[K1 剪切实体]|2|门M2 2m²;洞口 0.2m²"_s,
+        u"K2|2[K2 剪切实体]|2|洞口 2m²"_s,
+        u"S1|6.0*4.0*0.15[S1]|3.6|洞口 1m²;洞口 0.04m²"_s, beam};
+}
+
+void TestIfcReader::openingRule()
+{
+    QFETCH(bool, net);
+    QFETCH(double, threshold);
+    QFETCH(QStringList, rows);
+    QFile in(dataFile("openings_ifc4.ifc"));
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const StepFile file = StepFile::fromData(in.readAll());
+    const Model model = Model::read(file);
+    RowBuilder builder(4, defaultItemNames(), OpeningRule{net, threshold});
+    RowBuilder check(7, {});
+    QStringList got;
+    for (const ImportRow &r : builder.build(model)) {
+        if (r.source == Source::Count)
+            continue;
+        double value = 0;
+        QVERIFY2(check.evaluate(r.expression, value) && std::abs(value - r.quantity) < 1e-9, qPrintable(r.expression));
+        got << QStringList{r.elementName, r.expression, QString::number(r.quantity, 'g', 6),
+                           r.openingsLeft.join(u';')}
+                   .join(u'|');
+    }
+    QCOMPARE(got, rows);
+}
+
+// Quantity sets through the type serve occurrences without their own; parts of a stair or a
+// roof are rows of their own named with the whole, and the whole is never counted with them.
+void TestIfcReader::typeSetsAndParts()
+{
+    QFile in(dataFile("parts_ifc4.ifc"));
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QStringList got;
+    for (const ImportRow &r : rowsOf(in.readAll(), 3)) {
+        got << QStringList{r.position, r.item, r.expression, QString::number(r.quantity, 'g', 6), r.unit,
+                           sourceText(r.source)}
+                   .join(u'|');
+    }
+    QCOMPARE(got, (QStringList{
+        u"一层 W5|墙体|4.0*3.0*0.2[W5]|2.4|m3|工程量集"_s,
+        u"一层 W6|墙体|1.5[W6]|1.5|m3|工程量集"_s,
+        u"一层 LT1 TD1|楼梯|1.2*3.0*0.2[LT1 TD1]|0.72|m3|几何"_s,
+        u"一层 LT1 PT1|楼梯|1.2*1.2*0.1[LT1 PT1]|0.144|m3|几何"_s,
+        u"一层 LT2|楼梯|1.0*2.0*0.5[LT2]|1|m3|几何"_s,
+        u"一层 WM1 B1|屋面|20[WM1 B1]|20|m2|工程量集"_s,
+        u"一层 WM1 B2|屋面|25[WM1 B2]|25|m2|工程量集"_s,
+        u"一层 LT1 LG1|栏杆|3.5[LT1 LG1]|3.5|m|工程量集"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestIfcReader)

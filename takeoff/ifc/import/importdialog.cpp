@@ -3,13 +3,16 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QButtonGroup>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -84,6 +87,42 @@ ImportDialog::ImportDialog(const Model &model, const QString &fileName, std::vec
     lists->addWidget(m_kinds, 5);
     layout->addLayout(lists, 1);
 
+    // Measurement rules deduct a wall's or a slab's openings only from a size up.
+    auto *rule = new QHBoxLayout;
+    rule->addWidget(new QLabel(u"墙体、楼板的洞口："_s));
+    m_net = new QRadioButton(u"扣除（净量）"_s);
+    m_net->setObjectName(u"netQuantities"_s);
+    m_gross = new QRadioButton(u"不扣除（毛量）"_s);
+    m_gross->setObjectName(u"grossQuantities"_s);
+    auto *choice = new QButtonGroup(this);
+    choice->addButton(m_net);
+    choice->addButton(m_gross);
+    m_net->setChecked(true);
+    rule->addWidget(m_net);
+    rule->addWidget(m_gross);
+    rule->addSpacing(16);
+    auto *below = new QLabel(u"面积小于"_s);
+    rule->addWidget(below);
+    m_threshold = new QDoubleSpinBox;
+    m_threshold->setObjectName(u"openingThreshold"_s);
+    m_threshold->setRange(0, MaxOpeningThreshold);
+    m_threshold->setDecimals(2);
+    m_threshold->setSingleStep(0.1);
+    // The rows are made again on a change: not on every key while a value is typed.
+    m_threshold->setKeyboardTracking(false);
+    m_threshold->setValue(m_rule.threshold);
+    m_threshold->setToolTip(u"洞口在墙面（楼板面）上的面积：宽×高，或其轮廓的面积"_s);
+    below->setBuddy(m_threshold);
+    rule->addWidget(m_threshold);
+    rule->addWidget(new QLabel(u"m²的洞口不扣除"_s));
+    rule->addStretch(1);
+    layout->addLayout(rule);
+    for (QWidget *w : {static_cast<QWidget *>(m_net), static_cast<QWidget *>(m_gross),
+                       static_cast<QWidget *>(m_threshold)})
+        w->setEnabled(false);
+    connect(m_net, &QRadioButton::toggled, this, &ImportDialog::ruleChanged);
+    connect(m_threshold, &QDoubleSpinBox::valueChanged, this, &ImportDialog::ruleChanged);
+
     m_summaries = new QCheckBox(u"每个楼层加一行工程量汇总行"_s);
     m_summaries->setToolTip(u"汇总行统计其下各行，直到下一个汇总行"_s);
     layout->addWidget(m_summaries);
@@ -149,7 +188,7 @@ ImportDialog::ImportDialog(const Model &model, const QString &fileName, std::vec
             return;
         m_itemNames = names;
         if (m_maker)
-            m_rows = m_maker(names);
+            m_rows = m_maker(names, m_rule);
         fillKinds();
     });
     layout->addWidget(buttons);
@@ -166,8 +205,33 @@ ImportDialog::ImportDialog(const Model &model, const QString &fileName, std::vec
     resize(900, m_unmeasured->isHidden() ? 440 : 620);
 }
 
+void ImportDialog::setOpeningRule(const OpeningRule &rule)
+{
+    m_filling = true;
+    m_net->setChecked(rule.net);
+    m_gross->setChecked(!rule.net);
+    m_threshold->setValue(rule.threshold);
+    m_filling = false;
+    ruleChanged();
+}
+
+void ImportDialog::ruleChanged()
+{
+    if (m_filling)
+        return;
+    m_threshold->setEnabled(m_maker && m_net->isChecked());
+    const OpeningRule rule{m_net->isChecked(), m_threshold->value()};
+    if (!m_maker || (rule.net == m_rule.net && rule.threshold == m_rule.threshold))
+        return;
+    m_rule = rule;
+    m_rows = m_maker(m_itemNames, m_rule);
+    fillUnmeasured();
+    fillKinds();
+}
+
 void ImportDialog::fillUnmeasured()
 {
+    m_unmeasured->clear();
     int count = 0;
     for (const ImportRow &r : m_rows) {
         if (r.source != Source::None)
@@ -228,6 +292,9 @@ void ImportDialog::setNameEditing(ItemNames names, NamesEditor editor, RowsMaker
     m_editor = std::move(editor);
     m_maker = std::move(maker);
     m_names->setEnabled(bool(m_editor));
+    m_net->setEnabled(bool(m_maker));
+    m_gross->setEnabled(bool(m_maker));
+    m_threshold->setEnabled(m_maker && m_net->isChecked());
 }
 
 bool ImportDialog::storeyChosen(const ImportRow &row) const
@@ -336,6 +403,20 @@ void ImportDialog::fillKinds()
         notes << u"%1个构件的工程量由几何形体算出（模型中没有工程量集）。"_s.arg(geometry);
     if (kernel)
         notes << u"%1个构件的形体不是简单拉伸体，其体积由几何内核实测（表达式为实测值，备注中写明形体）。"_s.arg(kernel);
+    QStringList left;
+    for (const ImportRow &r : chosen) {
+        for (const QString &o : r.openingsLeft)
+            left << r.position + u' ' + o;
+    }
+    if (!left.isEmpty() && !m_rule.net) {
+        notes << u"按毛量：墙体、楼板的%1个洞口均不扣除。"_s.arg(left.size());
+    } else if (!left.isEmpty()) {
+        constexpr qsizetype Shown = 6;
+        notes << u"%1个洞口面积小于%2m²，不扣除：%3%4"_s.arg(left.size())
+                     .arg(formatNumber(m_rule.threshold), left.mid(0, Shown).join(u"；"_s),
+                          left.size() > Shown ? u"等。"_s : u"。"_s);
+    }
+    m_note->setToolTip(left.join(u'\n'));
     if (already) {
         notes << u"%1个构件已在计算稿中：有变化的行将被更新，更新前先列出全部变化。"_s.arg(already);
         m_import->setText(u"更新"_s);

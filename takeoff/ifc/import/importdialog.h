@@ -10,7 +10,9 @@
 #include <functional>
 
 class QCheckBox;
+class QDoubleSpinBox;
 class QLabel;
+class QRadioButton;
 class QPushButton;
 class QTreeWidget;
 
@@ -32,8 +34,13 @@ public:
                  QSet<QString> idsInSheet, int decimals, QWidget *parent = nullptr);
 
     using NamesEditor = std::function<bool(ItemNames &names)>;
-    using RowsMaker = std::function<std::vector<ImportRow>(const ItemNames &names)>;
+    using RowsMaker = std::function<std::vector<ImportRow>(const ItemNames &names, const OpeningRule &rule)>;
     void setNameEditing(ItemNames names, NamesEditor editor, RowsMaker maker);
+
+    // Net or gross for walls and slabs and the smallest opening taken out: shown in the
+    // window, the rows made again when the user changes them (only with a RowsMaker).
+    void setOpeningRule(const OpeningRule &rule);
+    OpeningRule openingRule() const { return m_rule; }
 
     // Where the rows go: the row after which they are inserted, with or without storey
     // summaries (0: at the top). The window says it and follows the summary box.
@@ -55,10 +62,15 @@ public:
     QTreeWidget *unmeasuredList() const { return m_unmeasured; }
     QPushButton *copyButton() const { return m_copy; }
     QLabel *placementLabel() const { return m_placementText; }
+    QRadioButton *netButton() const { return m_net; }
+    QRadioButton *grossButton() const { return m_gross; }
+    QDoubleSpinBox *thresholdBox() const { return m_threshold; }
+    QLabel *noteLabel() const { return m_note; }
 
 private:
     void fillKinds();
     void fillUnmeasured();
+    void ruleChanged();
     void showPlacement();
     bool storeyChosen(const ImportRow &row) const;
     bool kindChosen(Category category) const;
@@ -69,6 +81,10 @@ private:
     ItemNames m_itemNames;
     NamesEditor m_editor;
     RowsMaker m_maker;
+    OpeningRule m_rule;
+    QRadioButton *m_net;
+    QRadioButton *m_gross;
+    QDoubleSpinBox *m_threshold;
     QTreeWidget *m_storeys;
     QTreeWidget *m_kinds;
     QCheckBox *m_summaries;

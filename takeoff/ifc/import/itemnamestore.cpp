@@ -40,4 +40,35 @@ void storeItemNames(db::Connection &connSys, const ItemNames &names)
     transaction.commit();
 }
 
+OpeningRule loadOpeningRule(db::Connection &connSys)
+{
+    OpeningRule rule;
+    if (!connSys.isOpen())
+        connSys.open();
+    if (!connSys.hasTable(u"IfcOpeningRule"_s))
+        return rule;
+    db::Statement select(connSys, u"select Net, Threshold from IfcOpeningRule"_s);
+    if (select.step()) {
+        rule.net = select.value(0).toInt() != 0;
+        bool ok = false;
+        const double threshold = select.value(1).toDouble(&ok);
+        if (ok && threshold >= 0 && threshold <= MaxOpeningThreshold)
+            rule.threshold = threshold;
+    }
+    return rule;
+}
+
+void storeOpeningRule(db::Connection &connSys, const OpeningRule &rule)
+{
+    if (!connSys.isOpen())
+        connSys.open();
+    db::Transaction transaction(connSys);
+    connSys.exec(u"create table if not exists IfcOpeningRule (Net integer, Threshold double)"_s);
+    connSys.exec(u"delete from IfcOpeningRule"_s);
+    db::Statement insert(connSys, u"insert into IfcOpeningRule (Net, Threshold) values (?, ?)"_s);
+    insert.bind(1, rule.net ? 1 : 0).bind(2, rule.threshold);
+    insert.execute();
+    transaction.commit();
+}
+
 } // namespace qv::ifc

@@ -14,4 +14,10 @@ ItemNames loadItemNames(db::Connection &connSys);
 // Throws db::Error when the database cannot be written.
 void storeItemNames(db::Connection &connSys, const ItemNames &names);
 
+// Whether walls and slabs are taken net or gross and the smallest opening taken out, kept in
+// the system database (table IfcOpeningRule); the default rule when none is kept.
+OpeningRule loadOpeningRule(db::Connection &connSys);
+// Throws db::Error when the database cannot be written.
+void storeOpeningRule(db::Connection &connSys, const OpeningRule &rule);
+
 } // namespace qv::ifc
