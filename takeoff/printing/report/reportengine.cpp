@@ -512,6 +512,18 @@ private:
         return h;
     }
 
+    // The lines of the cells that repeat their text with a mark where a split row goes on
+    // (made only for a row that is split: few are).
+    void wrapContinued(std::vector<Cell> &cells)
+    {
+        for (Cell &cell : cells) {
+            const TextObject &o = *cell.c->object;
+            if (cell.continued.isEmpty() && !o.continuedMark.isEmpty() && !cell.text.isEmpty())
+                cell.continued = wrap(cell.text + o.continuedMark, cell.c->font,
+                                      o.width - 2 * GapXmm);
+        }
+    }
+
     void placeRecord(const Band &band, const QList<Compiled> &objs, int record,
                      const PageStart *resume)
     {
@@ -521,9 +533,6 @@ private:
             Cell cell{&c, {}, {}, {}, 0, {}};
             cell.text = expand(c, record, 0, 0, &cell.number);
             cell.lines = wrap(cell.text, c.font, c.object->width - 2 * GapXmm);
-            if (!c.object->continuedMark.isEmpty() && !cell.text.isEmpty())
-                cell.continued = wrap(cell.text + c.object->continuedMark, c.font,
-                                      c.object->width - 2 * GapXmm);
             cells.push_back(std::move(cell));
         }
         bool first = true;
@@ -531,6 +540,8 @@ private:
             first = resume->first;
             for (size_t i = 0; i < resume->next.size() && i < cells.size(); ++i)
                 cells[i].next = resume->next[i];
+            if (!first)
+                wrapContinued(cells);
         }
         for (;;) {
             const double h = need(band, cells, first);
@@ -570,6 +581,7 @@ private:
                 placeCells(band, cells, space, space, record, first);
                 m_y += space;
                 first = false;
+                wrapContinued(cells);
                 newPage(record, first, cells);
                 if (m_stop)
                     return;
