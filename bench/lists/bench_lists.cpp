@@ -11,10 +11,12 @@
 #include <QTableView>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace qv;
