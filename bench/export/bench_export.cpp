@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -78,6 +79,14 @@ double statusMb(const char *field)
     return -1;
 }
 
+// The CPU time of the process: on a shared machine the wall clock mostly measures the others.
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 // Forgets the peak so far, so that VmHWM measures what follows.
 void resetPeak()
 {
@@ -128,6 +137,7 @@ int main(int argc, char **argv)
         resetPeak();
         QElapsedTimer t;
         t.start();
+        const double cpu = cpuSeconds();
         const xls::Workbook book =
             sheetexport::sheetWorkbook(big, look, sheetexport::Quantities::AsNumbers, 2);
         if (!xls::writeXlsx(book, dir.filePath(u"big.xlsx"_s), &error)) {
@@ -135,8 +145,10 @@ int main(int argc, char **argv)
             return 1;
         }
         const double seconds = double(t.elapsed()) / 1000;
+        const double cpuUsed = cpuSeconds() - cpu;
         const double peak = statusMb("VmHWM:");
-        std::printf("rows: %d, .xlsx in %.1f s\n", MemoryRows, seconds);
+        std::printf("rows: %d, .xlsx in %.1f s (%.1f s CPU; goal under 10 s)\n", MemoryRows, seconds,
+                    cpuUsed);
         std::printf("sheet loaded                 %8.0f MB\n", loaded);
         std::printf("loaded and exported, peak    %8.0f MB (%+.0f%%, goal at most +25%%)\n", peak,
                     (peak / loaded - 1) * 100);

@@ -1,6 +1,8 @@
 // The report for 10,000 printed rows: PrintData filled from the sheet and read back, the pages
 // prepared (goal: under 1 s), and the PDF written (goal: under 3 s). Prints the median of
 // several runs of each.
+// Then a long report (bench_report [ROWS], default 100,000): the pages counted, the PDF
+// written page by page, with the CPU time and the peak memory above the data of each step.
 
 #include "connection.h"
 #include "createadolink.h"
@@ -18,7 +20,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <functional>
+#include <malloc.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -28,6 +34,35 @@ namespace {
 
 constexpr int Rows = 10000;
 constexpr int Runs = 5;
+
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// A figure of /proc/self/status in megabytes (VmRSS now, VmHWM the peak).
+double statusMb(const char *field)
+{
+    QFile f(u"/proc/self/status"_s);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field)) + 1).trimmed().split(' ').value(0).toDouble()
+                   / 1024.0;
+    }
+    return -1;
+}
+
+// Forgets the peak so far, so that VmHWM measures what follows.
+void resetPeak()
+{
+    QFile f(u"/proc/self/clear_refs"_s);
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
 
 double medianMs(const std::function<void()> &work)
 {
@@ -43,11 +78,11 @@ double medianMs(const std::function<void()> &work)
 }
 
 // A sheet as surveyors write it: every tenth expression runs over three lines.
-void fillSheet(SheetModel &m)
+void fillSheet(SheetModel &m, int rows = Rows)
 {
-    m.setSheetRowCount(Rows + 1);
+    m.setSheetRowCount(rows + 1);
     const QString names[] = {u"砌体墙"_s, u"混凝土柱"_s, u"抹灰"_s, u"楼地面"_s, u"钢筋HRB400"_s};
-    for (int r = 1; r <= Rows; ++r) {
+    for (int r = 1; r <= rows; ++r) {
         m.setCell(1, r, u"%1层 %2轴"_s.arg(r / 40 + 1).arg(QChar(u'A' + r % 8)));
         m.setCell(2, r, names[r % 5]);
         m.setCell(3, r, r % 10 ? u"3.6*2.4-1.8[门]=6.84"_s
@@ -63,7 +98,11 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As reportpdf does: the PDF writer's page buffers stay with the allocator.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
     QGuiApplication app(argc, argv);
+    const int longRows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
     const QString stage = QStringLiteral(QV_STAGE_DIR) + u'/';
     QTemporaryDir temp;
     const QString project = temp.filePath(u"bench.jsg"_s);
@@ -109,5 +148,33 @@ int main(int argc, char *argv[])
     std::printf("prepare pages         %8.1f ms\n", prepare);
     std::printf("fill+read+prepare     %8.1f ms   (goal: under 1000 ms)\n", fill + read + prepare);
     std::printf("write PDF             %8.1f ms   (goal: under 3000 ms)\n", write);
+
+    // The long report: the records read, then every step measured on its own.
+    prepared = {};
+    data = {};
+    {
+        SheetModel big;
+        fillSheet(big, longRows);
+        fillPrintData(big, conn, u"##"_s);
+    }
+    engine.setDataSet(QString::fromUtf16(report::PrintDataSetName), readPrintData(conn));
+    const double held = statusMb("VmRSS:");
+    resetPeak();
+    double cpu = cpuSeconds();
+    const report::LaidOutReport laidOut = engine.layOut();
+    const double countCpu = cpuSeconds() - cpu;
+    const double countPeak = statusMb("VmHWM:") - held;
+    resetPeak();
+    cpu = cpuSeconds();
+    if (!report::writePdf(laidOut, pdf, &error))
+        std::fprintf(stderr, "PDF failed: %s\n", qPrintable(error));
+    const double writeCpu = cpuSeconds() - cpu;
+    const double writePeak = statusMb("VmHWM:") - held;
+    std::printf("\nrows %d, pages %d, PDF %.1f MB; the process holds %.0f MB with the records read\n", longRows,
+                laidOut.pageCount(), double(QFileInfo(pdf).size()) / 1e6, held);
+    std::printf("count pages           %8.2f s CPU, peak %+6.0f MB\n", countCpu, countPeak);
+    std::printf("write PDF             %8.2f s CPU, peak %+6.0f MB\n", writeCpu, writePeak);
+    std::printf("both                  %8.2f s CPU   (goal for 100,000 rows: at most 6 s)\n",
+                countCpu + writeCpu);
     return 0;
 }

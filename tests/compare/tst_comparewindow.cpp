@@ -17,6 +17,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
+#include <QTreeWidget>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -97,6 +99,7 @@ private Q_SLOTS:
     void againstAnotherFile();
     void againstTheLastSavedState();
     void sameFileOrNotAProjectSaySo();
+    void aLongComparisonIsListedFromItsOwnData();
 };
 
 void TestCompareWindow::commandIsInTheFileMenu()
@@ -246,3 +249,49 @@ void TestCompareWindow::sameFileOrNotAProjectSaySo()
 
 QTEST_MAIN(TestCompareWindow)
 #include "tst_comparewindow.moc"
+
+void TestCompareWindow::aLongComparisonIsListedFromItsOwnData()
+{
+    // 300,000 lines a side, every seventh quantity changed and two lines added at the end:
+    // the lists are views over the comparison (no item per cell), and show what it holds.
+    constexpr int Lines = 300000;
+    Window w;
+    ComparedProject old;
+    old.name = u"送审"_s;
+    for (int i = 0; i < Lines; ++i)
+        old.lines.push_back({i + 1, u"%1层 %2轴"_s.arg(i / 1000 + 1).arg(i % 1000), u"砖墙"_s,
+                             u"3.6*%1"_s.arg(i), QString::number(3.6 * i, 'f', 2), u"m2"_s});
+    ComparedProject approved = old;
+    approved.name = u"审定"_s;
+    for (int i = 0; i < Lines; i += 7)
+        approved.lines[size_t(i)].quantity = QString::number(3.6 * i + 1, 'f', 2);
+    approved.lines.push_back({Lines + 1, u"屋面"_s, u"防水"_s, u"100"_s, u"100.00"_s, u"m2"_s});
+    approved.lines.push_back({Lines + 2, u"屋面"_s, u"找平"_s, u"50"_s, u"50.00"_s, u"m2"_s});
+
+    ComparisonWindow cw(w.platform, old, approved, 2);
+    cw.resize(1200, 700);
+    cw.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cw));
+    QVERIFY(cw.findChildren<QTreeWidget *>().isEmpty());
+    QVERIFY(cw.findChildren<QTableWidget *>().isEmpty());
+    const QAbstractItemModel *changes = cw.changesView->model();
+    const int changed = (Lines + 6) / 7;
+    QCOMPARE(changes->rowCount(), changed + 2);
+    auto row = [changes](int r) {
+        QStringList cells;
+        for (int c = 0; c < changes->columnCount(); ++c)
+            cells << changes->index(r, c).data().toString();
+        return cells.join(u'|');
+    };
+    QCOMPARE(row(0), u"修改|1|1|1层 0轴|砖墙|3.6*0|3.6*0|0.00|1.00|1"_s);
+    // The change in the middle: line 7 × 20,000.
+    QCOMPARE(row(20000), u"修改|140001|140001|141层 0轴|砖墙|3.6*140000|3.6*140000|504000.00|504001.00|1"_s);
+    QCOMPARE(row(changed), u"新增||300001|屋面|防水||100||100.00|100"_s);
+    QCOMPARE(row(changed + 1), u"新增||300002|屋面|找平||50||50.00|50"_s);
+    // Shown: scrolling to the end draws the last rows from the same data.
+    cw.changesView->scrollToBottom();
+    QTest::qWait(10);
+    const QModelIndex last = changes->index(changed + 1, ChangesModel::Item);
+    QVERIFY(cw.changesView->visualRect(last).intersects(cw.changesView->viewport()->rect()));
+    VERIFY_SCRIPT(w);
+}

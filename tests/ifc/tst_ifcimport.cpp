@@ -128,13 +128,16 @@ QByteArray modelWithUnmeasured()
     return text;
 }
 
-QStringList lineTexts(QTreeWidget *tree)
+// The texts a list shows, a line per row, its cells joined by |.
+QStringList lineTexts(const QTreeView *tree, int first = 0, int count = -1)
 {
+    const QAbstractItemModel *model = tree->model();
+    const int end = count < 0 ? model->rowCount() : std::min(model->rowCount(), first + count);
     QStringList lines;
-    for (int k = 0; k < tree->topLevelItemCount(); ++k) {
+    for (int k = first; k < end; ++k) {
         QStringList cells;
-        for (int c = 0; c < tree->columnCount(); ++c)
-            cells << tree->topLevelItem(k)->text(c);
+        for (int c = 0; c < model->columnCount(); ++c)
+            cells << model->index(k, c).data().toString();
         lines << cells.join(u'|');
     }
     return lines;
@@ -172,6 +175,7 @@ private Q_SLOTS:
     void elementsWithoutQuantityAreListed();
     void rowsRememberTheirModel();
     void grossOrNetIsChosenAndKept();
+    void aLongChangeListIsShownFromThePlan();
 };
 
 void TestIfcImport::commandIsInTheDataMenuWhileAProjectIsOpen()
@@ -313,13 +317,7 @@ void TestIfcImport::refreshListsAndAppliesTheChanges()
         w.watchdog.expectModal([](QWidget *modal) {
             auto *changes = qobject_cast<ifc::ChangeListDialog *>(modal);
             QVERIFY(changes);
-            QStringList lines;
-            for (int k = 0; k < changes->list()->topLevelItemCount(); ++k) {
-                QStringList cells;
-                for (int c = 0; c < 5; ++c)
-                    cells << changes->list()->topLevelItem(k)->text(c);
-                lines << cells.join(u'|');
-            }
+            const QStringList lines = lineTexts(changes->list());
             QCOMPARE(lines, (QStringList{u"3|一层 内墙Q2|1.95|2.25|更新"_s, u"4|一层 框架梁L1|0.6|0.72|更新"_s,
                                          u"|一层 框架柱Z1||0.48|新增"_s, u"5|一层 框架柱Z1|0.48||模型中已删除"_s}));
             changes->accept();
@@ -561,5 +559,42 @@ void TestIfcImport::grossOrNetIsChosenAndKept()
     VERIFY_SCRIPT(w);
 }
 
+void TestIfcImport::aLongChangeListIsShownFromThePlan()
+{
+    // A refresh of 500,000 rows: the list reads the plan (no item per cell) and shows it.
+    constexpr int Changed = 500000;
+    ifc::ImportPlan plan;
+    plan.changes.resize(Changed);
+    for (int i = 0; i < Changed; ++i) {
+        ifc::ImportPlan::Change &c = plan.changes[size_t(i)];
+        c.row = i + 2;
+        c.update.position = u"%1层 墙Q%2"_s.arg(i / 10000 + 1).arg(i);
+        c.update.quantity = i * 0.5 + 0.126;
+        c.oldQuantity = QString::number(i * 0.5, 'f', 2);
+    }
+    ifc::ImportRow added;
+    added.position = u"屋面 女儿墙"_s;
+    added.quantity = 12.346;
+    plan.added.push_back(added);
+    plan.removed.push_back({7, u"一层 柱Z1"_s, u"0.72"_s});
+
+    ifc::ChangeListDialog dialog(plan, 2, nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(dialog.findChildren<QTreeWidget *>().isEmpty());
+    QTreeView *list = dialog.list();
+    QCOMPARE(list->model()->rowCount(), Changed + 2);
+    QCOMPARE(lineTexts(list, 0, 2),
+             (QStringList{u"2|1层 墙Q0|0.00|0.13|更新"_s, u"3|1层 墙Q1|0.50|0.63|更新"_s}));
+    QCOMPARE(lineTexts(list, 250000, 1), QStringList{u"250002|26层 墙Q250000|125000.00|125000.13|更新"_s});
+    QCOMPARE(lineTexts(list, Changed, 2),
+             (QStringList{u"|屋面 女儿墙||12.35|新增"_s, u"7|一层 柱Z1|0.72||模型中已删除"_s}));
+    QCOMPARE(list->model()->headerData(4, Qt::Horizontal).toString(), u"变化"_s);
+    list->scrollToBottom();
+    const QModelIndex last = list->model()->index(Changed + 1, 1);
+    QVERIFY(list->visualRect(last).intersects(list->viewport()->rect()));
+}
+
 QTEST_MAIN(TestIfcImport)
+
 #include "tst_ifcimport.moc"

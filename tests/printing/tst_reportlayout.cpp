@@ -75,6 +75,7 @@ private Q_SLOTS:
     void cellsGrowAndTheRowTakesTheTallest();
     void tallRowMovesWholeToTheNextPage();
     void rowTallerThanAPageContinuesWithItsNumber();
+    void pagesLaidOutOnDemandAreThePreparedPages();
     void variablesPrintTheirValues_data();
     void variablesPrintTheirValues();
     void alignmentFollowsTheSettings_data();
@@ -253,6 +254,62 @@ void TestReportLayout::rowTallerThanAPageContinuesWithItsNumber()
     }
     QCOMPARE(printed, lines); // every line once, in order
     QCOMPARE(numbers, (QStringList{u"2"_s, u"2（续）"_s}));
+}
+
+void TestReportLayout::pagesLaidOutOnDemandAreThePreparedPages()
+{
+    // Rows that move whole, a row split over three pages (its continuations marked) and
+    // page numbers: each page laid out alone, in any order, is the page laid out in one run.
+    QStringList tall;
+    for (int i = 1; i <= 12; ++i)
+        tall << u"%1*2.5 [第%1段]"_s.arg(i);
+    QStringList split;
+    for (int i = 1; i <= 150; ++i)
+        split << u"%1*2"_s.arg(i);
+    QList<Row> rows;
+    for (int i = 0; i < 200; ++i) {
+        if (i % 37 == 36)
+            rows << Row{u"屋面"_s, u"防水层"_s, tall.join(u'\n'), 195.0, u"m2"_s};
+        else if (i == 90)
+            rows << Row{u"屋面"_s, u"找平层"_s, split.join(u'\n'), 1.0};
+        else
+            rows << Row{u"%1层"_s.arg(i / 20 + 1), u"抹灰"_s, u"3.6*2.4"_s, 8.64};
+    }
+    for (const QPageLayout::Orientation orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
+        ReportEngine e = shippedEngine(printRows(rows), {{u"xmmc"_s, u"工程名称: 3号楼"_s}});
+        e.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(10, 10, 10, 10)));
+        const PreparedReport whole = e.prepare();
+        const LaidOutReport onDemand = e.layOut();
+        QVERIFY(whole.pageCount() > 5);
+        QCOMPARE(onDemand.pageCount(), whole.pageCount());
+        QCOMPARE(onDemand.paperSize(), whole.pages[0].size);
+        QList<int> order;
+        for (int i = whole.pageCount() - 1; i >= 0; --i)
+            order << i;
+        order << 3 << 3 << 0;
+        for (const int i : order) {
+            const ReportPage &a = whole.pages[size_t(i)];
+            const ReportPage &b = onDemand.page(i);
+            QCOMPARE(b.size, a.size);
+            QCOMPARE(b.boxes.size(), a.boxes.size());
+            for (size_t k = 0; k < a.boxes.size(); ++k) {
+                const ReportBox &x = a.boxes[k];
+                const ReportBox &y = b.boxes[k];
+                QCOMPARE(y.object, x.object);
+                QCOMPARE(y.rect, x.rect);
+                QCOMPARE(y.lines, x.lines);
+                QCOMPARE(y.text, x.text);
+                QCOMPARE(y.number, x.number);
+                QCOMPARE(y.record, x.record);
+                QCOMPARE(y.hAlign, x.hAlign);
+            }
+        }
+        // The split row's continuations are there, and the last page says how many there are.
+        QString last;
+        for (const ReportBox &b : onDemand.page(whole.pageCount() - 1).boxes)
+            last += b.text;
+        QVERIFY2(last.contains(u"/%1"_s.arg(whole.pageCount())), qPrintable(last));
+    }
 }
 
 void TestReportLayout::variablesPrintTheirValues_data()

@@ -70,7 +70,8 @@ struct Window
 QStringList printedItems(const ReportWindow &report)
 {
     QStringList items;
-    for (const report::ReportPage &p : report.prepared().pages) {
+    const report::PreparedReport all = report.prepared().allPages();
+    for (const report::ReportPage &p : all.pages) {
         for (const report::ReportBox *b : boxesOf(p, u"DataXMMC"_s))
             items << b->text;
     }
@@ -334,7 +335,7 @@ void TestReportWindow::printAndPageSetupPrepareAgain()
     // Landscape paper from the page settings lays the report out again.
     w.platform.expectPageSetup(true, [](QPrinter &p) { p.setPageOrientation(QPageLayout::Landscape); });
     report.btnPageSetup->click();
-    QCOMPARE(report.prepared().pages[0].size, QSizeF(297, 210));
+    QCOMPARE(report.prepared().page(0).size, QSizeF(297, 210));
     QVERIFY(report.prepared().pageCount() > 4);
     QCOMPARE(report.lblPageCount->text(), QString::number(report.prepared().pageCount()));
     // Cancelled page settings change nothing.

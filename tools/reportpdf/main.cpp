@@ -29,6 +29,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <malloc.h>
 
 using namespace Qt::StringLiterals;
 using namespace qv;
@@ -58,6 +59,11 @@ int main(int argc, char *argv[])
     // No window: the offscreen platform gives fonts without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The PDF writer makes and drops a large buffer for every page: kept by the allocator
+    // instead of being handed back to the system and faulted in again each time (a fifth of
+    // the time of a long report).
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() < 2 || args.size() > 3)
@@ -119,7 +125,8 @@ int main(int argc, char *argv[])
         const QHash<QString, QVariant> vars = report::reportVariables(settings, header);
         engine.setVariables([vars](const QString &name) { return vars.value(name); });
         engine.setDataSet(QString::fromUtf16(report::PrintDataSetName), readPrintData(connProj));
-        const report::PreparedReport prepared = engine.prepare();
+        // Pages are laid out as they are written: the report's length costs time, not memory.
+        const report::LaidOutReport prepared = engine.layOut();
         connProj.close();
         // The document's title is the project's name.
         const QString title = header.Name.trimmed().isEmpty() ? QFileInfo(source).completeBaseName()

@@ -482,6 +482,67 @@ ItemNames ItemNamesDialog::names() const
     return out;
 }
 
+ChangeListModel::ChangeListModel(const ImportPlan &plan, int decimals, QObject *parent)
+    : QAbstractTableModel(parent), m_plan(plan), m_decimals(decimals)
+{
+}
+
+int ChangeListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0
+                            : int(m_plan.changes.size() + m_plan.added.size() + m_plan.removed.size());
+}
+
+int ChangeListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 5;
+}
+
+QVariant ChangeListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || role != Qt::DisplayRole || index.row() >= rowCount())
+        return {};
+    size_t k = size_t(index.row());
+    const int column = index.column();
+    if (k < m_plan.changes.size()) {
+        const ImportPlan::Change &c = m_plan.changes[k];
+        switch (column) {
+        case 0: return QString::number(c.row);
+        case 1: return c.update.position;
+        case 2: return c.oldQuantity;
+        case 3: return fixed(c.update.quantity, m_decimals);
+        default: return u"更新"_s;
+        }
+    }
+    k -= m_plan.changes.size();
+    if (k < m_plan.added.size()) {
+        const ImportRow &r = m_plan.added[k];
+        switch (column) {
+        case 1: return r.position;
+        case 3: return fixed(r.quantity, m_decimals);
+        case 4: return u"新增"_s;
+        default: return QString();
+        }
+    }
+    k -= m_plan.added.size();
+    const ImportPlan::Removed &r = m_plan.removed[k];
+    switch (column) {
+    case 0: return QString::number(r.row);
+    case 1: return r.position;
+    case 2: return r.quantity;
+    case 4: return u"模型中已删除"_s;
+    default: return QString();
+    }
+}
+
+QVariant ChangeListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static const QStringList captions{u"行"_s, u"构件"_s, u"原工程量"_s, u"新工程量"_s, u"变化"_s};
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    return captions.value(section);
+}
+
 ChangeListDialog::ChangeListDialog(const ImportPlan &plan, int decimals, QWidget *parent)
     : QDialog(parent)
 {
@@ -490,18 +551,13 @@ ChangeListDialog::ChangeListDialog(const ImportPlan &plan, int decimals, QWidget
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(u"更新%1行，新增%2行，模型中已删除%3个构件（其行保留，请自行处理）。"_s.arg(
         plan.changes.size()).arg(plan.added.size()).arg(plan.removed.size())));
-    m_list = new QTreeWidget;
+    m_list = new QTreeView;
     m_list->setRootIsDecorated(false);
-    m_list->setHeaderLabels({u"行"_s, u"构件"_s, u"原工程量"_s, u"新工程量"_s, u"变化"_s});
-    for (const ImportPlan::Change &c : plan.changes) {
-        new QTreeWidgetItem(m_list, {QString::number(c.row), c.update.position, c.oldQuantity,
-                                     fixed(c.update.quantity, decimals), u"更新"_s});
-    }
-    for (const ImportRow &r : plan.added)
-        new QTreeWidgetItem(m_list, {QString(), r.position, QString(), fixed(r.quantity, decimals), u"新增"_s});
-    for (const ImportPlan::Removed &r : plan.removed)
-        new QTreeWidgetItem(m_list, {QString::number(r.row), r.position, r.quantity, QString(), u"模型中已删除"_s});
-    fitColumns(m_list);
+    m_list->setUniformRowHeights(true); // row positions computed, not measured row by row
+    m_list->setModel(new ChangeListModel(plan, decimals, m_list));
+    // Sized from the rows in view, as the columns of a long list are.
+    for (int c = 0; c < m_list->model()->columnCount(); ++c)
+        m_list->resizeColumnToContents(c);
     layout->addWidget(m_list, 1);
     auto *buttons = new QDialogButtonBox;
     buttons->addButton(u"写入计算稿"_s, QDialogButtonBox::AcceptRole);

@@ -4,6 +4,7 @@
 #include "ifcrows.h"
 #include "sheetimport.h"
 
+#include <QAbstractTableModel>
 #include <QDialog>
 #include <QSet>
 
@@ -14,6 +15,7 @@ class QDoubleSpinBox;
 class QLabel;
 class QRadioButton;
 class QPushButton;
+class QTreeView;
 class QTreeWidget;
 
 namespace qv {
@@ -114,16 +116,37 @@ private:
     QTreeWidget *m_table;
 };
 
-// The list of every change a refresh makes, shown before anything is written.
+// The changes of a refresh as a list: 行, 构件, 原工程量, 新工程量, 变化; the updated rows,
+// then the added ones, then those whose element is gone. It reads the plan it is given (the
+// plan must outlive it); texts are made when they are shown, so a refresh of a million rows
+// costs no more than the plan.
+class ChangeListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    ChangeListModel(const ImportPlan &plan, int decimals, QObject *parent = nullptr);
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+private:
+    const ImportPlan &m_plan;
+    int m_decimals;
+};
+
+// The list of every change a refresh makes, shown before anything is written. The plan must
+// outlive the window.
 class ChangeListDialog : public QDialog
 {
     Q_OBJECT
 public:
     ChangeListDialog(const ImportPlan &plan, int decimals, QWidget *parent = nullptr);
-    QTreeWidget *list() const { return m_list; }
+    QTreeView *list() const { return m_list; }
 
 private:
-    QTreeWidget *m_list;
+    QTreeView *m_list;
 };
 
 } // namespace qv::ifc

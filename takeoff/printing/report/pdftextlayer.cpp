@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
+#include <QIODevice>
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -10,6 +11,7 @@
 
 #include <cstring>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -290,35 +292,39 @@ qsizetype objectOffset(const std::vector<qsizetype> &xref, int object)
     return object >= 0 && size_t(object) < xref.size() ? xref[size_t(object)] : -1;
 }
 
-} // namespace
+// Receives the corrected file piece by piece; false when it could not take a piece.
+using Sink = std::function<bool(const char *data, qsizetype size)>;
 
-QByteArray correctPdfTextLayer(const QByteArray &pdf, const QList<QFont> &fonts,
-                               const QString &drawnText)
+// Sends the PDF with its text layer corrected to `sink`, or unchanged when it cannot be read
+// as the simple PDF QPdfWriter writes. False when the sink failed.
+bool correctInto(const QByteArray &pdf, const QList<QFont> &fonts, const QString &drawnText,
+                 const Sink &sink)
 {
+    auto unchanged = [&] { return sink(pdf.constData(), pdf.size()); };
     // The cross-reference table: one section from object 0.
     const qsizetype startxref = pdf.lastIndexOf("startxref");
     if (startxref < 0)
-        return pdf;
+        return unchanged();
     static const QRegularExpression number(u"^\\s*(\\d+)"_s);
     const QRegularExpressionMatch sx =
         number.match(QString::fromLatin1(pdf.mid(startxref + 9, 24)));
     if (!sx.hasMatch())
-        return pdf;
+        return unchanged();
     const qsizetype xrefPos = sx.captured(1).toLongLong();
     static const QRegularExpression header(u"^xref\\s+0\\s+(\\d+)\\s*?\\r?\\n"_s);
     const QRegularExpressionMatch xh =
         header.match(QString::fromLatin1(pdf.mid(xrefPos, 40)));
     if (xrefPos <= 0 || xrefPos >= pdf.size() || !xh.hasMatch())
-        return pdf;
+        return unchanged();
     const int count = xh.captured(1).toInt();
     const qsizetype entries = xrefPos + xh.capturedLength(0);
     if (count <= 0 || entries + qsizetype(count) * 20 > pdf.size())
-        return pdf;
+        return unchanged();
     std::vector<qsizetype> xref(size_t(count), -1);
     for (int i = 0; i < count; ++i) {
         const QByteArray e = pdf.mid(entries + qsizetype(i) * 20, 20);
         if (e.size() != 20 || (e[17] != 'n' && e[17] != 'f'))
-            return pdf;
+            return unchanged();
         if (e[17] == 'n')
             xref[size_t(i)] = e.left(10).toLongLong();
     }
@@ -340,23 +346,23 @@ QByteArray correctPdfTextLayer(const QByteArray &pdf, const QList<QFont> &fonts,
         const qsizetype at = objectOffset(xref, object);
         const QByteArray head = QByteArray::number(object) + " 0 obj";
         if (at < 0 || pdf.mid(at, head.size()) != head)
-            return pdf;
+            return unchanged();
         const qsizetype streamKey = pdf.indexOf("stream", at);
         if (streamKey < 0)
-            return pdf;
+            return unchanged();
         const QString dict = QString::fromLatin1(pdf.mid(at, streamKey - at));
         if (dict.contains(u"/Filter"_s))
-            return pdf; // written uncompressed by QPdfWriter; anything else is left alone
+            return unchanged(); // written uncompressed by QPdfWriter; anything else is left alone
         const QRegularExpressionMatch lm = lengthRe.match(dict);
         if (!lm.hasMatch())
-            return pdf;
+            return unchanged();
         qsizetype length = lm.captured(1).toLongLong();
         if (!lm.captured(2).isEmpty()) {
             const qsizetype lengthAt = objectOffset(xref, int(length));
             const QRegularExpressionMatch v = QRegularExpression(u"^\\d+\\s+0\\s+obj\\s*(\\d+)"_s)
                                                   .match(QString::fromLatin1(pdf.mid(lengthAt, 40)));
             if (lengthAt < 0 || !v.hasMatch())
-                return pdf;
+                return unchanged();
             length = v.captured(1).toLongLong();
         }
         qsizetype data = streamKey + 6;
@@ -366,11 +372,11 @@ QByteArray correctPdfTextLayer(const QByteArray &pdf, const QList<QFont> &fonts,
             data += 1;
         const qsizetype endobj = pdf.indexOf("endobj", data + length);
         if (data + length > pdf.size() || endobj < 0)
-            return pdf;
+            return unchanged();
 
         ParsedCMap cmap;
         if (!parseCMap(pdf.mid(data, length), cmap))
-            return pdf;
+            return unchanged();
         bool changed = false;
         // Glyph 0 draws nothing that could be read.
         for (auto it = cmap.map.begin(); it != cmap.map.end();) {
@@ -446,19 +452,26 @@ QByteArray correctPdfTextLayer(const QByteArray &pdf, const QList<QFont> &fonts,
         }
     }
     if (replacements.empty())
-        return pdf;
+        return unchanged();
     std::sort(replacements.begin(), replacements.end(),
               [](const Replacement &a, const Replacement &b) { return a.begin < b.begin; });
 
-    QByteArray out;
-    out.reserve(pdf.size() + 4096);
+    // The file is sent in pieces (the unchanged stretches straight from the input), so a
+    // long PDF is never copied whole in memory.
+    qsizetype written = 0;
+    auto send = [&](const char *data, qsizetype size) {
+        written += size;
+        return size <= 0 || sink(data, size);
+    };
     qsizetype from = 0;
     for (const Replacement &r : replacements) {
-        out += pdf.mid(from, r.begin - from);
-        out += r.text;
+        if (!send(pdf.constData() + from, r.begin - from)
+            || !send(r.text.constData(), r.text.size()))
+            return false;
         from = r.end;
     }
-    out += pdf.mid(from, xrefPos - from);
+    if (!send(pdf.constData() + from, xrefPos - from))
+        return false;
     // Where an offset of the old file lies in the new one (only offsets outside the
     // replaced objects, or at their start, are asked for).
     auto moved = [&replacements](qsizetype old) {
@@ -469,8 +482,8 @@ QByteArray correctPdfTextLayer(const QByteArray &pdf, const QList<QFont> &fonts,
         }
         return old + shift;
     };
-    const qsizetype newXref = out.size();
-    out += pdf.mid(xrefPos, entries - xrefPos);
+    const qsizetype newXref = written;
+    QByteArray out = pdf.mid(xrefPos, entries - xrefPos);
     for (int i = 0; i < count; ++i) {
         QByteArray e = pdf.mid(entries + qsizetype(i) * 20, 20);
         if (e[17] == 'n')
@@ -480,8 +493,31 @@ QByteArray correctPdfTextLayer(const QByteArray &pdf, const QList<QFont> &fonts,
     const qsizetype trailer = entries + qsizetype(count) * 20;
     out += pdf.mid(trailer, startxref - trailer);
     out += "startxref\n" + QByteArray::number(newXref) + "\n%%EOF\n";
+    return send(out.constData(), out.size());
+}
+
+} // namespace
+
+QByteArray correctPdfTextLayer(const QByteArray &pdf, const QList<QFont> &fonts,
+                               const QString &drawnText)
+{
+    QByteArray out;
+    out.reserve(pdf.size() + 4096);
+    correctInto(pdf, fonts, drawnText, [&out](const char *data, qsizetype size) {
+        out.append(data, size);
+        return true;
+    });
     return out;
 }
+
+bool writeCorrectedPdf(const QByteArray &pdf, const QList<QFont> &fonts,
+                       const QString &drawnText, QIODevice &out)
+{
+    return correctInto(pdf, fonts, drawnText, [&out](const char *data, qsizetype size) {
+        return out.write(data, size) == size;
+    });
+}
+
 
 bool correctPdfFileTextLayer(const QString &path, const QList<QFont> &fonts,
                              const QString &drawnText, QString *error)

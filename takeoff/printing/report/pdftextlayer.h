@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+class QIODevice;
+
 namespace qv::report {
 
 // Qt names each glyph of an embedded font (the PDF's ToUnicode map) by the lowest code point
@@ -18,6 +20,11 @@ namespace qv::report {
 // QPdfWriter writes (one cross-reference table, no object streams).
 QByteArray correctPdfTextLayer(const QByteArray &pdf, const QList<QFont> &fonts,
                                const QString &drawnText);
+
+// The same, written to `out` as it is made (no second copy of a long file in memory).
+// False when `out` could not be written.
+bool writeCorrectedPdf(const QByteArray &pdf, const QList<QFont> &fonts,
+                       const QString &drawnText, QIODevice &out);
 
 // The same for a PDF file, rewritten in place through a temporary file. False: *error says
 // why, and the file is unchanged.

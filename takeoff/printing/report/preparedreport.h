@@ -48,10 +48,29 @@ struct ReportPage
     std::vector<ReportBox> boxes;
 };
 
-struct PreparedReport
+// The pages a painter or an export walks: held all at once (PreparedReport) or laid out when
+// they are asked for (LaidOutReport), so that a long report need not be held whole.
+class ReportPages
+{
+public:
+    virtual ~ReportPages() = default;
+    virtual int pageCount() const = 0;
+    // Page `index` (0-based, below pageCount()). The reference stays valid until the next
+    // call on the same object.
+    virtual const ReportPage &page(int index) const = 0;
+    // The paper of the pages; A4 portrait when there is none.
+    virtual QSizeF paperSize() const = 0;
+};
+
+struct PreparedReport : ReportPages
 {
     std::vector<ReportPage> pages;
-    int pageCount() const { return int(pages.size()); }
+    int pageCount() const override { return int(pages.size()); }
+    const ReportPage &page(int index) const override { return pages[size_t(index)]; }
+    QSizeF paperSize() const override
+    {
+        return pages.empty() ? QSizeF(210, 297) : pages.front().size;
+    }
 };
 
 } // namespace qv::report

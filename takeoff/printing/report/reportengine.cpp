@@ -38,7 +38,7 @@ bool ReportEngine::loadFromFile(const QString &path, QString *error)
 
 void ReportEngine::setDataSet(const QString &name, DataSet data)
 {
-    m_dataSets.insert(name.toLower(), std::move(data));
+    m_dataSets.insert(name.toLower(), std::make_shared<const DataSet>(std::move(data)));
 }
 
 QPageLayout ReportEngine::pageLayout() const
@@ -180,6 +180,15 @@ Compiled compile(const TextObject &o, const DataSet *data)
     return c;
 }
 
+// Where a page starts in the data: the record it goes on with and, for a row split over
+// pages, how far each of its cells has been printed.
+struct PageStart
+{
+    int record = 0;
+    bool first = true;     // the record starts on this page
+    std::vector<int> next; // per data cell, the first line not yet printed; empty: none
+};
+
 class Layouter
 {
 public:
@@ -200,7 +209,51 @@ public:
         }
     }
 
+    // Every page, held; page numbers filled in at the end.
     PreparedReport run(Progress *progress)
+    {
+        m_mode = Mode::Collect;
+        runFrom(0, progress);
+        fillPageNumbers();
+        return std::move(m_out);
+    }
+
+    // Lays out every page without keeping it: where each page starts in the data.
+    std::vector<PageStart> count(Progress *progress)
+    {
+        m_mode = Mode::Count;
+        m_starts.clear();
+        runFrom(0, progress);
+        return std::move(m_starts);
+    }
+
+    // One page (0-based) from where it starts, with its number out of `total` pages.
+    ReportPage page(int index, const PageStart &start, int total)
+    {
+        m_mode = Mode::OnePage;
+        m_total = total;
+        m_out = PreparedReport();
+        m_pageBoxes.clear();
+        m_stop = false;
+        m_pageNo = index + 1;
+        runFrom(index, nullptr, &start);
+        return m_out.pages.empty() ? ReportPage() : std::move(m_out.pages.back());
+    }
+
+private:
+    enum class Mode { Collect, Count, OnePage };
+
+    struct Cell
+    {
+        const Compiled *c;
+        QString text;
+        QStringList lines;
+        QVariant number;
+        int next = 0; // first line not yet printed
+        QStringList continued; // its lines on a continuation: the text with its mark
+    };
+
+    void runFrom(int pageIndex, Progress *progress, const PageStart *start = nullptr)
     {
         const Band *title = m_t.band(BandKind::ReportTitle);
         const Band *header = m_t.band(BandKind::PageHeader);
@@ -214,25 +267,26 @@ public:
             }
             return list;
         };
-        const QList<Compiled> titleObjs = compileBand(title);
+        // Kept as members: the boxes that show page numbers point to them until the end.
+        m_titleObjs = compileBand(title);
         m_headerObjs = compileBand(header);
-        const QList<Compiled> dataObjs = compileBand(data);
+        m_dataObjs = compileBand(data);
         m_footerObjs = compileBand(footer);
         m_header = header;
         m_footer = footer;
         m_footerTop = m_pageSize.height() - m_margins.bottom() - (footer ? footer->height : 0);
 
-        startPage();
-        if (title) {
-            placeStatic(titleObjs, m_y);
+        startPage(PageStart());
+        if (title && pageIndex == 0) {
+            placeStatic(m_titleObjs, m_y);
             m_y += title->height;
         }
         placeHeader();
 
         const int n = m_data ? int(m_data->records.size()) : 0;
         int shown = -1;
-        for (int r = 0; r < n; ++r) {
-            placeRecord(*data, dataObjs, r);
+        for (int r = start ? start->record : 0; r < n && !m_stop; ++r) {
+            placeRecord(*data, m_dataObjs, r, start && r == start->record ? start : nullptr);
             if (progress) {
                 const int percent = int((qint64(r) + 1) * 100 / n);
                 if (percent != shown)
@@ -240,12 +294,10 @@ public:
                 shown = percent;
             }
         }
-        finishPage();
-        fillPageNumbers();
-        return std::move(m_out);
+        if (!m_stop)
+            finishPage();
     }
 
-private:
     QVariant variable(const QString &name)
     {
         auto it = m_varCache.find(name);
@@ -362,6 +414,8 @@ private:
 
     void placeStatic(const QList<Compiled> &objs, double y)
     {
+        if (m_mode == Mode::Count)
+            return;
         const double x0 = m_margins.left();
         for (const Compiled &c : objs) {
             const TextObject &o = *c.object;
@@ -383,18 +437,26 @@ private:
                 }
             }
             QStringList lines;
-            if (!c.usesPages)
+            if (!c.usesPages) {
                 lines = wrap(text, c.font, width - 2 * GapXmm);
-            else
+            } else if (m_mode == Mode::OnePage) {
+                text = expand(c, -1, m_pageNo, m_total, nullptr);
+                lines = wrap(text, c.font, width - 2 * GapXmm);
+            } else {
                 m_pageBoxes.append({int(m_out.pages.size()) - 1, int(boxes().size()), &c});
+            }
             boxes().push_back(makeBox(c, left, y + o.top, width, o.height, text, lines, -1));
         }
     }
 
-    void startPage()
+    void startPage(PageStart where)
     {
-        m_out.pages.emplace_back();
-        m_out.pages.back().size = m_pageSize;
+        if (m_mode == Mode::Count)
+            m_starts.push_back(std::move(where));
+        else
+            m_out.pages.emplace_back();
+        if (m_mode != Mode::Count)
+            m_out.pages.back().size = m_pageSize;
         m_y = m_margins.top();
     }
 
@@ -413,22 +475,23 @@ private:
             placeStatic(m_footerObjs, m_footerTop);
     }
 
-    void newPage()
+    // The page is full: the next one starts with `record`, its cells as they stand.
+    void newPage(int record, bool first, const std::vector<Cell> &cells)
     {
         finishPage();
-        startPage();
+        if (m_mode == Mode::OnePage) {
+            m_stop = true;
+            return;
+        }
+        PageStart where{record, first, {}};
+        if (m_mode == Mode::Count && std::any_of(cells.begin(), cells.end(),
+                                                 [](const Cell &c) { return c.next > 0; })) {
+            for (const Cell &c : cells)
+                where.next.push_back(c.next);
+        }
+        startPage(std::move(where));
         placeHeader();
     }
-
-    struct Cell
-    {
-        const Compiled *c;
-        QString text;
-        QStringList lines;
-        QVariant number;
-        int next = 0; // first line not yet printed
-        QStringList continued; // its lines on a continuation: the text with its mark
-    };
 
     double need(const Band &band, const std::vector<Cell> &cells, bool first) const
     {
@@ -449,7 +512,20 @@ private:
         return h;
     }
 
-    void placeRecord(const Band &band, const QList<Compiled> &objs, int record)
+    // The lines of the cells that repeat their text with a mark where a split row goes on
+    // (made only for a row that is split: few are).
+    void wrapContinued(std::vector<Cell> &cells)
+    {
+        for (Cell &cell : cells) {
+            const TextObject &o = *cell.c->object;
+            if (cell.continued.isEmpty() && !o.continuedMark.isEmpty() && !cell.text.isEmpty())
+                cell.continued = wrap(cell.text + o.continuedMark, cell.c->font,
+                                      o.width - 2 * GapXmm);
+        }
+    }
+
+    void placeRecord(const Band &band, const QList<Compiled> &objs, int record,
+                     const PageStart *resume)
     {
         std::vector<Cell> cells;
         cells.reserve(size_t(objs.size()));
@@ -457,12 +533,16 @@ private:
             Cell cell{&c, {}, {}, {}, 0, {}};
             cell.text = expand(c, record, 0, 0, &cell.number);
             cell.lines = wrap(cell.text, c.font, c.object->width - 2 * GapXmm);
-            if (!c.object->continuedMark.isEmpty() && !cell.text.isEmpty())
-                cell.continued = wrap(cell.text + c.object->continuedMark, c.font,
-                                      c.object->width - 2 * GapXmm);
             cells.push_back(std::move(cell));
         }
         bool first = true;
+        if (resume) {
+            first = resume->first;
+            for (size_t i = 0; i < resume->next.size() && i < cells.size(); ++i)
+                cells[i].next = resume->next[i];
+            if (!first)
+                wrapContinued(cells);
+        }
         for (;;) {
             const double h = need(band, cells, first);
             const double space = m_footerTop - m_y;
@@ -490,7 +570,9 @@ private:
             const bool tallerThanAPage = h > pageBody + Eps;
             if (!atTop && !tallerThanAPage) {
                 // A row is kept on one page: it moves whole to the next.
-                newPage();
+                newPage(record, first, cells);
+                if (m_stop)
+                    return;
                 continue;
             }
             // Taller than a page: split where the template allows it, starting where it
@@ -499,11 +581,16 @@ private:
                 placeCells(band, cells, space, space, record, first);
                 m_y += space;
                 first = false;
-                newPage();
+                wrapContinued(cells);
+                newPage(record, first, cells);
+                if (m_stop)
+                    return;
                 continue;
             }
             if (!atTop) {
-                newPage();
+                newPage(record, first, cells);
+                if (m_stop)
+                    return;
                 continue;
             }
             placeCells(band, cells, h, -1, record, first);
@@ -527,6 +614,10 @@ private:
             if (space >= 0) {
                 const int k = int(std::floor((space - o.top - 2 * GapYmm + Eps) / c.lineHeight));
                 take = std::clamp(k, 0, std::max(left, 0));
+            }
+            if (m_mode == Mode::Count) {
+                cell.next += std::max(take, 0);
+                continue;
             }
             QStringList lines = cell.lines.mid(cell.next, std::max(take, 0));
             cell.next += std::max(take, 0);
@@ -571,7 +662,9 @@ private:
     QHash<QString, Qt::Alignment> m_align;
     QHash<QString, QVariant> m_varCache;
     QHash<QString, QFontMetricsF> m_metrics;
+    QList<Compiled> m_titleObjs;
     QList<Compiled> m_headerObjs;
+    QList<Compiled> m_dataObjs;
     QList<Compiled> m_footerObjs;
     const Band *m_header = nullptr;
     const Band *m_footer = nullptr;
@@ -580,6 +673,11 @@ private:
     double m_bodyTop = 0;
     QList<PageBox> m_pageBoxes;
     PreparedReport m_out;
+    Mode m_mode = Mode::Collect;
+    std::vector<PageStart> m_starts; // Count
+    int m_total = 0;                 // OnePage: the number of pages
+    int m_pageNo = 0;                // OnePage: the page laid out, 1-based
+    bool m_stop = false;             // OnePage: the page is full
 };
 
 } // namespace
@@ -624,19 +722,95 @@ ReportTemplate widenedForPage(const ReportTemplate &t, const QPageLayout &layout
     return out;
 }
 
-PreparedReport ReportEngine::prepare(Progress *progress) const
+std::shared_ptr<const DataSet> ReportEngine::boundData() const
 {
     const Band *data = m_template.band(BandKind::MasterData);
-    const DataSet *ds = nullptr;
     if (data) {
         auto it = m_dataSets.constFind(data->dataSet.toLower());
         if (it != m_dataSets.constEnd())
-            ds = &*it;
+            return *it;
     }
+    return {};
+}
+
+PreparedReport ReportEngine::prepare(Progress *progress) const
+{
+    const std::shared_ptr<const DataSet> ds = boundData();
     const QPageLayout layout = pageLayout();
     const ReportTemplate widened = widenedForPage(m_template, layout);
-    Layouter layouter(widened, layout, ds, m_variables);
+    Layouter layouter(widened, layout, ds.get(), m_variables);
     return layouter.run(progress);
+}
+
+struct LaidOutReport::Impl
+{
+    Impl(ReportTemplate t, const QPageLayout &layout, std::shared_ptr<const DataSet> data,
+         ReportEngine::VariableFn vars)
+        : widened(std::move(t)), data(std::move(data)), variables(std::move(vars)),
+          layouter(widened, layout, this->data.get(), variables)
+    {
+        const QPageLayout::Orientation o = layout.orientation();
+        paper = layout.pageSize().size(QPageSize::Millimeter);
+        if (o == QPageLayout::Landscape)
+            paper.transpose();
+    }
+
+    // The layouter refers to these: they stay where they are for its life.
+    const ReportTemplate widened;
+    const std::shared_ptr<const DataSet> data;
+    const ReportEngine::VariableFn variables;
+    Layouter layouter;
+    QSizeF paper;
+    std::vector<PageStart> starts; // one per page
+    // The page laid out last: the preview paints the same page again and again.
+    int shown = -1;
+    ReportPage page;
+};
+
+LaidOutReport::LaidOutReport() = default;
+LaidOutReport::~LaidOutReport() = default;
+LaidOutReport::LaidOutReport(LaidOutReport &&) noexcept = default;
+LaidOutReport &LaidOutReport::operator=(LaidOutReport &&) noexcept = default;
+
+int LaidOutReport::pageCount() const
+{
+    return d ? int(d->starts.size()) : 0;
+}
+
+const ReportPage &LaidOutReport::page(int index) const
+{
+    static const ReportPage none;
+    if (!d || index < 0 || index >= pageCount())
+        return none;
+    if (d->shown != index) {
+        d->shown = -1; // stays unset should the layout throw
+        d->page = d->layouter.page(index, d->starts[size_t(index)], pageCount());
+        d->shown = index;
+    }
+    return d->page;
+}
+
+QSizeF LaidOutReport::paperSize() const
+{
+    return d ? d->paper : QSizeF(210, 297);
+}
+
+PreparedReport LaidOutReport::allPages() const
+{
+    PreparedReport all;
+    for (int i = 0; i < pageCount(); ++i)
+        all.pages.push_back(page(i));
+    return all;
+}
+
+LaidOutReport ReportEngine::layOut(Progress *progress) const
+{
+    const QPageLayout layout = pageLayout();
+    LaidOutReport out;
+    out.d = std::make_unique<LaidOutReport::Impl>(widenedForPage(m_template, layout), layout,
+                                                  boundData(), m_variables);
+    out.d->starts = out.d->layouter.count(progress);
+    return out;
 }
 
 } // namespace qv::report

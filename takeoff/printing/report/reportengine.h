@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace qv {
@@ -27,6 +28,30 @@ struct DataSet
     QList<QVariantList> records;
     // Index of a field, letter case ignored; -1 when there is none.
     int fieldIndex(const QString &name) const;
+};
+
+// A report whose pages are laid out when they are asked for: what it holds does not grow
+// with the number of pages (where each page starts in the data, and the page shown last).
+// Made by ReportEngine::layOut; it shares the engine's data and keeps its own template,
+// so it stays valid when the engine changes or goes.
+class LaidOutReport : public ReportPages
+{
+public:
+    LaidOutReport(); // no pages
+    ~LaidOutReport() override;
+    LaidOutReport(LaidOutReport &&) noexcept;
+    LaidOutReport &operator=(LaidOutReport &&) noexcept;
+
+    int pageCount() const override;
+    const ReportPage &page(int index) const override;
+    QSizeF paperSize() const override;
+    // Every page at once, for a short report.
+    PreparedReport allPages() const;
+
+private:
+    friend class ReportEngine;
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };
 
 // The report engine: a template, the data sets bound to it and the program's variables,
@@ -54,8 +79,12 @@ public:
     void setPageLayout(const QPageLayout &layout) { m_layout = layout; }
     QPageLayout pageLayout() const;
 
-    // Lays out every page. With a progress window, the bar follows the records.
+    // Lays out every page and keeps them all. With a progress window, the bar follows the
+    // records.
     PreparedReport prepare(Progress *progress = nullptr) const;
+    // Counts the pages (and where each starts) in one pass that keeps none; each page is laid
+    // out again when it is asked for. The same pages as prepare.
+    LaidOutReport layOut(Progress *progress = nullptr) const;
 
     // The font a box is drawn with (宋体 maps to an installed Song face).
     static QFont fontFor(const BoxFont &font);
@@ -69,8 +98,11 @@ public:
     static QString dateText(const QDate &date);
 
 private:
+    // The data set the template's data band prints; none when it is not bound.
+    std::shared_ptr<const DataSet> boundData() const;
+
     ReportTemplate m_template;
-    QHash<QString, DataSet> m_dataSets; // by lower-case name
+    QHash<QString, std::shared_ptr<const DataSet>> m_dataSets; // by lower-case name
     VariableFn m_variables;
     std::optional<QPageLayout> m_layout;
 };

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 using namespace Qt::StringLiterals;
 
@@ -72,7 +73,8 @@ void paintPage(QPainter &painter, const ReportPage &page)
     painter.restore();
 }
 
-bool paintReport(QPagedPaintDevice &device, const PreparedReport &report, int first, int last)
+bool paintReport(QPagedPaintDevice &device, const ReportPages &report, int first, int last,
+                 DrawnText *drawn)
 {
     const int count = report.pageCount();
     if (first <= 0 && last <= 0) {
@@ -92,10 +94,13 @@ bool paintReport(QPagedPaintDevice &device, const PreparedReport &report, int fi
             return false;
         }
         firstPage = false;
+        const ReportPage &page = report.page(p - 1);
         painter.save();
         painter.scale(scale, scale);
-        paintPage(painter, report.pages[size_t(p - 1)]);
+        paintPage(painter, page);
         painter.restore();
+        if (drawn)
+            drawn->add(page);
     }
     return painter.end();
 }
@@ -105,65 +110,103 @@ QString pdfCreator()
     return u"QelvoMarnis工程量计算稿"_s;
 }
 
-QList<QFont> reportFonts(const PreparedReport &report)
+void DrawnText::add(const ReportPage &page)
 {
-    QList<QFont> fonts;
-    QSet<QString> seen;
-    for (const ReportPage &page : report.pages) {
-        for (const ReportBox &b : page.boxes) {
-            const QString key = b.font.family + u'/' + (b.font.bold ? u"b"_s : QString());
-            if (!b.lines.isEmpty() && !seen.contains(key)) {
-                seen.insert(key);
-                fonts << ReportEngine::fontFor(b.font);
+    for (const ReportBox &b : page.boxes) {
+        if (b.lines.isEmpty())
+            continue;
+        const QString key = b.font.family + u'/' + (b.font.bold ? u"b"_s : QString());
+        if (!m_fontKeys.contains(key)) {
+            m_fontKeys.insert(key);
+            m_fonts << ReportEngine::fontFor(b.font);
+        }
+        for (const QString &line : b.lines) {
+            const qsizetype n = line.size();
+            for (qsizetype i = 0; i < n; ++i) {
+                const QChar ch = line.at(i);
+                if (ch.isHighSurrogate() && i + 1 < n && line.at(i + 1).isLowSurrogate()) {
+                    m_characters.insert(QChar::surrogateToUcs4(ch, line.at(i + 1)));
+                    ++i;
+                } else {
+                    // A lone surrogate draws as the replacement character.
+                    m_characters.insert(ch.isSurrogate() ? 0xFFFDu : ch.unicode());
+                }
             }
         }
     }
-    return fonts;
 }
 
-QString reportCharacters(const PreparedReport &report)
+QString DrawnText::characters() const
 {
-    QSet<uint> chars;
-    for (const ReportPage &page : report.pages) {
-        for (const ReportBox &b : page.boxes) {
-            for (const QString &line : b.lines) {
-                for (char32_t c : line.toStdU32String())
-                    chars.insert(uint(c));
-            }
-        }
-    }
     std::u32string all;
-    for (uint c : chars)
+    for (uint c : m_characters)
         all.push_back(char32_t(c));
     return QString::fromStdU32String(all);
 }
 
-bool writePdf(const PreparedReport &report, const QString &path, QString *error,
+QList<QFont> reportFonts(const ReportPages &report)
+{
+    DrawnText drawn;
+    for (int i = 0; i < report.pageCount(); ++i)
+        drawn.add(report.page(i));
+    return drawn.fonts();
+}
+
+QString reportCharacters(const ReportPages &report)
+{
+    DrawnText drawn;
+    for (int i = 0; i < report.pageCount(); ++i)
+        drawn.add(report.page(i));
+    return drawn.characters();
+}
+
+bool writePdf(const ReportPages &report, const QString &path, QString *error,
               const QString &title)
 {
-    QByteArray bytes;
+    // Qt's PDF writer sends each page to the file when the next one starts; the file is read
+    // back once, mapped, to correct its text layer on the way to its place.
+    QTemporaryFile raw;
+    if (!raw.open()) {
+        if (error)
+            *error = raw.errorString();
+        return false;
+    }
+    DrawnText drawn;
     {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter pdf(&buffer);
+        QPdfWriter pdf(&raw);
         pdf.setResolution(1200);
         pdf.setCreator(pdfCreator());
         pdf.setTitle(title.isEmpty() ? u"工程量计算稿"_s : title);
-        const QSizeF size = report.pages.empty() ? QSizeF(210, 297) : report.pages.front().size;
+        const QSizeF size = report.paperSize();
         const bool landscape = size.width() > size.height();
         pdf.setPageLayout(QPageLayout(
             QPageSize(landscape ? size.transposed() : size, QPageSize::Millimeter),
             landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
             QPageLayout::Millimeter));
-        if (!paintReport(pdf, report)) {
+        if (!paintReport(pdf, report, 0, 0, &drawn)) {
             if (error)
                 *error = u"PDF 无法生成"_s;
             return false;
         }
     }
-    bytes = correctPdfTextLayer(bytes, reportFonts(report), reportCharacters(report));
+    if (!raw.flush()) {
+        if (error)
+            *error = raw.errorString();
+        return false;
+    }
+    const qint64 size = raw.size();
+    uchar *mapped = size > 0 ? raw.map(0, size) : nullptr;
+    if (!mapped) {
+        if (error)
+            *error = u"PDF 无法生成"_s;
+        return false;
+    }
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped),
+                                                     qsizetype(size));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly)
+        || !writeCorrectedPdf(bytes, drawn.fonts(), drawn.characters(), file)
+        || !file.commit()) {
         if (error)
             *error = file.errorString();
         return false;

@@ -21,11 +21,11 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        const PreparedReport *report = m_owner->m_report;
+        const ReportPages *report = m_owner->m_report;
         const int page = m_owner->m_page;
         if (!report || page < 1 || page > report->pageCount())
             return;
-        const ReportPage &rp = report->pages[size_t(page - 1)];
+        const ReportPage &rp = report->page(page - 1);
         const double z = m_owner->m_zoom;
         const QRectF paper(Desk, Desk, rp.size.width() * PxPerMm * z,
                            rp.size.height() * PxPerMm * z);
@@ -50,7 +50,7 @@ ReportPreview::ReportPreview(QWidget *parent) : QScrollArea(parent), m_view(new 
     setWidgetResizable(false);
 }
 
-void ReportPreview::setReport(const PreparedReport *report)
+void ReportPreview::setReport(const ReportPages *report)
 {
     m_report = report;
     m_page = 0;
@@ -78,9 +78,7 @@ void ReportPreview::resizeEvent(QResizeEvent *event)
 
 void ReportPreview::fit()
 {
-    QSizeF paper(210, 297);
-    if (m_report && !m_report->pages.empty())
-        paper = m_report->pages.front().size;
+    const QSizeF paper = m_report ? m_report->paperSize() : QSizeF(210, 297);
     const double available = viewport()->width() - 2 * Desk - 6;
     // The paper at its real size where the window is wide enough, otherwise at its width.
     m_zoom = std::clamp(available / (paper.width() * PxPerMm), 0.25, 1.0);

@@ -6,8 +6,9 @@
 
 namespace qv::report {
 
-// Shows one page of a prepared report on a grey desk: at its real size, or at the width of
-// the window when that is narrower.
+// Shows one page of a report on a grey desk: at its real size, or at the width of the window
+// when that is narrower. Only the page shown is asked for, so a report laid out on demand
+// lays out that page alone.
 class ReportPreview : public QScrollArea
 {
     Q_OBJECT
@@ -16,7 +17,7 @@ public:
     explicit ReportPreview(QWidget *parent = nullptr);
 
     // The report shown (not owned; it must live while shown). Shows page 1.
-    void setReport(const PreparedReport *report);
+    void setReport(const ReportPages *report);
     int pageCount() const { return m_report ? m_report->pageCount() : 0; }
     // 1-based; 0 when there is no page.
     int currentPage() const { return m_page; }
@@ -39,7 +40,7 @@ private:
     void fit();
 
     PageView *m_view;
-    const PreparedReport *m_report = nullptr;
+    const ReportPages *m_report = nullptr;
     int m_page = 0;
     double m_zoom = 1;
 };

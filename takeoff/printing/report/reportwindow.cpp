@@ -147,9 +147,9 @@ void ReportWindow::prepareReport()
     // Only a long preparation is worth a progress window.
     if (progress && m_records > ProgressThreshold) {
         ProgressGuard guard(progress, u"报表生成中，请稍候..."_s);
-        m_prepared = m_engine.prepare(progress);
+        m_prepared = m_engine.layOut(progress);
     } else {
-        m_prepared = m_engine.prepare();
+        m_prepared = m_engine.layOut();
     }
     previewWidget->setReport(&m_prepared);
     runEnded();
@@ -207,16 +207,16 @@ void ReportWindow::printReport()
     m_printer->setCreator(report::pdfCreator());
     if (m_source.platform.printDialog(this, *m_printer)) {
         const bool range = m_printer->printRange() == QPrinter::PageRange;
+        report::DrawnText drawn;
         if (!report::paintReport(*m_printer, m_prepared, range ? m_printer->fromPage() : 0,
-                                 range ? m_printer->toPage() : 0)) {
+                                 range ? m_printer->toPage() : 0, &drawn)) {
             showError(u"打印失败！"_s);
         } else if (m_printer->outputFormat() == QPrinter::PdfFormat
                    && !m_printer->outputFileName().isEmpty()) {
             // Printed to a PDF file: its text layer names the printed characters too.
             QString error;
-            if (!report::correctPdfFileTextLayer(m_printer->outputFileName(),
-                                                 report::reportFonts(m_prepared),
-                                                 report::reportCharacters(m_prepared), &error))
+            if (!report::correctPdfFileTextLayer(m_printer->outputFileName(), drawn.fonts(),
+                                                 drawn.characters(), &error))
                 showError(u"PDF 文件保存失败！"_s);
         }
     }

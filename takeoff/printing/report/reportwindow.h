@@ -62,7 +62,8 @@ public:
     // prepareToShow, then the window maximised and modal until it is closed.
     void showReport();
 
-    const report::PreparedReport &prepared() const { return m_prepared; }
+    // The report shown: its pages are laid out as they are shown, printed or exported.
+    const report::LaidOutReport &prepared() const { return m_prepared; }
     report::ReportEngine &engine() { return m_engine; }
     QPrinter &printer() { return *m_printer; }
 
@@ -102,7 +103,7 @@ private:
 
     ReportSource m_source;
     report::ReportEngine m_engine;
-    report::PreparedReport m_prepared;
+    report::LaidOutReport m_prepared;
     std::unique_ptr<QPrinter> m_printer;
     bool m_syncing = false;
     int m_records = 0;

@@ -83,22 +83,25 @@ QString spreadsheetNumberFormat(const QString &printfFormat)
     return decimals > 0 ? u"0."_s + QString(decimals, u'0') : u"0"_s;
 }
 
-xls::Workbook toWorkbook(const PreparedReport &report)
+xls::Workbook toWorkbook(const ReportPages &report)
 {
     // The columns are those of the framed table (headings and rows); the boxes around it
     // (title, footer) snap to its grid lines, so the sheet has one column per report column.
     std::vector<long> xs;
-    for (const ReportPage &page : report.pages) {
-        for (const ReportBox &b : page.boxes) {
+    bool anyBox = false;
+    for (int p = 0; p < report.pageCount(); ++p) {
+        for (const ReportBox &b : report.page(p).boxes) {
+            anyBox = true;
             if (b.frame) {
                 xs.push_back(key(b.rect.left()));
                 xs.push_back(key(b.rect.right()));
             }
         }
+        xs = sortedUnique(std::move(xs)); // a long report repeats the same few edges
     }
-    if (xs.empty()) {
-        for (const ReportPage &page : report.pages) {
-            for (const ReportBox &b : page.boxes) {
+    if (xs.empty() && anyBox) {
+        for (int p = 0; p < report.pageCount(); ++p) {
+            for (const ReportBox &b : report.page(p).boxes) {
                 xs.push_back(key(b.rect.left()));
                 xs.push_back(key(b.rect.right()));
             }
@@ -115,7 +118,8 @@ xls::Workbook toWorkbook(const PreparedReport &report)
 
     int rowBase = 0;
     std::set<std::pair<int, int>> used;
-    for (const ReportPage &page : report.pages) {
+    for (int p = 0; p < report.pageCount(); ++p) {
+        const ReportPage &page = report.page(p);
         std::vector<long> ys;
         for (const ReportBox &b : page.boxes) {
             ys.push_back(key(b.rect.top()));
@@ -189,9 +193,9 @@ xls::Workbook toWorkbook(const PreparedReport &report)
     }
     // Printed on the report's paper and margins, page by page at the breaks above (a scale
     // to fit would drop those breaks).
-    if (!report.pages.empty() && !xs.empty()) {
+    if (report.pageCount() > 0 && !xs.empty()) {
         xls::PageSetup setup;
-        const QSizeF paper = report.pages.front().size;
+        const QSizeF paper = report.paperSize();
         setup.landscape = paper.width() > paper.height();
         setup.marginMm = std::max(0.0, double(xs.front()) * Snap);
         sheet.pageSetup = setup;

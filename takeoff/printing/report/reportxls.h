@@ -10,7 +10,7 @@ namespace qv::report {
 // each other with a page break before each, a box spanning several columns or rows is a
 // merged range. Numbers stay numbers (with the box's number format), fills and frames are
 // kept, and column widths follow the report's positions.
-xls::Workbook toWorkbook(const PreparedReport &report);
+xls::Workbook toWorkbook(const ReportPages &report);
 
 // A printf-style number format ("%2.3f") as a spreadsheet number format ("0.000"); empty
 // when there is no equivalent.
