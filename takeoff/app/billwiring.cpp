@@ -112,6 +112,7 @@ void MainWindow::createBillCommands()
             } catch (const db::Error &) {
                 return; // nothing readable there to keep
             }
+            billStateChanged();
         }
         const bill::Project &project = *m_bill->project;
         if (project.items.empty() && project.ties.empty() && project.ownCodes.isEmpty()

@@ -10,9 +10,12 @@
 #include "sheetview.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolTip>
 
 using namespace Qt::StringLiterals;
 using namespace qv;
@@ -115,6 +118,21 @@ private Q_SLOTS:
         QCOMPARE(w.marks(), (QStringList{u"900201002001"_s, u"900201001001"_s}));
         QCOMPARE(w.tip(SheetCol::XMMC), u"墙：清单 900201002001 测试墙（m3）\n"
                                         u"钢筋：清单 900201001001 测试钢筋（t）"_s);
+
+        // What the mouse shows on the grid: the codes on the summary row, nothing on a row
+        // whose text fits.
+        SheetView *grid = w.form.sheetView;
+        auto hover = [grid](int col, int row) {
+            const QPoint at = grid->visualRect(grid->model()->index(row - 1, col)).center();
+            QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(grid->viewport(), &help);
+        };
+        hover(SheetCol::Position, s);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QVERIFY2(QToolTip::text().contains(u"钢筋：清单 900201001001 测试钢筋（t）"_s),
+                 qPrintable(QToolTip::text()));
+        hover(SheetCol::JSBDS, wall);
+        QTRY_VERIFY(!QToolTip::isVisible());
 
         // A row renamed: the summary's lines and their marks follow.
         w.type(SheetCol::XMMC, wall + 1, u"墙"_s);
