@@ -8,6 +8,7 @@
 #include "billwindow.h"
 #include "codelist.h"
 #include "connection.h"
+#include "createadolink.h"
 #include "platform.h"
 #include "sheet.h"
 #include "sheetview.h"
@@ -19,6 +20,8 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -45,8 +48,79 @@ void addItemNames(const SheetModel &model, int row, QStringList &names)
 
 } // namespace
 
+struct MainWindow::BillState
+{
+    // The bill tables as the working copy holds them; empty when they could not be read.
+    std::optional<bill::Project> project;
+    QHash<QString, SheetModel::ItemNote> notes; // by item name
+};
+
+void MainWindow::loadBillState()
+{
+    try {
+        m_bill->project = bill::loadProject(projectDatabase);
+    } catch (const db::Error &) {
+        m_bill->project.reset();
+    }
+    billStateChanged();
+}
+
+void MainWindow::billStateChanged()
+{
+    m_bill->notes.clear();
+    if (m_bill->project) {
+        const bill::Project &project = *m_bill->project;
+        for (const bill::Tie &tie : project.ties) {
+            if (m_bill->notes.contains(tie.itemName))
+                continue; // the first tie of a name counts, as in the bill
+            const bill::Item *item = project.item(tie.code);
+            const QString detail = item ? u"%1：清单 %2 %3（%4）"_s.arg(tie.itemName, tie.code,
+                                                                      item->name, item->unit)
+                                        : u"%1：清单 %2（清单中没有此项目）"_s.arg(tie.itemName, tie.code);
+            m_bill->notes.insert(tie.itemName, {tie.code, detail});
+        }
+    }
+    m_model->itemNotesChanged();
+}
+
 void MainWindow::createBillCommands()
 {
+    m_bill = std::make_shared<BillState>();
+    m_model->setItemNoteLookup([state = m_bill](const QString &itemName) {
+        return state->notes.value(itemName);
+    });
+    connect(m_project.get(), &ProjectCommands::projectShown, this, &MainWindow::loadBillState);
+    connect(m_project.get(), &ProjectCommands::currentProjectChanged, this,
+            [this](const QString &project) {
+                if (project.isEmpty()) {
+                    m_bill->project.reset();
+                    billStateChanged();
+                }
+            });
+    // A working copy made again from memory gets the bill as the window holds it; had it
+    // never been read, as the last saved file has it.
+    m_project->setKeptTablesWriter([this](db::Connection &connProj) {
+        if (!m_bill->project) {
+            const QString saved = m_project->currentProject();
+            if (m_project->isNewProject() || !QFileInfo(saved).isFile())
+                return;
+            try {
+                db::Connection file;
+                if (!db::CreateAdoLink(saved, file, m_platform))
+                    return;
+                m_bill->project = bill::loadProject(file);
+            } catch (const db::Error &) {
+                return; // nothing readable there to keep
+            }
+            billStateChanged();
+        }
+        const bill::Project &project = *m_bill->project;
+        if (project.items.empty() && project.ties.empty() && project.ownCodes.isEmpty()
+            && project.edition.isEmpty())
+            return; // a project without a bill keeps the tables it never had
+        bill::saveProject(connProj, project);
+    });
+
     auto make = [this](const QString &name, const QString &text, const QString &tip) {
         auto *act = new QAction(text, this);
         act->setObjectName(name);
@@ -94,13 +168,19 @@ void MainWindow::editBillItem()
         return;
     }
     try {
-        const bill::Project project = bill::loadProject(projectDatabase);
+        if (!m_bill->project)
+            loadBillState();
+        const bill::Project project =
+            m_bill->project ? *m_bill->project : bill::loadProject(projectDatabase);
         const bill::CodeList codes = bill::loadCodeList(systemDatabase);
         bill::BillItemDialog dialog(m_platform, systemDatabase, project, codes, names, this);
         if (dialog.exec() != QDialog::Accepted)
             return;
-        bill::saveProject(projectDatabase, dialog.project());
+        // Held first: a write refused by a damaged copy is made good by the save's rebuild.
+        m_bill->project = dialog.project();
+        billStateChanged();
         setModified(true);
+        bill::saveProject(projectDatabase, dialog.project());
     } catch (const db::Error &e) {
         m_platform.messageBox(this, u"清单项目无法读写：%1"_s.arg(e.text()), u"提示"_s,
                               Platform::Icon::Warning, Platform::Buttons::Ok);
@@ -112,7 +192,8 @@ void MainWindow::showBill()
     if (!m_project->hasProject())
         return;
     try {
-        const bill::Project project = bill::loadProject(projectDatabase);
+        const bill::Project project =
+            m_bill->project ? *m_bill->project : bill::loadProject(projectDatabase);
         const bill::CodeList codes = bill::loadCodeList(systemDatabase);
         const bill::UnitRules rules = bill::UnitRules::load(systemDatabase);
         bill::Project withEdition = project;

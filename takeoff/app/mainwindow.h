@@ -196,6 +196,12 @@ private:
     void createBillCommands();     // billwiring.cpp: 清单项目…, 工程量清单
     void editBillItem();
     void showBill();
+    // The bill tables of the open project as the window keeps them (billwiring.cpp): read
+    // when a project is shown, changed by 清单项目…, drawn as marks on the summary rows and
+    // written into a working copy rebuilt from memory.
+    struct BillState;
+    void loadBillState();
+    void billStateChanged();
 
     Platform &m_platform;
     QString m_programFolder;
@@ -217,6 +223,7 @@ private:
     // Parameter values typed in the calculator, per shape, while the program runs.
     QHash<qint64, QList<QPair<QString, QString>>> m_shapeValues;
     QPointer<FindReplaceDialog> m_findDialog;
+    std::shared_ptr<BillState> m_bill;
 };
 
 } // namespace qv

@@ -51,6 +51,17 @@ bool isCode12(QStringView text)
     return allDigits(text, 12);
 }
 
+QString codeProblem(const Code &code)
+{
+    if (!isCode9(code.code))
+        return u"编码「%1」不是9位数字"_s.arg(code.code);
+    if (code.name.isEmpty())
+        return u"编码 %1 没有名称"_s.arg(code.code);
+    if (code.unit.isEmpty())
+        return u"编码 %1 没有计量单位"_s.arg(code.code);
+    return {};
+}
+
 bool CodeList::add(const Code &code)
 {
     if (m_index.contains(code.code))
@@ -139,16 +150,8 @@ CodeListReading readCodeRows(const QList<QStringList> &rows)
             continue;
         Code code{cellAt(row, colCode), cellAt(row, colName), cellAt(row, colUnit),
                   cellAt(row, colRule), cellAt(row, colChapter)};
-        if (!isCode9(code.code)) {
-            out.problems << line + u"编码「%1」不是9位数字"_s.arg(code.code);
-            continue;
-        }
-        if (code.name.isEmpty()) {
-            out.problems << line + u"编码 %1 没有名称"_s.arg(code.code);
-            continue;
-        }
-        if (code.unit.isEmpty()) {
-            out.problems << line + u"编码 %1 没有计量单位"_s.arg(code.code);
+        if (const QString problem = codeProblem(code); !problem.isEmpty()) {
+            out.problems << line + problem;
             continue;
         }
         if (!out.list.add(code))

@@ -51,6 +51,10 @@ private:
 bool isCode9(QStringView text);
 bool isCode12(QStringView text);
 
+// Why a code cannot stand in a list (not 9 digits, no name, no unit); empty when it can.
+// Duplicates are the list's to find.
+QString codeProblem(const Code &code);
+
 // A code list read from rows of cells (a header row first: 编码, 名称, 单位, optional 章节
 // and 计算规则, in any order), and every row that was left out with its reason.
 struct CodeListReading

@@ -364,6 +364,8 @@ bool ProjectCommands::rebuildWorkingCopy()
         info.close();
         if (m_printDataWriter)
             m_printDataWriter(conn);
+        if (m_keptTablesWriter)
+            m_keptTablesWriter(conn);
         conn.close();
     } catch (const db::Error &) {
         removeDatabaseFile(fresh);

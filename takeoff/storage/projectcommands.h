@@ -144,6 +144,13 @@ public:
         m_printDataWriter = std::move(writer);
     }
 
+    // Refills the tables other parts of the program keep in the project (the bill's), for
+    // the same rebuild. It may throw db::Error, which fails the rebuild.
+    void setKeptTablesWriter(std::function<void(db::Connection &)> writer)
+    {
+        m_keptTablesWriter = std::move(writer);
+    }
+
 Q_SIGNALS:
     // The current project name changed: the window applies the command enabling of the
     // state, shows or hides the sheet and the summary tree, and for a non-empty name sets the
@@ -184,8 +191,9 @@ private:
     // What a save is about to write back passes the database's own integrity check.
     bool workingCopyIsIntact();
     // A working copy damaged under the open project is made again from the template and
-    // filled from memory: rows, project header and print data. Leaves projectDatabase closed; true
-    // when the new copy is in place and intact (false: the old copy is still there).
+    // filled from memory: rows, project header, print data and the kept tables. Leaves
+    // projectDatabase closed; true when the new copy is in place and intact (false: the old
+    // copy is still there).
     bool rebuildWorkingCopy();
     // Runs a write into the working copy; when it fails because the copy is damaged, the copy
     // is rebuilt from memory (which holds what the write was to store) and reconnected.
@@ -218,6 +226,7 @@ private:
     QString m_saveFailure; // why the last write-out failed
     std::unique_ptr<RecoveryKeeper> m_recovery;
     std::function<void(db::Connection &)> m_printDataWriter;
+    std::function<void(db::Connection &)> m_keptTablesWriter;
 };
 
 } // namespace qv

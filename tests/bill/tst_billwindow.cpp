@@ -10,6 +10,7 @@
 #include "sheetmodel.h"
 #include "unitrulesdialog.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -221,6 +222,99 @@ private Q_SLOTS:
         f.platform.expectBox(u"已导入 1 个编码。\n以下 3 行未导入：\n第3行：编码「9001010」不是9位数字\n"
                              "第4行：编码 900101001 重复，已保留前面的一行\n第5行：编码 900101002 没有计量单位"_s);
         child<QPushButton>(&dialog, u"importButton"_s)->click();
+        QVERIFY2(f.platform.clean(), qPrintable(f.platform.report()));
+    }
+
+    // Single codes of the system list: added, changed and deleted through their buttons, each
+    // refused with a box on the import's checks, each change stored at once.
+    void editsSingleCodes()
+    {
+        Fixture f;
+        Project project;
+        project.ownCodes.add({u"990101001"_s, u"自编"_s, u"项"_s, {}, {}});
+        BillItemDialog dialog(f.platform, f.connSys, project, sampleCodes(), {});
+        auto *list = child<QTableWidget>(&dialog, u"codeList"_s);
+        ModalWatchdog watchdog;
+        auto fill = [](QWidget *w, const QString &code, const QString &name, const QString &unit) {
+            w->findChild<QLineEdit *>(u"codeEdit"_s)->setText(code);
+            w->findChild<QLineEdit *>(u"nameEdit"_s)->setText(name);
+            w->findChild<QLineEdit *>(u"unitEdit"_s)->setText(unit);
+        };
+        auto ok = [](QWidget *w) {
+            w->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        };
+        // Each refusal keeps the window open for the next try.
+        struct Try { QString code, name, unit, box; };
+        const Try tries[] = {
+            {u"90010100"_s, u"测试土方"_s, u"m3"_s, u"编码「90010100」不是9位数字。"_s},
+            {u"9001010a1"_s, u"测试土方"_s, u"m3"_s, u"编码「9001010a1」不是9位数字。"_s},
+            {u"900201002"_s, u"测试土方"_s, u"m3"_s, u"编码 900201002 已在编码表中。"_s},
+            {u"900101001"_s, u" "_s, u"m3"_s, u"编码 900101001 没有名称。"_s},
+            {u"900101001"_s, u"测试土方"_s, QString(), u"编码 900101001 没有计量单位。"_s},
+        };
+        watchdog.expectModal([&](QWidget *w) {
+            QCOMPARE(w->windowTitle(), u"新增编码"_s);
+            for (const Try &t : tries) {
+                fill(w, t.code, t.name, t.unit);
+                f.platform.expectBox(t.box);
+                ok(w);
+                QVERIFY(w->isVisible());
+            }
+            fill(w, u"900101001"_s, u"测试土方"_s, u"m3"_s);
+            w->findChild<QLineEdit *>(u"chapterEdit"_s)->setText(u"9001 测试一章"_s);
+            w->findChild<QPlainTextEdit *>(u"ruleEdit"_s)->setPlainText(u"按体积计算"_s);
+            ok(w);
+        });
+        child<QPushButton>(&dialog, u"addCodeButton"_s)->click();
+        QCOMPARE(watchdog.failures(), QStringList());
+        CodeList stored = loadCodeList(f.connSys);
+        QCOMPARE(stored.codes().size(), size_t(4));
+        QCOMPARE(stored.find(u"900101001")->rule, u"按体积计算"_s);
+        QCOMPARE(stored.chapterName(u"9001"), u"测试一章"_s);
+        QCOMPARE(stored.edition, u"测试版"_s);
+        QCOMPARE(list->rowCount(), 5); // the project's own code and the four
+
+        // Changed: its own 9 digits may stay, another listed code's may not.
+        const auto select = [list](const QString &code) {
+            for (int r = 0; r < list->rowCount(); ++r) {
+                if (list->item(r, 0)->text() == code)
+                    list->selectRow(r);
+            }
+        };
+        select(u"900201002"_s);
+        watchdog.expectModal([&](QWidget *w) {
+            QCOMPARE(w->findChild<QLineEdit *>(u"nameEdit"_s)->text(), u"测试墙"_s);
+            fill(w, u"900101001"_s, u"测试砖墙"_s, u"m3"_s);
+            f.platform.expectBox(u"编码 900101001 已在编码表中。"_s);
+            ok(w);
+            fill(w, u"900201002"_s, u"测试砖墙"_s, u"m3"_s);
+            ok(w);
+        });
+        child<QPushButton>(&dialog, u"editCodeButton"_s)->click();
+        QCOMPARE(watchdog.failures(), QStringList());
+        QCOMPARE(loadCodeList(f.connSys).find(u"900201002")->name, u"测试砖墙"_s);
+        watchdog.expectModal([&](QWidget *w) {
+            fill(w, u"900201003"_s, u"测试砖墙"_s, u"m3"_s);
+            ok(w);
+        });
+        QVERIFY(dialog.editCode(u"900201002"_s));
+        stored = loadCodeList(f.connSys);
+        QVERIFY(!stored.find(u"900201002"));
+        QCOMPARE(stored.find(u"900201003")->name, u"测试砖墙"_s);
+
+        // Deleted after a question; the project's own codes are not the system list's.
+        select(u"900301001"_s);
+        f.platform.expectBox(u"要从系统编码表中删除编码 900301001 测试门 吗？"_s, Platform::Answer::No);
+        child<QPushButton>(&dialog, u"deleteCodeButton"_s)->click();
+        QVERIFY(loadCodeList(f.connSys).find(u"900301001"));
+        f.platform.expectBox(u"要从系统编码表中删除编码 900301001 测试门 吗？"_s, Platform::Answer::Yes);
+        QVERIFY(dialog.deleteCode(u"900301001"_s));
+        QCOMPARE(loadCodeList(f.connSys).codes().size(), size_t(3));
+        f.platform.expectBox(u"编码 990101001 是本工程自己的编码，不在系统编码表中。"_s);
+        QVERIFY(!dialog.deleteCode(u"990101001"_s));
+        list->clearSelection();
+        f.platform.expectBox(u"请先在编码表中选择一个编码。"_s);
+        child<QPushButton>(&dialog, u"editCodeButton"_s)->click();
         QVERIFY2(f.platform.clean(), qPrintable(f.platform.report()));
     }
 

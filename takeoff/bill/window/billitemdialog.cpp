@@ -1,5 +1,6 @@
 #include "billitemdialog.h"
 
+#include "codeentrydialog.h"
 #include "codelistfile.h"
 
 #include "connection.h"
@@ -67,6 +68,18 @@ BillItemDialog::BillItemDialog(Platform &platform, db::Connection &connSys, cons
     m_list->setColumnWidth(1, 240);
     m_list->setColumnWidth(2, 60);
     top->addWidget(m_list, 1);
+    auto *codeRow = new QHBoxLayout;
+    auto *addCodeButton = new QPushButton(u"新增编码…"_s);
+    addCodeButton->setObjectName(u"addCodeButton"_s);
+    auto *editCodeButton = new QPushButton(u"修改编码…"_s);
+    editCodeButton->setObjectName(u"editCodeButton"_s);
+    auto *deleteCodeButton = new QPushButton(u"删除编码"_s);
+    deleteCodeButton->setObjectName(u"deleteCodeButton"_s);
+    codeRow->addWidget(addCodeButton);
+    codeRow->addWidget(editCodeButton);
+    codeRow->addWidget(deleteCodeButton);
+    codeRow->addStretch(1);
+    top->addLayout(codeRow);
 
     auto *form = new QFormLayout;
     m_code = new QLineEdit;
@@ -109,6 +122,20 @@ BillItemDialog::BillItemDialog(Platform &platform, db::Connection &connSys, cons
     connect(m_list, &QTableWidget::cellClicked, this,
             [this](int row, int) { pickCode(m_list->item(row, 0)->text()); });
     connect(unitsButton, &QPushButton::clicked, this, &BillItemDialog::editUnitRules);
+    connect(addCodeButton, &QPushButton::clicked, this, &BillItemDialog::addCode);
+    auto withSelected = [this](bool (BillItemDialog::*command)(const QString &)) {
+        const QString code = selectedCode();
+        if (code.isEmpty()) {
+            m_platform.messageBox(this, u"请先在编码表中选择一个编码。"_s, u"提示"_s,
+                                  Platform::Icon::Information, Platform::Buttons::Ok);
+            return;
+        }
+        (this->*command)(code);
+    };
+    connect(editCodeButton, &QPushButton::clicked, this,
+            [withSelected] { withSelected(&BillItemDialog::editCode); });
+    connect(deleteCodeButton, &QPushButton::clicked, this,
+            [withSelected] { withSelected(&BillItemDialog::deleteCode); });
     connect(importButton, &QPushButton::clicked, this, [this] {
         const QString path = m_platform.openFileName(this, u"导入编码表"_s, m_platform.projectFolder(),
                                                      u"编码表 (*.csv *.txt *.xlsx *.xls)"_s);
@@ -231,6 +258,76 @@ bool BillItemDialog::editUnitRules()
                               Platform::Icon::Warning, Platform::Buttons::Ok);
         return false;
     }
+}
+
+QString BillItemDialog::selectedCode() const
+{
+    const QList<QTableWidgetItem *> picked = m_list->selectedItems();
+    if (picked.isEmpty())
+        return {};
+    const QTableWidgetItem *code = m_list->item(picked.first()->row(), 0);
+    return code ? code->text() : QString();
+}
+
+bool BillItemDialog::storeCodes(CodeList changed)
+{
+    changed.edition = m_edition->text().trimmed();
+    try {
+        saveCodeList(m_connSys, changed);
+    } catch (const db::Error &e) {
+        m_platform.messageBox(this, u"编码表无法保存：%1"_s.arg(e.text()), u"提示"_s,
+                              Platform::Icon::Warning, Platform::Buttons::Ok);
+        return false;
+    }
+    m_codes = std::move(changed);
+    search(m_search->text());
+    return true;
+}
+
+bool BillItemDialog::addCode()
+{
+    CodeEntryDialog dialog(m_platform, m_codes, nullptr, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    CodeList changed = m_codes;
+    changed.add(dialog.code());
+    return storeCodes(std::move(changed));
+}
+
+bool BillItemDialog::editCode(const QString &code9)
+{
+    const Code *listed = m_codes.find(code9);
+    if (!listed) {
+        // Codes of the project's own list travel with the project, not with the system list.
+        m_platform.messageBox(this, u"编码 %1 是本工程自己的编码，不在系统编码表中。"_s.arg(code9),
+                              u"提示"_s, Platform::Icon::Information, Platform::Buttons::Ok);
+        return false;
+    }
+    CodeEntryDialog dialog(m_platform, m_codes, listed, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    CodeList changed = m_codes;
+    changed.remove(code9);
+    changed.add(dialog.code());
+    return storeCodes(std::move(changed));
+}
+
+bool BillItemDialog::deleteCode(const QString &code9)
+{
+    const Code *listed = m_codes.find(code9);
+    if (!listed) {
+        m_platform.messageBox(this, u"编码 %1 是本工程自己的编码，不在系统编码表中。"_s.arg(code9),
+                              u"提示"_s, Platform::Icon::Information, Platform::Buttons::Ok);
+        return false;
+    }
+    // Items made from the code keep it: the project holds its own copy of each code it uses.
+    if (m_platform.messageBox(this, u"要从系统编码表中删除编码 %1 %2 吗？"_s.arg(code9, listed->name),
+                              u"删除编码"_s, Platform::Icon::Question, Platform::Buttons::YesNo)
+        != Platform::Answer::Yes)
+        return false;
+    CodeList changed = m_codes;
+    changed.remove(code9);
+    return storeCodes(std::move(changed));
 }
 
 void BillItemDialog::accept()

@@ -25,7 +25,7 @@ namespace bill {
 // bill item (12-digit code with the next free sequence proposed, name, features, unit,
 // optional rate) and the item names of the rows the command came from tied to it. A code the
 // lists do not hold becomes one of the project's own codes. The code list can be imported
-// from a CSV file into the system database.
+// from a file into the system database, and its codes added, changed and deleted one by one.
 class BillItemDialog : public QDialog
 {
     Q_OBJECT
@@ -47,11 +47,20 @@ public:
     bool importCodeList(const QString &path);
     // The unit rounding table of the system database, edited in its own window.
     bool editUnitRules();
+    // Single codes of the system list, in the window 「编码」 (add, change) or after a
+    // question (delete); each change is stored in the system database at once.
+    bool addCode();
+    bool editCode(const QString &code9);
+    bool deleteCode(const QString &code9);
 
     void accept() override;
 
 private:
     void fillFromItem(const Item &item);
+    // The code of the list's selected row; empty when none is selected.
+    QString selectedCode() const;
+    // Stores `changed` as the system list; a box says why when it cannot.
+    bool storeCodes(CodeList changed);
 
     Platform &m_platform;
     db::Connection &m_connSys;

@@ -482,9 +482,59 @@ QVariant SheetModel::data(const QModelIndex &index, int role) const
         const Qt::Alignment h = m_align[size_t(col)];
         return QVariant::fromValue(Qt::Alignment(h ? h : Qt::AlignLeft) | Qt::AlignVCenter);
     }
+    case ItemMarksRole: {
+        if (!m_itemNotes || col != SheetCol::JSBDS || !isSummaryRow(row))
+            return {};
+        QStringList marks;
+        bool any = false;
+        for (const QString &name : summaryItemNames(row)) {
+            marks << m_itemNotes(name).mark;
+            any = any || !marks.constLast().isEmpty();
+        }
+        return any ? QVariant(marks) : QVariant();
+    }
+    case Qt::ToolTipRole: {
+        if (!m_itemNotes || !isSummaryRow(row))
+            return {};
+        QStringList details;
+        for (const QString &name : summaryItemNames(row)) {
+            const ItemNote note = m_itemNotes(name);
+            if (!note.mark.isEmpty())
+                details << note.detail;
+        }
+        return details.isEmpty() ? QVariant() : QVariant(details.join(u'\n'));
+    }
     default:
         return {};
     }
+}
+
+void SheetModel::setItemNoteLookup(ItemNoteLookup lookup)
+{
+    m_itemNotes = std::move(lookup);
+    itemNotesChanged();
+}
+
+void SheetModel::itemNotesChanged()
+{
+    // One signal for the whole column: the view repaints what it shows, nothing more.
+    if (!m_rows.empty())
+        Q_EMIT dataChanged(index(0, SheetCol::JSBDS), index(int(m_rows.size()) - 1, SheetCol::JSBDS),
+                           {ItemMarksRole, Qt::ToolTipRole});
+}
+
+QStringList SheetModel::summaryItemNames(int row) const
+{
+    QStringList names;
+    if (!isSummaryRow(row))
+        return names;
+    for (QStringView line : QStringView(cell(SheetCol::JSBDS, row)).split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        const qsizetype eq = line.lastIndexOf(u'=');
+        names << (eq < 0 ? line : line.left(eq)).trimmed().toString();
+    }
+    return names;
 }
 
 bool SheetModel::setData(const QModelIndex &index, const QVariant &value, int role)

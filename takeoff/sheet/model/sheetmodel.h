@@ -159,6 +159,26 @@ public:
     void setColumnAlignment(int col, Qt::Alignment alignment);
     Qt::Alignment columnAlignment(int col) const;
 
+    // --- Notes on summary lines -----------------------------------------------------------
+    // What another part of the program says about an item name (the bill item it is tied
+    // to): a short mark drawn beside the item's line of a summary row, and a longer text for
+    // the tooltip. An empty mark: nothing to say.
+    struct ItemNote
+    {
+        QString mark;
+        QString detail;
+    };
+    using ItemNoteLookup = std::function<ItemNote(const QString &itemName)>;
+    // The expression cell of a summary row gives the marks per line of its item text as
+    // ItemMarksRole (a QStringList, empty strings for lines without one); the summary row's
+    // cells give the details of its noted lines as their tooltip. Only summary rows ask.
+    static constexpr int ItemMarksRole = Qt::UserRole + 1;
+    void setItemNoteLookup(ItemNoteLookup lookup);
+    // What the lookup says has changed: summary rows are drawn again.
+    void itemNotesChanged();
+    // The item names of a summary row, one per line of its item text (before the last "=").
+    QStringList summaryItemNames(int row) const;
+
 Q_SIGNALS:
     // Rows whose text changed (sheet numbering); the view adjusts heights of these only.
     void rowsTextChanged(int firstRow, int lastRow);
@@ -194,6 +214,7 @@ private:
     std::array<Qt::Alignment, SheetCol::Count> m_align{};
     QUndoStack m_undo;
     EditHandler m_editHandler;
+    ItemNoteLookup m_itemNotes;
 
     int m_scopeDepth = 0;
     QString m_scopeName;

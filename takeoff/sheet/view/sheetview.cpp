@@ -51,6 +51,11 @@ bool isSummaryTextCell(const QModelIndex &index)
            && model->isSummaryRow(SheetModel::sheetRow(index));
 }
 
+// Marks beside the items of a summary row (the bill codes they are tied to): smaller and in
+// a quiet blue, apart from the sheet's own text.
+constexpr QRgb MarkColour = 0xff1f4e9a;
+constexpr int MarkGap = 12; // at least this far from the item text
+
 QStringList summaryLines(const QString &text)
 {
     QString lines = text;
@@ -141,21 +146,52 @@ void SheetDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     painter->setFont(opt.font);
     const Qt::Alignment horizontal = opt.displayAlignment & Qt::AlignHorizontal_Mask;
     // The model's text: the option's has its line breaks turned into line separators.
-    const QStringList own =
-        index.column() == SheetCol::JSBDS ? items : summaryLines(index.data().toString());
+    const bool expression = index.column() == SheetCol::JSBDS;
+    const QStringList own = expression ? items : summaryLines(index.data().toString());
+    const QStringList marks =
+        expression ? index.data(SheetModel::ItemMarksRole).toStringList() : QStringList();
+    QFont markFont = opt.font;
+    markFont.setPointSizeF(markFont.pointSizeF() > 0 ? markFont.pointSizeF() * 0.85 : 8);
+    const QFontMetricsF textMetrics(opt.font);
+    const QFontMetricsF markMetrics(markFont);
     int lastItem = -1;
     for (const DrawnLine &line : lines) {
         // Only whole lines: a line that would be cut waits for the tooltip.
         if (top + line.top + line.height > area.bottom() + 1)
             break;
-        if (index.column() == SheetCol::dw && line.item == lastItem)
+        const bool firstOfItem = line.item != lastItem;
+        if (!expression && !firstOfItem)
             continue; // a unit stands beside the first line of its item
         lastItem = line.item;
-        const QString part = index.column() == SheetCol::JSBDS
-                                 ? own.at(line.item).mid(line.start, line.length)
-                                 : own.value(line.item);
+        const QString part = expression ? own.at(line.item).mid(line.start, line.length)
+                                        : own.value(line.item);
         const QRectF box(area.left(), top + line.top, area.width(), line.height);
         painter->drawText(box, int(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine, part);
+        if (!firstOfItem || marks.value(line.item).isEmpty())
+            continue;
+        // The mark beside the item's first line, on the side with room for it; none where
+        // the text leaves no room (the tooltip has it).
+        const QString mark = u"清单 "_s + marks.value(line.item);
+        const qreal markWidth = markMetrics.horizontalAdvance(mark);
+        const qreal textWidth = textMetrics.horizontalAdvance(part);
+        const qreal textLeft = horizontal & Qt::AlignRight ? box.right() - textWidth
+                               : horizontal & Qt::AlignHCenter ? box.center().x() - textWidth / 2
+                                                               : box.left();
+        const qreal roomRight = box.right() - (textLeft + textWidth);
+        const qreal roomLeft = textLeft - box.left();
+        Qt::Alignment side;
+        if (roomRight >= markWidth + MarkGap)
+            side = Qt::AlignRight;
+        else if (roomLeft >= markWidth + MarkGap)
+            side = Qt::AlignLeft;
+        else
+            continue;
+        painter->save();
+        painter->setFont(markFont);
+        if (!selected)
+            painter->setPen(QColor::fromRgba(MarkColour));
+        painter->drawText(box, int(side | Qt::AlignVCenter) | Qt::TextSingleLine, mark);
+        painter->restore();
     }
     painter->restore();
 }
@@ -320,10 +356,19 @@ bool SheetView::viewportEvent(QEvent *event)
         const auto *help = static_cast<QHelpEvent *>(event);
         const QModelIndex index = indexAt(help->pos());
         const int row = index.row() + 1;
-        if (index.isValid() && !cellTextFits(index.column(), row)) {
+        QStringList parts;
+        if (index.isValid() && !cellTextFits(index.column(), row))
+            parts << m_model->cell(index.column(), row);
+        // The notes on a summary row's items (the bill codes they are tied to).
+        if (index.isValid() && m_model->isSummaryRow(row)) {
+            const QString notes = index.data(Qt::ToolTipRole).toString();
+            if (!notes.isEmpty())
+                parts << notes;
+        }
+        if (!parts.isEmpty()) {
             // As rich text so that an expression such as "a<b" shows as typed, lines kept.
             const QString tip = u"<p style=\"white-space:pre-wrap\">"_s
-                + m_model->cell(index.column(), row).toHtmlEscaped() + u"</p>"_s;
+                + parts.join(u"\n\n"_s).toHtmlEscaped() + u"</p>"_s;
             QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
         } else {
             QToolTip::hideText();
