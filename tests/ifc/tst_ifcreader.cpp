@@ -245,8 +245,16 @@ void TestIfcReader::debianHouseModel()
     RowBuilder builder(2, defaultItemNames());
     RowBuilder check(7, {});
     int fromGeometry = 0;
+    QStringList unmeasured;
     for (const ImportRow &r : builder.build(model)) {
         QVERIFY(r.source != Source::QuantitySet);
+        if (r.source == Source::None)
+            unmeasured << r.elementName;
+        // The spiral stair's core is two bodies that share a face: measured as their sum.
+        if (r.elementName == u"Wendeltreppe"_s) {
+            QCOMPARE(r.source, Source::Kernel);
+            QVERIFY(r.quantity > 0.1 && r.quantity < 1);
+        }
         if (r.source == Source::Geometry) {
             ++fromGeometry;
             double value = 0;
@@ -255,6 +263,9 @@ void TestIfcReader::debianHouseModel()
         }
     }
     QVERIFY(fromGeometry > 0);
+    // The railings are faceted breps without a length of their own.
+    unmeasured.sort();
+    QCOMPARE(unmeasured, QStringList({u"Gelaender-1"_s, u"Gelaender-2"_s}));
 }
 
 namespace {
@@ -399,6 +410,9 @@ void TestIfcReader::kernelMeasuresShapes_data()
     QTest::newRow("non-uniform map") << u"Z1"_s << 0.6 << u"0.6[Z1 拉伸实体]"_s << QString();
     QTest::newRow("I section") << u"L1"_s << 0.058 << u"0.058[L1 拉伸实体]"_s << QString();
     QTest::newRow("block less cylinder") << u"Z2"_s << 4 - M_PI * 0.25 << u"3.2146[Z2 剪切实体]"_s << QString();
+    QTest::newRow("bodies face to face") << u"T1"_s << 2.0 << u"2[T1 面片实体]"_s << QString();
+    QTest::newRow("faces turned inward") << u"B2"_s << 1.0 << u"1[B2 面片实体]"_s << QString();
+    QTest::newRow("one face turned") << u"B3"_s << 1.0 << u"1[B3 面片实体]"_s << QString();
     QTest::newRow("open shell") << u"W3"_s << 0.0 << QString() << u"无工程量集；面片实体：面未围成封闭的实体"_s;
 }
 

@@ -1,11 +1,20 @@
-// Builds without the geometry kernel (the fuzz targets): nothing is measured.
+// Builds without the geometry kernel (the fuzz targets): only faces that close by themselves
+// are measured.
+#include "closedfaces.h"
 #include "solidshape.h"
 
 namespace qv::ifc::geometry {
 
-Measured measureVolume(const ShapeNode &, double)
+Measured measureVolume(const ShapeNode &node, double tolerance)
 {
     Measured out;
+    if (node.kind == ShapeNode::Faces) {
+        if (const std::optional<double> volume = closedFacesVolume(node.faces, tolerance)) {
+            out.ok = true;
+            out.volume = *volume;
+            return out;
+        }
+    }
     out.problem = "本版本不含几何内核";
     return out;
 }

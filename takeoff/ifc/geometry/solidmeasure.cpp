@@ -1,5 +1,6 @@
 // The one file that speaks to the geometry kernel: it turns a resolved body into a solid,
 // checks that the solid is closed, and measures it.
+#include "closedfaces.h"
 #include "solidshape.h"
 
 #include <BRepAlgoAPI_Common.hxx>
@@ -295,6 +296,13 @@ void checkClosed(const TopoDS_Shape &shape)
 Measured measureVolume(const ShapeNode &node, double tolerance)
 {
     Measured out;
+    if (node.kind == ShapeNode::Faces) {
+        if (const std::optional<double> volume = closedFacesVolume(node.faces, tolerance)) {
+            out.ok = true;
+            out.volume = *volume;
+            return out;
+        }
+    }
     try {
         Builder builder{tolerance};
         const TopoDS_Shape shape = builder.build(node, nullptr);
