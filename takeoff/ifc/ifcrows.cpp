@@ -304,17 +304,26 @@ ImportRow RowBuilder::rowFor(const Model &model, const Element &el)
             }
         }
     }
+    if (row.source == Source::None && el.measuredLength > 0 && el.measuredLength < LargestQuantity
+        && kind.unit == u"m") {
+        // A railing's length is the length of its swept disks' paths.
+        row.source = Source::Kernel;
+        row.quantity = el.measuredLength;
+    }
     if (row.source == Source::Kernel) {
         // The measured quantity itself, with the shape's kind beside the element's name.
         row.expression = formatNumber(row.quantity) + u'[' + note + u' ' + el.shapeKind
-                         + (el.netMeasured && !el.openings.empty() ? u" 扣洞口"_s : QString()) + u']';
+                         + (el.netMeasured && !el.openings.empty() && kind.unit == u"m3" ? u" 扣洞口"_s : QString())
+                         + u']';
         double check = 0;
         if (!matches(row.expression, row.quantity) || !evaluate(row.expression, check))
             row.expression = formatNumber(row.quantity);
     } else if (row.source != Source::None) {
         row.expression = expressionFor(el, row.source, row.quantity, note);
     } else if (kind.unit != u"m3" && kind.unit != u"m2") {
-        row.reason = u"无工程量集；%1不能由形体算出"_s.arg(kind.what);
+        row.reason = !el.measured && !el.geometryKnown && !el.bodyProblem.isEmpty()
+                         ? u"无工程量集；"_s + el.bodyProblem
+                         : u"无工程量集；%1不能由形体算出"_s.arg(kind.what);
     } else if (!el.geometryKnown && !el.measured) {
         row.reason = u"无工程量集；"_s + el.bodyProblem;
     } else if (!el.geometryKnown && kind.unit == u"m2") {

@@ -60,6 +60,8 @@ private Q_SLOTS:
     void houseUpperWallsMatchAHandComputation();
     void kernelMeasuresShapes_data();
     void kernelMeasuresShapes();
+    void sweepsAndArcs_data();
+    void sweepsAndArcs();
 };
 
 void TestIfcReader::handWrittenModels_data()
@@ -432,6 +434,51 @@ void TestIfcReader::kernelMeasuresShapes()
     if (volume > 0) {
         QCOMPARE(row->source, Source::Kernel);
         QVERIFY2(std::abs(row->quantity - volume) <= 1e-6 * volume, qPrintable(QString::number(row->quantity, 'g', 12)));
+    } else {
+        QCOMPARE(row->source, Source::None);
+    }
+}
+
+// Revolved solids, swept disks (a railing's row is the length of its path) and outlines with
+// arcs; the quantities are worked by hand in the file's comments.
+void TestIfcReader::sweepsAndArcs_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("quantity");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("bar along a polyline") << u"R1"_s << 7.0 << u"7[R1 扫掠圆盘实体]"_s << QString();
+    QTest::newRow("tube along a line and an arc")
+        << u"M1"_s << 0.0016 * M_PI * (2 + M_PI) << u"0.0258[M1 扫掠圆盘实体]"_s << QString();
+    QTest::newRow("bar along a trimmed circle") << u"R2"_s << M_PI + 1 << u"4.1416[R2 扫掠圆盘实体]"_s << QString();
+    QTest::newRow("clipped bar") << u"C1"_s << M_PI * 0.01 * 3 << u"0.0942[C1 剪切实体]"_s << QString();
+    QTest::newRow("part of a path") << u"R3"_s << 0.0 << QString()
+                                    << u"无工程量集；扫掠圆盘实体只取路径的一部分，其起止参数不能换算"_s;
+    QTest::newRow("quarter turn") << u"V1"_s << 0.75 * M_PI << u"2.3562[V1 旋转实体]"_s << QString();
+    QTest::newRow("full turn") << u"V2"_s << 3 * M_PI << u"9.4248[V2 旋转实体]"_s << QString();
+    QTest::newRow("outline with an arc index") << u"P1"_s << (4 + M_PI / 2) * 0.5 << u"2.7854[P1 拉伸实体]"_s
+                                               << QString();
+    QTest::newRow("outline with a trimmed circle") << u"P2"_s << M_PI / 2 << u"1.5708[P2 拉伸实体]"_s << QString();
+    QTest::newRow("round-headed opening") << u"W1"_s << 2.4 - (1 + M_PI / 8) * 0.2 << u"2.1215[W1 剪切实体]"_s
+                                          << QString();
+}
+
+void TestIfcReader::sweepsAndArcs()
+{
+    QFETCH(QString, name);
+    QFETCH(double, quantity);
+    QFETCH(QString, expression);
+    QFETCH(QString, reason);
+    QFile in(dataFile("sweeps_ifc4.ifc"));
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const std::vector<ImportRow> rows = rowsOf(in.readAll(), 4);
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const ImportRow &r) { return r.elementName == name; });
+    QVERIFY(row != rows.end());
+    QCOMPARE(row->reason, reason);
+    QCOMPARE(row->expression, expression);
+    if (quantity > 0) {
+        QCOMPARE(row->source, Source::Kernel);
+        QVERIFY2(std::abs(row->quantity - quantity) <= 1e-6 * quantity, qPrintable(QString::number(row->quantity, 'g', 12)));
     } else {
         QCOMPARE(row->source, Source::None);
     }

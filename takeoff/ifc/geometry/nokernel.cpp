@@ -1,7 +1,8 @@
 // Builds without the geometry kernel (the fuzz targets): only faces that close by themselves
-// are measured.
+// and swept disks are measured.
 #include "closedfaces.h"
 #include "solidshape.h"
+#include "sweptdisk.h"
 
 namespace qv::ifc::geometry {
 
@@ -15,6 +16,8 @@ Measured measureVolume(const ShapeNode &node, double tolerance)
             return out;
         }
     }
+    if (node.kind == ShapeNode::SweptDisk)
+        return sweptDiskVolume(node);
     out.problem = "本版本不含几何内核";
     return out;
 }
