@@ -321,9 +321,13 @@ ImportRow RowBuilder::rowFor(const Model &model, const Element &el)
     } else if (row.source != Source::None) {
         row.expression = expressionFor(el, row.source, row.quantity, note);
     } else if (kind.unit != u"m3" && kind.unit != u"m2") {
-        row.reason = !el.measured && !el.geometryKnown && !el.bodyProblem.isEmpty()
-                         ? u"无工程量集；"_s + el.bodyProblem
-                         : u"无工程量集；%1不能由形体算出"_s.arg(kind.what);
+        // A length comes from the paths of swept disks; other shapes have no axis to measure.
+        if (!el.measured && !el.geometryKnown && !el.bodyProblem.isEmpty())
+            row.reason = u"无工程量集；"_s + el.bodyProblem;
+        else if (el.measured)
+            row.reason = u"无工程量集；形体是%1，没有可量%2的轴线"_s.arg(el.shapeKind, kind.what);
+        else
+            row.reason = u"无工程量集；%1不能由形体算出"_s.arg(kind.what);
     } else if (!el.geometryKnown && !el.measured) {
         row.reason = u"无工程量集；"_s + el.bodyProblem;
     } else if (!el.geometryKnown && kind.unit == u"m2") {

@@ -250,8 +250,10 @@ void TestIfcReader::debianHouseModel()
     QStringList unmeasured;
     for (const ImportRow &r : builder.build(model)) {
         QVERIFY(r.source != Source::QuantitySet);
-        if (r.source == Source::None)
+        if (r.source == Source::None) {
             unmeasured << r.elementName;
+            QCOMPARE(r.reason, u"无工程量集；形体是面片实体，没有可量长度的轴线"_s);
+        }
         // The spiral stair's core is two bodies that share a face: measured as their sum.
         if (r.elementName == u"Wendeltreppe"_s) {
             QCOMPARE(r.source, Source::Kernel);
