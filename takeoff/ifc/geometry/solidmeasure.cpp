@@ -250,6 +250,23 @@ struct Builder
         if (!(std::abs(node.angle) > 0) || std::abs(node.angle) > 2 * M_PI + 1e-9)
             throw Failed{"旋转角度有误"};
         Vec3 axis = unit(node.normal);
+        // The axis lies in the profile's plane, and the profile on one side of it: else the
+        // turned profile passes through itself.
+        const Vec3 plane = unit(loopNormal(node.loops.front()));
+        const Vec3 p0 = node.loops.front().front();
+        if (std::abs(dot(axis, plane)) > 1e-6 || std::abs(dot(node.point - p0, plane)) > tolerance)
+            throw Failed{"旋转轴不在轮廓平面内"};
+        const Vec3 across = cross(plane, axis);
+        bool below = false, above = false;
+        for (const Loop &loop : node.loops) {
+            for (const Vec3 &p : loop) {
+                const double side = dot(p - node.point, across);
+                below = below || side < -tolerance;
+                above = above || side > tolerance;
+            }
+        }
+        if (below && above)
+            throw Failed{"轮廓跨过旋转轴"};
         if (node.angle < 0)
             axis = -1 * axis;
         // The spine starts at the profile's point farthest from the axis.
