@@ -346,16 +346,40 @@ bool BodyShapes::revolution(const StepEntity &e, const Frame &frame, ShapeNode &
     if (!(std::abs(angle) > 0) || std::abs(angle) > 2 * M_PI * (1 + 1e-9))
         return false;
     // The profile's own extrusion fields are not used: only its outline is taken.
-    if (!profile(e.ref(0), at, Vec3{0, 0, 1}, node, 0))
+    ShapeNode swept;
+    if (!profile(e.ref(0), at, Vec3{0, 0, 1}, swept, 0))
         return false;
-    if (node.kind != ShapeNode::Extrusion)
-        return fail(f.typeOf(e.ref(0))); // circles and hollows are built as booleans
-    node.kind = ShapeNode::Revolution;
-    node.direction = Vec3();
-    node.point = at.point(origin);
-    node.normal = at.direction(along);
-    node.angle = angle;
-    return unit(node.normal);
+    const Vec3 axisPoint = at.point(origin);
+    Vec3 axisDirection = at.direction(along);
+    if (!unit(axisDirection))
+        return false;
+    // Outlines turn as they are; a disk is the child of its turn; a ring is the turn of its
+    // disk less the turn of its hole.
+    auto turned = [&](ShapeNode profileNode) {
+        ShapeNode r;
+        r.kind = ShapeNode::Revolution;
+        r.point = axisPoint;
+        r.normal = axisDirection;
+        r.angle = angle;
+        if (profileNode.kind == ShapeNode::CircleExtrusion)
+            r.children.push_back(std::move(profileNode));
+        else
+            r.loops = std::move(profileNode.loops);
+        return r;
+    };
+    if (swept.kind == ShapeNode::Extrusion || swept.kind == ShapeNode::CircleExtrusion) {
+        node = turned(std::move(swept));
+        return true;
+    }
+    if (swept.kind == ShapeNode::Difference && swept.children.size() == 2
+        && swept.children[0].kind == ShapeNode::CircleExtrusion && swept.children[1].kind == ShapeNode::CircleExtrusion) {
+        node = ShapeNode();
+        node.kind = ShapeNode::Difference;
+        node.children.push_back(turned(std::move(swept.children[0])));
+        node.children.push_back(turned(std::move(swept.children[1])));
+        return true;
+    }
+    return fail(f.typeOf(e.ref(0)));
 }
 
 // A disk, or a ring, swept along a curve.

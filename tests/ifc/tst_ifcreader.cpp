@@ -458,6 +458,7 @@ void TestIfcReader::sweepsAndArcs_data()
                                     << u"无工程量集；扫掠圆盘实体只取路径的一部分，其起止参数不能换算"_s;
     QTest::newRow("quarter turn") << u"V1"_s << 0.75 * M_PI << u"2.3562[V1 旋转实体]"_s << QString();
     QTest::newRow("full turn") << u"V2"_s << 3 * M_PI << u"9.4248[V2 旋转实体]"_s << QString();
+    QTest::newRow("pipe bend") << u"V4"_s << M_PI * M_PI * 0.0075 / 2 << u"0.037[V4 旋转实体]"_s << QString();
     QTest::newRow("profile across the axis") << u"V3"_s << 0.0 << QString() << u"无工程量集；旋转实体：轮廓跨过旋转轴"_s;
     QTest::newRow("outline with an arc index") << u"P1"_s << (4 + M_PI / 2) * 0.5 << u"2.7854[P1 拉伸实体]"_s
                                                << QString();

@@ -214,15 +214,7 @@ struct Builder
                 throw Failed{"轮廓为空"};
             return prism(faceOf(node.loops, tolerance), node.loops.front().front(), node.direction);
         case ShapeNode::CircleExtrusion: {
-            if (node.radius <= 0)
-                throw Failed{"圆的半径不大于零"};
-            const gp_Circ circle(gp_Ax2(pnt(node.point), gp_Dir(vec(unit(node.normal)))), node.radius);
-            const TopoDS_Edge edge = BRepBuilderAPI_MakeEdge(circle);
-            const TopoDS_Wire wire = BRepBuilderAPI_MakeWire(edge);
-            BRepBuilderAPI_MakeFace face(wire, true);
-            if (!face.IsDone())
-                throw Failed{"圆形轮廓失败"};
-            return prism(face.Face(), node.point, node.direction);
+            return prism(diskFace(node), node.point, node.direction);
         }
         case ShapeNode::Faces:
             return closedShell(node);
@@ -241,24 +233,41 @@ struct Builder
         throw Failed{"未知的形体"};
     }
 
+    static TopoDS_Face diskFace(const ShapeNode &node)
+    {
+        if (node.radius <= 0)
+            throw Failed{"圆的半径不大于零"};
+        const gp_Circ circle(gp_Ax2(pnt(node.point), gp_Dir(vec(unit(node.normal)))), node.radius);
+        const TopoDS_Edge edge = BRepBuilderAPI_MakeEdge(circle);
+        const TopoDS_Wire wire = BRepBuilderAPI_MakeWire(edge);
+        BRepBuilderAPI_MakeFace face(wire, true);
+        if (!face.IsDone())
+            throw Failed{"圆形轮廓失败"};
+        return face.Face();
+    }
+
     // The profile swept along an arc about the axis: a pipe along a circle keeps the
     // profile's place relative to the axis, which is a revolution.
     TopoDS_Shape revolution(const ShapeNode &node)
     {
-        if (node.loops.empty() || node.loops.front().empty())
+        // The profile: an outline with holes, or a disk (children[0]).
+        const ShapeNode *disk = node.children.empty() ? nullptr : &node.children.front();
+        if (!disk && (node.loops.empty() || node.loops.front().empty()))
             throw Failed{"轮廓为空"};
         if (!(std::abs(node.angle) > 0) || std::abs(node.angle) > 2 * M_PI + 1e-9)
             throw Failed{"旋转角度有误"};
         Vec3 axis = unit(node.normal);
         // The axis lies in the profile's plane, and the profile on one side of it: else the
         // turned profile passes through itself.
-        const Vec3 plane = unit(loopNormal(node.loops.front()));
-        const Vec3 p0 = node.loops.front().front();
+        const Vec3 plane = disk ? unit(disk->normal) : unit(loopNormal(node.loops.front()));
+        const Vec3 p0 = disk ? disk->point : node.loops.front().front();
         if (std::abs(dot(axis, plane)) > 1e-6 || std::abs(dot(node.point - p0, plane)) > tolerance)
             throw Failed{"旋转轴不在轮廓平面内"};
         const Vec3 across = cross(plane, axis);
+        Loop outline = disk ? Loop{disk->point - disk->radius * across, disk->point + disk->radius * across}
+                            : node.loops.front();
         bool below = false, above = false;
-        for (const Loop &loop : node.loops) {
+        for (const Loop &loop : disk ? std::vector<Loop>{outline} : node.loops) {
             for (const Vec3 &p : loop) {
                 const double side = dot(p - node.point, across);
                 below = below || side < -tolerance;
@@ -272,7 +281,7 @@ struct Builder
         // The spine starts at the profile's point farthest from the axis.
         Vec3 far, centre;
         double reach = 0;
-        for (const Vec3 &p : node.loops.front()) {
+        for (const Vec3 &p : outline) {
             const Vec3 foot = node.point + dot(p - node.point, axis) * axis;
             const double d = length(p - foot);
             if (d > reach) {
@@ -294,7 +303,8 @@ struct Builder
                 throw Failed{"旋转失败"};
             edge = BRepBuilderAPI_MakeEdge(arc.Value()).Edge();
         }
-        BRepOffsetAPI_MakePipe make(BRepBuilderAPI_MakeWire(edge).Wire(), faceOf(node.loops, tolerance));
+        BRepOffsetAPI_MakePipe make(BRepBuilderAPI_MakeWire(edge).Wire(),
+                                    disk ? diskFace(*disk) : faceOf(node.loops, tolerance));
         make.Build();
         if (!make.IsDone())
             throw Failed{"旋转失败"};

@@ -98,7 +98,8 @@ struct ShapeNode
         Faces,            // a closed shell of planar faces, each `faces[k]` outline then holes
         HalfSpace,        // the side of the plane (`point`, `normal`) that `normal` points away from
         BoundedHalfSpace, // the same, within the prism of `loops[0]` along `direction` (both ways)
-        Revolution,       // `loops` turned by `angle` (radians) about the axis through `point` along `normal`
+        Revolution,       // `loops` (or the disk children[0]) turned by `angle` (radians) about the axis
+                          // through `point` along `normal`
         SweptDisk,        // a disk of `radius` (less `innerRadius`) swept along the open chain `path`
         Difference,       // children[0] less the others
         Union,
