@@ -454,6 +454,8 @@ void TestIfcReader::sweepsAndArcs_data()
         << u"M1"_s << 0.0016 * M_PI * (2 + M_PI) << u"0.0258[M1 扫掠圆盘实体]"_s << QString();
     QTest::newRow("bar along a trimmed circle") << u"R2"_s << M_PI + 1 << u"4.1416[R2 扫掠圆盘实体]"_s << QString();
     QTest::newRow("clipped bar") << u"C1"_s << M_PI * 0.01 * 3 << u"0.0942[C1 剪切实体]"_s << QString();
+    QTest::newRow("corner too tight") << u"R4"_s << 0.0 << QString()
+                                      << u"无工程量集；扫掠圆盘实体：路径的转角太急，圆盘在转角处自交"_s;
     QTest::newRow("part of a path") << u"R3"_s << 0.0 << QString()
                                     << u"无工程量集；扫掠圆盘实体只取路径的一部分，其起止参数不能换算"_s;
     QTest::newRow("quarter turn") << u"V1"_s << 0.75 * M_PI << u"2.3562[V1 旋转实体]"_s << QString();

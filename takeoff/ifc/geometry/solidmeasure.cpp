@@ -314,8 +314,10 @@ struct Builder
     // A disk swept along the path, mitred at its corners; a ring is the disk less the inner one.
     TopoDS_Shape sweptDisk(const ShapeNode &node)
     {
-        if (!(node.radius > 0) || !(node.innerRadius >= 0) || !(node.innerRadius < node.radius))
-            throw Failed{"圆盘的半径有误"};
+        // Radii, path and corners as the measuring without the kernel checks them.
+        const Measured plain = sweptDiskVolume(node);
+        if (!plain.ok)
+            throw Failed{plain.problem};
         const TopoDS_Wire spine = wireOf(node.path, tolerance, false);
         auto tube = [&](double radius) {
             if (node.path.size() < 2)

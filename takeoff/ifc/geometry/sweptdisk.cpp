@@ -1,5 +1,6 @@
 #include "sweptdisk.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -28,6 +29,55 @@ double arcLength(Vec3 a, Vec3 m, Vec3 b, double &radius)
     if (angle <= 0)
         angle += 2 * std::numbers::pi;
     return radius * angle;
+}
+
+// The runs of a path, each with its length and the directions it starts and ends in.
+struct Run
+{
+    double length = 0;
+    Vec3 startsAlong, endsAlong;
+};
+
+Vec3 unitOf(Vec3 v)
+{
+    const double l = length(v);
+    return l > 0 ? (1 / l) * v : Vec3();
+}
+
+// Where an arc a -> m -> b runs at a point p of it: square to the radius, turning about the
+// normal of a, m, b.
+Vec3 arcDirection(Vec3 a, Vec3 m, Vec3 b, Vec3 p)
+{
+    const Vec3 u = m - a, v = b - a;
+    const Vec3 w = cross(u, v);
+    const double w2 = dot(w, w);
+    const Vec3 centre = a + (1 / (2 * w2)) * (dot(u, u) * cross(v, w) + dot(v, v) * cross(w, u));
+    return unitOf(cross(w, p - centre));
+}
+
+// `shortest`: runs shorter than this are repeats of a point with rounding in them.
+std::vector<Run> runsOf(const Loop &path, double shortest)
+{
+    std::vector<Run> runs;
+    for (size_t k = 0; k + 1 < path.size(); ++k) {
+        Run run;
+        if (path.arcAt(k + 1) && k + 2 < path.size()) {
+            double radius = 0;
+            run.length = arcLength(path[k], path[k + 1], path[k + 2], radius);
+            if (!(run.length > 0))
+                return {};
+            run.startsAlong = arcDirection(path[k], path[k + 1], path[k + 2], path[k]);
+            run.endsAlong = arcDirection(path[k], path[k + 1], path[k + 2], path[k + 2]);
+            ++k;
+        } else {
+            run.length = length(path[k + 1] - path[k]);
+            run.startsAlong = run.endsAlong = unitOf(path[k + 1] - path[k]);
+        }
+        // Points the model repeats make runs of no length and no direction.
+        if (run.length > shortest)
+            runs.push_back(run);
+    }
+    return runs;
 }
 
 } // namespace
@@ -71,6 +121,27 @@ Measured sweptDiskVolume(const ShapeNode &node)
     if (tightest <= node.radius) {
         out.problem = "路径的弯曲半径不大于圆盘半径";
         return out;
+    }
+    // A corner is mitred: the cut reaches r*tan(turn/2) along the runs on both sides of it.
+    // Where the cuts of a run's two ends overlap, the solid passes through itself.
+    const std::vector<Run> runs = runsOf(node.path, 1e-6 * node.radius);
+    std::vector<double> cut(runs.size() * 2, 0);
+    for (size_t k = 0; k + 1 < runs.size(); ++k) {
+        const double c = std::clamp(dot(runs[k].endsAlong, runs[k + 1].startsAlong), -1.0, 1.0);
+        const double turn = std::acos(c);
+        if (turn > std::numbers::pi - 1e-6) {
+            out.problem = "路径在转角处折回";
+            return out;
+        }
+        const double reach = node.radius * std::tan(turn / 2);
+        cut[2 * k + 1] = reach;
+        cut[2 * k + 2] = reach;
+    }
+    for (size_t k = 0; k < runs.size(); ++k) {
+        if (cut[2 * k] + cut[2 * k + 1] > runs[k].length * (1 + 1e-9)) {
+            out.problem = "路径的转角太急，圆盘在转角处自交";
+            return out;
+        }
     }
     out.volume = std::numbers::pi * (node.radius * node.radius - node.innerRadius * node.innerRadius) * along;
     out.ok = std::isfinite(out.volume) && out.volume > 0;
