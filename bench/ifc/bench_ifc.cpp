@@ -2,7 +2,8 @@
 // door opening, walls, columns and slabs from geometry, doors) from file to rows, and a file
 // of at least 50 MB with the peak memory (VmHWM) the reading took beside the file's size.
 // Prints the median of several runs; exit status 1 when a goal is missed (10,000 elements
-// under 2 s; peak memory growth at most four times the file size).
+// under 2 s; the FZK house of Debian's assimp-testmodels under 2 s; peak memory growth at most
+// four times the file size).
 #include "ifcmodel.h"
 #include "ifcrows.h"
 #include "stepfile.h"
@@ -203,8 +204,7 @@ int main(int argc, char **argv)
     std::printf("10,000 elements to %zu rows: median %.3f s (goal under 2 s)\n", rows, times[times.size() / 2]);
     ok = ok && times[times.size() / 2] < 2.0;
 
-    // Debian's house (assimp-testmodels): shapes measured by the geometry kernel. Its goal
-    // is reported, not enforced, until the kernel's work is cut down.
+    // Debian's house (assimp-testmodels): shapes measured by the geometry kernel, under 2 s.
     const QString house = QStringLiteral("/usr/share/assimp/models/IFC/AC14-FZK-Haus.ifc");
     if (QFile::exists(house)) {
         std::vector<double> houseTimes;
@@ -217,6 +217,7 @@ int main(int argc, char **argv)
         }
         std::sort(houseTimes.begin(), houseTimes.end());
         std::printf("FZK house to %zu rows: median %.3f s (goal under 2 s)\n", houseRows, houseTimes[1]);
+        ok = ok && houseTimes[1] < 2.0;
     }
     return ok ? 0 : 1;
 }

@@ -221,6 +221,14 @@ bool BodyShapes::solid(std::uint32_t id, const Frame &frame, ShapeNode &node, in
         kindIs(u"拉伸实体"_s);
         return extrusion(e, frame, node);
     }
+    if (e.type == "IFCREVOLVEDAREASOLID") {
+        kindIs(u"旋转实体"_s);
+        return revolution(e, frame, node);
+    }
+    if (e.type == "IFCSWEPTDISKSOLID") {
+        kindIs(u"扫掠圆盘实体"_s);
+        return sweptDisk(e, frame, node);
+    }
     if (e.type == "IFCBOOLEANCLIPPINGRESULT" || e.type == "IFCBOOLEANRESULT") {
         m_kind = u"剪切实体"_s;
         const QString op = e.enumValue(0);
@@ -312,6 +320,99 @@ bool BodyShapes::extrusion(const StepEntity &e, const Frame &frame, ShapeNode &n
     if (!direction(e.ref(2), d) || !unit(d) || !e.number(3, depth) || !(depth > 0))
         return false;
     return profile(e.ref(0), at, at.direction(depth * d), node, 0);
+}
+
+// The profile turned about an axis that lies in its plane.
+bool BodyShapes::revolution(const StepEntity &e, const Frame &frame, ShapeNode &node)
+{
+    Frame at;
+    if (!placement(e.ref(1), at))
+        return false;
+    at = at.within(frame);
+    if (!f.contains(e.ref(2)))
+        return false;
+    const StepEntity axis = f.entity(e.ref(2));
+    if (axis.type != "IFCAXIS1PLACEMENT")
+        return fail(axis.type);
+    Vec3 origin, along{0, 0, 1};
+    if (!point(axis.ref(0), origin))
+        return false;
+    if (axis.ref(1) && !direction(axis.ref(1), along))
+        return false;
+    double angle = 0;
+    if (!e.number(3, angle) || !std::isfinite(angle))
+        return false;
+    angle *= m_angleFactor;
+    if (!(std::abs(angle) > 0) || std::abs(angle) > 2 * M_PI * (1 + 1e-9))
+        return false;
+    // The profile's own extrusion fields are not used: only its outline is taken.
+    ShapeNode swept;
+    if (!profile(e.ref(0), at, Vec3{0, 0, 1}, swept, 0))
+        return false;
+    const Vec3 axisPoint = at.point(origin);
+    Vec3 axisDirection = at.direction(along);
+    if (!unit(axisDirection))
+        return false;
+    // Outlines turn as they are; a disk is the child of its turn; a ring is the turn of its
+    // disk less the turn of its hole.
+    auto turned = [&](ShapeNode profileNode) {
+        ShapeNode r;
+        r.kind = ShapeNode::Revolution;
+        r.point = axisPoint;
+        r.normal = axisDirection;
+        r.angle = angle;
+        if (profileNode.kind == ShapeNode::CircleExtrusion)
+            r.children.push_back(std::move(profileNode));
+        else
+            r.loops = std::move(profileNode.loops);
+        return r;
+    };
+    if (swept.kind == ShapeNode::Extrusion || swept.kind == ShapeNode::CircleExtrusion) {
+        node = turned(std::move(swept));
+        return true;
+    }
+    if (swept.kind == ShapeNode::Difference && swept.children.size() == 2
+        && swept.children[0].kind == ShapeNode::CircleExtrusion && swept.children[1].kind == ShapeNode::CircleExtrusion) {
+        node = ShapeNode();
+        node.kind = ShapeNode::Difference;
+        node.children.push_back(turned(std::move(swept.children[0])));
+        node.children.push_back(turned(std::move(swept.children[1])));
+        return true;
+    }
+    return fail(f.typeOf(e.ref(0)));
+}
+
+// A disk, or a ring, swept along a curve.
+bool BodyShapes::sweptDisk(const StepEntity &e, const Frame &frame, ShapeNode &node)
+{
+    node.kind = ShapeNode::SweptDisk;
+    if (!e.number(1, node.radius) || !(node.radius > 0))
+        return false;
+    if (!e.arg(2).isNull() && !e.number(2, node.innerRadius))
+        return false;
+    if (!curve(e.ref(0), frame, node.path, 0))
+        return false;
+    // A part of the path only: its parameters are read differently by different schema
+    // versions (by segment or by length), so only the whole path is taken.
+    double start = 0, end = 0;
+    const bool hasStart = !e.arg(3).isNull() && e.number(3, start);
+    const bool hasEnd = !e.arg(4).isNull() && e.number(4, end);
+    if (hasStart || hasEnd) {
+        double tightest = 0;
+        const double length = geometry::pathLength(node.path, tightest);
+        size_t segments = 0;
+        for (size_t k = 1; k < node.path.size(); ++k)
+            segments += node.path.arcAt(k) ? 0 : 1;
+        const bool whole = (!hasStart || std::abs(start) < 1e-9)
+                           && (!hasEnd || std::abs(end - double(segments)) < 1e-9
+                               || std::abs(end - length) <= 1e-6 * std::max(1.0, length));
+        if (!whole) {
+            if (m_problem.isEmpty())
+                m_problem = u"扫掠圆盘实体只取路径的一部分，其起止参数不能换算"_s;
+            return false;
+        }
+    }
+    return true;
 }
 
 bool BodyShapes::profile(std::uint32_t id, const Frame &frame, Vec3 sweep, ShapeNode &node, int depth)
@@ -502,11 +603,19 @@ bool BodyShapes::curve(std::uint32_t id, const Frame &frame, Loop &loop, int dep
             p.z = coords.items.size() > 2 ? coords.items[2].number : 0;
             points.push_back(p);
         }
-        auto take = [&](double index) {
+        // Segments share their end points: a point given again is not taken twice.
+        long previous = -1;
+        auto take = [&](double index, bool onArc) {
             const long k = long(index) - 1;
-            if (k < 0 || size_t(k) >= points.size())
+            if (!(index >= 1) || k < 0 || size_t(k) >= points.size())
                 return false;
-            loop.push_back(frame.point(points[size_t(k)]));
+            if (k == previous && !onArc)
+                return true;
+            if (onArc)
+                loop.pushArcPoint(frame.point(points[size_t(k)]));
+            else
+                loop.push_back(frame.point(points[size_t(k)]));
+            previous = k;
             return true;
         };
         if (c.arg(1).isNull()) {
@@ -514,14 +623,21 @@ bool BodyShapes::curve(std::uint32_t id, const Frame &frame, Loop &loop, int dep
                 loop.push_back(frame.point(points[k]));
         } else {
             for (const StepValue &segment : c.arg(1).items) {
-                // Arcs would need the kernel's curves; only straight segments are resolved.
-                if (segment.kind != StepValue::Typed || segment.text != u"IFCLINEINDEX")
-                    return fail("IFCARCINDEX");
-                if (segment.items.empty())
+                if (segment.kind != StepValue::Typed || segment.items.empty())
                     return false;
-                for (const StepValue &index : segment.items.front().items) {
-                    if (!take(index.number))
+                const auto &indices = segment.items.front().items;
+                if (segment.text == u"IFCARCINDEX") {
+                    // Start, a point on the arc, end.
+                    if (indices.size() != 3 || !take(indices[0].number, false) || !take(indices[1].number, true)
+                        || !take(indices[2].number, false))
                         return false;
+                } else if (segment.text == u"IFCLINEINDEX") {
+                    for (const StepValue &index : indices) {
+                        if (!take(index.number, false))
+                            return false;
+                    }
+                } else {
+                    return fail(segment.text.toLatin1());
                 }
             }
         }
@@ -534,14 +650,76 @@ bool BodyShapes::curve(std::uint32_t id, const Frame &frame, Loop &loop, int dep
             if (!curve(segment.ref(2), frame, part, depth + 1))
                 return false;
             if (segment.enumValue(1) == u"F")
-                std::reverse(part.begin(), part.end());
-            loop.insert(loop.end(), part.begin(), part.end());
+                part.reverse();
+            loop.append(part);
         }
+    } else if (c.type == "IFCTRIMMEDCURVE") {
+        if (!trimmedCircle(c, frame, loop))
+            return false;
     } else {
         return fail(c.type);
     }
     // Consecutive repeats and the closing point are left to the kernel's tolerance.
     return loop.size() >= 2;
+}
+
+// An arc of a circle trimmed by points or by angles: its start, middle and end points.
+bool BodyShapes::trimmedCircle(const StepEntity &c, const Frame &frame, Loop &loop)
+{
+    if (!f.contains(c.ref(0)))
+        return false;
+    const StepEntity circle = f.entity(c.ref(0));
+    if (circle.type != "IFCCIRCLE")
+        return fail(circle.type == "IFCLINE" ? QByteArray("IFCTRIMMEDCURVE") : circle.type);
+    Frame centre;
+    double radius = 0;
+    if (!placement(circle.ref(0), centre) || !circle.number(1, radius) || !(radius > 0))
+        return false;
+    // A trimming point's angle, or the angle given; cartesian points are preferred: they
+    // are where the neighbouring segments end.
+    auto angleOf = [&](const StepValue &trim, double &angle) {
+        for (const StepValue &v : trim.items) {
+            if (v.kind == StepValue::Ref) {
+                Vec3 p;
+                if (!point(v.ref, p))
+                    return false;
+                const Vec3 d = p - centre.origin;
+                angle = std::atan2(geometry::dot(d, centre.axis[1]), geometry::dot(d, centre.axis[0]));
+                return true;
+            }
+        }
+        for (const StepValue &v : trim.items) {
+            if (v.kind == StepValue::Typed && v.text == u"IFCPARAMETERVALUE" && !v.items.empty()
+                && v.items.front().isNumber()) {
+                angle = v.items.front().number * m_angleFactor;
+                return std::isfinite(angle);
+            }
+        }
+        return false;
+    };
+    double a1 = 0, a2 = 0;
+    if (!angleOf(c.arg(1), a1) || !angleOf(c.arg(2), a2))
+        return false;
+    // With the circle's sense the arc turns from a1 up to a2; against it, down to a2.
+    const bool sense = c.enumValue(3) != u"F";
+    if (sense) {
+        while (a2 <= a1)
+            a2 += 2 * M_PI;
+        while (a2 - a1 > 2 * M_PI)
+            a2 -= 2 * M_PI;
+    } else {
+        while (a2 >= a1)
+            a2 -= 2 * M_PI;
+        while (a1 - a2 > 2 * M_PI)
+            a2 += 2 * M_PI;
+    }
+    auto at = [&](double a) {
+        return frame.point(centre.point({radius * std::cos(a), radius * std::sin(a), 0}));
+    };
+    loop.push_back(at(a1));
+    loop.pushArcPoint(at((a1 + a2) / 2));
+    loop.push_back(at(a2));
+    return true;
 }
 
 bool BodyShapes::faces(const std::vector<std::uint32_t> &faceIds, const Frame &frame,
@@ -571,7 +749,7 @@ bool BodyShapes::faces(const std::vector<std::uint32_t> &faceIds, const Frame &f
                 loop.push_back(frame.point(p));
             }
             if (bound.enumValue(1) == u"F")
-                std::reverse(loop.begin(), loop.end());
+                loop.reverse();
             if (bound.type == "IFCFACEOUTERBOUND")
                 loops.insert(loops.begin(), std::move(loop));
             else

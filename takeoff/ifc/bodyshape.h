@@ -27,6 +27,8 @@ public:
     // `frame` places the items (identity: the body's own coordinates).
     bool resolve(const std::vector<std::uint32_t> &items, std::vector<Resolved> &out, QString &kind,
                  QString &problem, const geometry::Frame &frame = geometry::Frame());
+    // Radians per plane angle unit of the file (revolutions, arcs trimmed by angle).
+    void setAngleFactor(double factor) { m_angleFactor = factor; }
     // An IfcAxis2Placement3D or 2D as a frame (unset: the identity).
     bool placementOf(std::uint32_t id, geometry::Frame &frame) const { return placement(id, frame); }
 
@@ -38,6 +40,9 @@ private:
     bool profile(std::uint32_t id, const geometry::Frame &frame, geometry::Vec3 sweep,
                  geometry::ShapeNode &node, int depth);
     bool curve(std::uint32_t id, const geometry::Frame &frame, geometry::Loop &loop, int depth);
+    bool trimmedCircle(const StepEntity &c, const geometry::Frame &frame, geometry::Loop &loop);
+    bool revolution(const StepEntity &e, const geometry::Frame &frame, geometry::ShapeNode &node);
+    bool sweptDisk(const StepEntity &e, const geometry::Frame &frame, geometry::ShapeNode &node);
     bool faces(const std::vector<std::uint32_t> &faceIds, const geometry::Frame &frame,
                std::vector<std::vector<geometry::Loop>> &out);
     bool indexedFaces(const StepEntity &e, const geometry::Frame &frame, geometry::ShapeNode &node);
@@ -49,6 +54,7 @@ private:
     const StepFile &f;
     QString m_kind;
     QString m_problem;
+    double m_angleFactor = 1;
 };
 
 } // namespace qv::ifc

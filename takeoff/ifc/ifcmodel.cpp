@@ -117,6 +117,8 @@ public:
             } else if (type == u"VOLUMEUNIT") {
                 model.volumeFactor = factor;
                 haveVolume = true;
+            } else if (type == u"PLANEANGLEUNIT") {
+                model.angleFactor = factor;
             }
         }
         if (!haveArea)
@@ -369,6 +371,7 @@ public:
         if (!body)
             return false;
         BodyShapes shapes(f);
+        shapes.setAngleFactor(model.angleFactor);
         std::vector<BodyShapes::Resolved> resolved;
         QString kind;
         if (!shapes.resolve(f.entity(body).refs(3), resolved, kind, problem))
@@ -389,6 +392,18 @@ public:
         el.measured = true;
         el.measuredVolume = total * cube;
         el.shapeKind = kind;
+        // Bars and railings: the length of their paths.
+        double along = 0;
+        for (const BodyShapes::Resolved &r : resolved) {
+            double tightest = 0;
+            const double l = r.node.kind == geometry::ShapeNode::SweptDisk ? geometry::pathLength(r.node.path, tightest) : -1;
+            if (!(l > 0)) {
+                along = 0;
+                break;
+            }
+            along += l;
+        }
+        el.measuredLength = along * model.lengthFactor;
         problem.clear();
         if (resolved.size() != 1)
             return true;

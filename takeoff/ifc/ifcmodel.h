@@ -80,6 +80,8 @@ struct Element
     bool netMeasured = false;
     double measuredNetVolume = 0;
     QString shapeKind;
+    // The length of the paths of a body made of swept disks only (bars, railings), m; 0 else.
+    double measuredLength = 0;
     std::vector<Opening> openings;
     double overallWidth = 0, overallHeight = 0; // doors and windows, m
     // The host's thickness for its openings (m), 0 when unknown.
@@ -101,6 +103,7 @@ public:
     double lengthFactor = 1;    // one file length unit in metres
     double areaFactor = 1;
     double volumeFactor = 1;
+    double angleFactor = 1;     // one file plane angle unit in radians
     std::vector<Storey> storeys; // by elevation
     std::vector<Element> elements;
 };

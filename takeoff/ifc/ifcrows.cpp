@@ -408,12 +408,24 @@ ImportRow RowBuilder::rowFor(const Model &model, const Element &el)
             }
         }
     }
+    if (row.source == Source::None && el.measuredLength > 0 && el.measuredLength < LargestQuantity
+        && kind.unit == u"m") {
+        // A railing's length is the length of its swept disks' paths.
+        row.source = Source::Kernel;
+        row.quantity = el.measuredLength;
+    }
     if (row.source == Source::Kernel) {
         row.expression = kernelExpression(el, row.quantity, note, deducted, allDeducted);
     } else if (row.source != Source::None) {
         row.expression = expressionFor(el, row.source, row.quantity, note, deducted, allDeducted, gross);
     } else if (kind.unit != u"m3" && kind.unit != u"m2") {
-        row.reason = u"无工程量集；%1不能由形体算出"_s.arg(kind.what);
+        // A length comes from the paths of swept disks; other shapes have no axis to measure.
+        if (!el.measured && !el.geometryKnown && !el.bodyProblem.isEmpty())
+            row.reason = u"无工程量集；"_s + el.bodyProblem;
+        else if (el.measured)
+            row.reason = u"无工程量集；形体是%1，没有可量%2的轴线"_s.arg(el.shapeKind, kind.what);
+        else
+            row.reason = u"无工程量集；%1不能由形体算出"_s.arg(kind.what);
     } else if (!allDeducted && el.quantities.contains(u"NetVolume"_s) && !el.geometryKnown && !el.measured) {
         row.reason = u"工程量集只有扣除全部洞口的净体积，没有毛体积，不能只扣除大洞口；"_s + el.bodyProblem;
     } else if (!el.geometryKnown && !el.measured) {

@@ -112,18 +112,17 @@ bool execSql(const QString &file, const char *sql)
     return ok;
 }
 
-// The house with two elements that give no quantity on the upper storey: a wall swept as a
-// disk along a line (not measured), and a railing with neither a quantity set nor a body.
+// The house with two elements that give no quantity on the upper storey: a wall whose body
+// is a brep of curved faces (not measured), and a railing with neither a quantity set nor a body.
 QByteArray modelWithUnmeasured()
 {
     QByteArray text = modelText();
     text.replace("(#500,#600),#23)", "(#500,#600,#700,#710),#23)");
     text.replace("#900=", "#700=IFCWALL('0Wall00000000000000004',$,'Q4',$,$,#12,#703,'Q4',.STANDARD.);\n"
-                          "#701=IFCPOLYLINE((#6,#706));\n"
-                          "#702=IFCSWEPTDISKSOLID(#701,100.,$,$,$);\n"
+                          "#701=IFCCLOSEDSHELL(());\n"
+                          "#702=IFCADVANCEDBREP(#701);\n"
                           "#703=IFCPRODUCTDEFINITIONSHAPE($,$,(#704));\n"
-                          "#704=IFCSHAPEREPRESENTATION(#10,'Body','AdvancedSweptSolid',(#702));\n"
-                          "#706=IFCCARTESIANPOINT((0.,0.,3000.));\n"
+                          "#704=IFCSHAPEREPRESENTATION(#10,'Body','AdvancedBrep',(#702));\n"
                           "#710=IFCRAILING('0Rail00000000000000001',$,'R1',$,$,#12,$,'R1',.HANDRAIL.);\n#900=");
     return text;
 }
@@ -444,8 +443,8 @@ void TestIfcImport::elementsWithoutQuantityAreListed()
     w.form.sheetView->setCurrentIndex(w.form.sheetModel().indexOf(SheetCol::Position, 1));
     w.importFile(writeModel(w, u"house.ifc"_s, modelWithUnmeasured()), [](ifc::ImportDialog *d) {
         QCOMPARE(lineTexts(d->unmeasuredList()),
-                 (QStringList{u"二层|IfcWall|Q4|0Wall00000000000000004|无工程量集；形体IFCSWEPTDISKSOLID不能计算"_s,
-                              u"二层|IfcRailing|R1|0Rail00000000000000001|无工程量集；长度不能由形体算出"_s}));
+                 (QStringList{u"二层|IfcWall|Q4|0Wall00000000000000004|无工程量集；形体IFCADVANCEDBREP不能计算"_s,
+                              u"二层|IfcRailing|R1|0Rail00000000000000001|无工程量集；模型中没有其形体"_s}));
         QVERIFY(d->unmeasuredList()->isVisible());
         // A kind of which nothing can be imported is not offered with a tick and 合计 0.
         const QStringList kinds = lineTexts(d->kindList());
@@ -459,13 +458,13 @@ void TestIfcImport::elementsWithoutQuantityAreListed()
         // Copyable: the whole list with its header, or the lines chosen.
         d->copyButton()->click();
         const QString all = u"楼层\t构件类型\t名称\tGlobalId\t原因\n"
-                            "二层\tIfcWall\tQ4\t0Wall00000000000000004\t无工程量集；形体IFCSWEPTDISKSOLID不能计算\n"
-                            "二层\tIfcRailing\tR1\t0Rail00000000000000001\t无工程量集；长度不能由形体算出\n"_s;
+                            "二层\tIfcWall\tQ4\t0Wall00000000000000004\t无工程量集；形体IFCADVANCEDBREP不能计算\n"
+                            "二层\tIfcRailing\tR1\t0Rail00000000000000001\t无工程量集；模型中没有其形体\n"_s;
         QCOMPARE(QGuiApplication::clipboard()->text(), all);
         d->unmeasuredList()->topLevelItem(1)->setSelected(true);
         d->unmeasuredList()->actions().first()->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(),
-                 u"二层\tIfcRailing\tR1\t0Rail00000000000000001\t无工程量集；长度不能由形体算出\n"_s);
+                 u"二层\tIfcRailing\tR1\t0Rail00000000000000001\t无工程量集；模型中没有其形体\n"_s);
         d->importButton()->click();
     });
     VERIFY_SCRIPT(w);

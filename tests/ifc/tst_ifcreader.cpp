@@ -63,6 +63,8 @@ private Q_SLOTS:
     void openingRule_data();
     void openingRule();
     void typeSetsAndParts();
+    void sweepsAndArcs_data();
+    void sweepsAndArcs();
 };
 
 void TestIfcReader::handWrittenModels_data()
@@ -248,8 +250,18 @@ void TestIfcReader::debianHouseModel()
     RowBuilder builder(2, defaultItemNames());
     RowBuilder check(7, {});
     int fromGeometry = 0;
+    QStringList unmeasured;
     for (const ImportRow &r : builder.build(model)) {
         QVERIFY(r.source != Source::QuantitySet);
+        if (r.source == Source::None) {
+            unmeasured << r.elementName;
+            QCOMPARE(r.reason, u"无工程量集；形体是面片实体，没有可量长度的轴线"_s);
+        }
+        // The spiral stair's core is two bodies that share a face: measured as their sum.
+        if (r.elementName == u"Wendeltreppe"_s) {
+            QCOMPARE(r.source, Source::Kernel);
+            QVERIFY(r.quantity > 0.1 && r.quantity < 1);
+        }
         if (r.source == Source::Geometry) {
             ++fromGeometry;
             double value = 0;
@@ -258,6 +270,9 @@ void TestIfcReader::debianHouseModel()
         }
     }
     QVERIFY(fromGeometry > 0);
+    // The railings are faceted breps without a length of their own.
+    unmeasured.sort();
+    QCOMPARE(unmeasured, QStringList({u"Gelaender-1"_s, u"Gelaender-2"_s}));
 }
 
 namespace {
@@ -402,6 +417,9 @@ void TestIfcReader::kernelMeasuresShapes_data()
     QTest::newRow("non-uniform map") << u"Z1"_s << 0.6 << u"0.6[Z1 拉伸实体]"_s << QString();
     QTest::newRow("I section") << u"L1"_s << 0.058 << u"0.058[L1 拉伸实体]"_s << QString();
     QTest::newRow("block less cylinder") << u"Z2"_s << 4 - M_PI * 0.25 << u"3.2146[Z2 剪切实体]"_s << QString();
+    QTest::newRow("bodies face to face") << u"T1"_s << 2.0 << u"2[T1 面片实体]"_s << QString();
+    QTest::newRow("faces turned inward") << u"B2"_s << 1.0 << u"1[B2 面片实体]"_s << QString();
+    QTest::newRow("one face turned") << u"B3"_s << 1.0 << u"1[B3 面片实体]"_s << QString();
     QTest::newRow("open shell") << u"W3"_s << 0.0 << QString() << u"无工程量集；面片实体：面未围成封闭的实体"_s;
 }
 
@@ -499,6 +517,55 @@ void TestIfcReader::typeSetsAndParts()
         u"一层 WM1 B1|屋面|20[WM1 B1]|20|m2|工程量集"_s,
         u"一层 WM1 B2|屋面|25[WM1 B2]|25|m2|工程量集"_s,
         u"一层 LT1 LG1|栏杆|3.5[LT1 LG1]|3.5|m|工程量集"_s}));
+}
+
+// Revolved solids, swept disks (a railing's row is the length of its path) and outlines with
+// arcs; the quantities are worked by hand in the file's comments.
+void TestIfcReader::sweepsAndArcs_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("quantity");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("bar along a polyline") << u"R1"_s << 7.0 << u"7[R1 扫掠圆盘实体]"_s << QString();
+    QTest::newRow("tube along a line and an arc")
+        << u"M1"_s << 0.0016 * M_PI * (2 + M_PI) << u"0.0258[M1 扫掠圆盘实体]"_s << QString();
+    QTest::newRow("bar along a trimmed circle") << u"R2"_s << M_PI + 1 << u"4.1416[R2 扫掠圆盘实体]"_s << QString();
+    QTest::newRow("clipped bar") << u"C1"_s << M_PI * 0.01 * 3 << u"0.0942[C1 剪切实体]"_s << QString();
+    QTest::newRow("corner too tight") << u"R4"_s << 0.0 << QString()
+                                      << u"无工程量集；扫掠圆盘实体：路径的转角太急，圆盘在转角处自交"_s;
+    QTest::newRow("part of a path") << u"R3"_s << 0.0 << QString()
+                                    << u"无工程量集；扫掠圆盘实体只取路径的一部分，其起止参数不能换算"_s;
+    QTest::newRow("quarter turn") << u"V1"_s << 0.75 * M_PI << u"2.3562[V1 旋转实体]"_s << QString();
+    QTest::newRow("full turn") << u"V2"_s << 3 * M_PI << u"9.4248[V2 旋转实体]"_s << QString();
+    QTest::newRow("pipe bend") << u"V4"_s << M_PI * M_PI * 0.0075 / 2 << u"0.037[V4 旋转实体]"_s << QString();
+    QTest::newRow("profile across the axis") << u"V3"_s << 0.0 << QString() << u"无工程量集；旋转实体：轮廓跨过旋转轴"_s;
+    QTest::newRow("outline with an arc index") << u"P1"_s << (4 + M_PI / 2) * 0.5 << u"2.7854[P1 拉伸实体]"_s
+                                               << QString();
+    QTest::newRow("outline with a trimmed circle") << u"P2"_s << M_PI / 2 << u"1.5708[P2 拉伸实体]"_s << QString();
+    QTest::newRow("round-headed opening") << u"W1"_s << 2.4 - (1 + M_PI / 8) * 0.2 << u"2.1215[W1 剪切实体]"_s
+                                          << QString();
+}
+
+void TestIfcReader::sweepsAndArcs()
+{
+    QFETCH(QString, name);
+    QFETCH(double, quantity);
+    QFETCH(QString, expression);
+    QFETCH(QString, reason);
+    QFile in(dataFile("sweeps_ifc4.ifc"));
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const std::vector<ImportRow> rows = rowsOf(in.readAll(), 4);
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const ImportRow &r) { return r.elementName == name; });
+    QVERIFY(row != rows.end());
+    QCOMPARE(row->reason, reason);
+    QCOMPARE(row->expression, expression);
+    if (quantity > 0) {
+        QCOMPARE(row->source, Source::Kernel);
+        QVERIFY2(std::abs(row->quantity - quantity) <= 1e-6 * quantity, qPrintable(QString::number(row->quantity, 'g', 12)));
+    } else {
+        QCOMPARE(row->source, Source::None);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestIfcReader)

@@ -1,6 +1,8 @@
 // The one file that speaks to the geometry kernel: it turns a resolved body into a solid,
 // checks that the solid is closed, and measures it.
+#include "closedfaces.h"
 #include "solidshape.h"
+#include "sweptdisk.h"
 
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
@@ -17,6 +19,9 @@
 #include <BRepLib.hxx>
 #include <BRepCheck_Shell.hxx>
 #include <BRepOffsetAPI_MakePipe.hxx>
+#include <BRepOffsetAPI_MakePipeShell.hxx>
+#include <GC_MakeArcOfCircle.hxx>
+#include <Geom_TrimmedCurve.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
 #include <Standard_Failure.hxx>
@@ -60,27 +65,66 @@ Vec3 loopNormal(const Loop &loop)
     return n;
 }
 
-TopoDS_Wire wireOf(const Loop &loop, double tolerance)
+// A closed outline, or an open path, as a wire of straight edges and circular arcs.
+TopoDS_Wire wireOf(const Loop &loop, double tolerance, bool closed = true)
 {
-    BRepBuilderAPI_MakePolygon polygon;
-    Vec3 last{};
-    int count = 0;
-    for (const Vec3 &p : loop) {
-        // Points the model repeats would make edges of no length.
-        if (count > 0 && length(p - last) <= tolerance)
+    // Points the model repeats would make edges of no length.
+    std::vector<Vec3> points;
+    std::vector<bool> onArc;
+    for (size_t k = 0; k < loop.size(); ++k) {
+        if (!points.empty() && length(loop[k] - points.back()) <= tolerance)
             continue;
-        polygon.Add(pnt(p));
-        last = p;
-        ++count;
+        points.push_back(loop[k]);
+        onArc.push_back(loop.arcAt(k));
     }
-    if (count >= 2 && length(loop.front() - last) <= tolerance)
-        --count;
-    if (count < 3)
+    if (closed && points.size() >= 2 && length(points.front() - points.back()) <= tolerance) {
+        points.pop_back();
+        onArc.pop_back();
+    }
+    if (points.size() < (closed ? 3u : 2u))
         throw Failed{"轮廓少于三个点"};
-    polygon.Close();
-    if (!polygon.IsDone())
-        throw Failed{"轮廓不能连成闭合线"};
-    return polygon.Wire();
+    if (!loop.hasArcs()) {
+        BRepBuilderAPI_MakePolygon polygon;
+        for (const Vec3 &p : points)
+            polygon.Add(pnt(p));
+        if (closed)
+            polygon.Close();
+        if (!polygon.IsDone())
+            throw Failed{"轮廓不能连成闭合线"};
+        return polygon.Wire();
+    }
+    // A closed outline starts at a corner.
+    const size_t n = points.size();
+    size_t start = 0;
+    if (closed) {
+        while (start < n && onArc[start])
+            ++start;
+    }
+    if (start == n || onArc[start])
+        throw Failed{"圆弧没有端点"};
+    BRepBuilderAPI_MakeWire wire;
+    const size_t last = closed ? start + n : n - 1;
+    for (size_t k = start; k < last;) {
+        const Vec3 a = points[k % n];
+        if (onArc[(k + 1) % n]) {
+            if ((!closed && k + 2 >= n) || onArc[(k + 2) % n])
+                throw Failed{"圆弧没有端点"};
+            GC_MakeArcOfCircle arc(pnt(a), pnt(points[(k + 1) % n]), pnt(points[(k + 2) % n]));
+            if (!arc.IsDone())
+                throw Failed{"圆弧的三点在一条直线上"};
+            wire.Add(BRepBuilderAPI_MakeEdge(arc.Value()).Edge());
+            k += 2;
+        } else {
+            BRepBuilderAPI_MakeEdge edge(pnt(a), pnt(points[(k + 1) % n]));
+            if (!edge.IsDone())
+                throw Failed{"轮廓不能连成闭合线"};
+            wire.Add(edge.Edge());
+            k += 1;
+        }
+        if (!wire.IsDone())
+            throw Failed{"轮廓不能连成闭合线"};
+    }
+    return wire.Wire();
 }
 
 // A planar face of an outline and its holes (holes turned against the outline).
@@ -170,18 +214,14 @@ struct Builder
                 throw Failed{"轮廓为空"};
             return prism(faceOf(node.loops, tolerance), node.loops.front().front(), node.direction);
         case ShapeNode::CircleExtrusion: {
-            if (node.radius <= 0)
-                throw Failed{"圆的半径不大于零"};
-            const gp_Circ circle(gp_Ax2(pnt(node.point), gp_Dir(vec(unit(node.normal)))), node.radius);
-            const TopoDS_Edge edge = BRepBuilderAPI_MakeEdge(circle);
-            const TopoDS_Wire wire = BRepBuilderAPI_MakeWire(edge);
-            BRepBuilderAPI_MakeFace face(wire, true);
-            if (!face.IsDone())
-                throw Failed{"圆形轮廓失败"};
-            return prism(face.Face(), node.point, node.direction);
+            return prism(diskFace(node), node.point, node.direction);
         }
         case ShapeNode::Faces:
             return closedShell(node);
+        case ShapeNode::Revolution:
+            return revolution(node);
+        case ShapeNode::SweptDisk:
+            return sweptDisk(node);
         case ShapeNode::HalfSpace:
         case ShapeNode::BoundedHalfSpace:
             return halfSpace(node, room);
@@ -191,6 +231,125 @@ struct Builder
             return boolean(node);
         }
         throw Failed{"未知的形体"};
+    }
+
+    static TopoDS_Face diskFace(const ShapeNode &node)
+    {
+        if (node.radius <= 0)
+            throw Failed{"圆的半径不大于零"};
+        const gp_Circ circle(gp_Ax2(pnt(node.point), gp_Dir(vec(unit(node.normal)))), node.radius);
+        const TopoDS_Edge edge = BRepBuilderAPI_MakeEdge(circle);
+        const TopoDS_Wire wire = BRepBuilderAPI_MakeWire(edge);
+        BRepBuilderAPI_MakeFace face(wire, true);
+        if (!face.IsDone())
+            throw Failed{"圆形轮廓失败"};
+        return face.Face();
+    }
+
+    // The profile swept along an arc about the axis: a pipe along a circle keeps the
+    // profile's place relative to the axis, which is a revolution.
+    TopoDS_Shape revolution(const ShapeNode &node)
+    {
+        // The profile: an outline with holes, or a disk (children[0]).
+        const ShapeNode *disk = node.children.empty() ? nullptr : &node.children.front();
+        if (!disk && (node.loops.empty() || node.loops.front().empty()))
+            throw Failed{"轮廓为空"};
+        if (!(std::abs(node.angle) > 0) || std::abs(node.angle) > 2 * M_PI + 1e-9)
+            throw Failed{"旋转角度有误"};
+        Vec3 axis = unit(node.normal);
+        // The axis lies in the profile's plane, and the profile on one side of it: else the
+        // turned profile passes through itself.
+        const Vec3 plane = disk ? unit(disk->normal) : unit(loopNormal(node.loops.front()));
+        const Vec3 p0 = disk ? disk->point : node.loops.front().front();
+        if (std::abs(dot(axis, plane)) > 1e-6 || std::abs(dot(node.point - p0, plane)) > tolerance)
+            throw Failed{"旋转轴不在轮廓平面内"};
+        const Vec3 across = cross(plane, axis);
+        Loop outline = disk ? Loop{disk->point - disk->radius * across, disk->point + disk->radius * across}
+                            : node.loops.front();
+        bool below = false, above = false;
+        for (const Loop &loop : disk ? std::vector<Loop>{outline} : node.loops) {
+            for (const Vec3 &p : loop) {
+                const double side = dot(p - node.point, across);
+                below = below || side < -tolerance;
+                above = above || side > tolerance;
+            }
+        }
+        if (below && above)
+            throw Failed{"轮廓跨过旋转轴"};
+        if (node.angle < 0)
+            axis = -1 * axis;
+        // The spine starts at the profile's point farthest from the axis.
+        Vec3 far, centre;
+        double reach = 0;
+        for (const Vec3 &p : outline) {
+            const Vec3 foot = node.point + dot(p - node.point, axis) * axis;
+            const double d = length(p - foot);
+            if (d > reach) {
+                reach = d;
+                far = p;
+                centre = foot;
+            }
+        }
+        if (!(reach > tolerance))
+            throw Failed{"轮廓在旋转轴上"};
+        const gp_Circ circle(gp_Ax2(pnt(centre), gp_Dir(vec(axis)), gp_Dir(vec(far - centre))), reach);
+        const double turn = std::min(std::abs(node.angle), 2 * M_PI);
+        TopoDS_Edge edge;
+        if (turn >= 2 * M_PI - 1e-9) {
+            edge = BRepBuilderAPI_MakeEdge(circle).Edge();
+        } else {
+            GC_MakeArcOfCircle arc(circle, 0, turn, true);
+            if (!arc.IsDone())
+                throw Failed{"旋转失败"};
+            edge = BRepBuilderAPI_MakeEdge(arc.Value()).Edge();
+        }
+        BRepOffsetAPI_MakePipe make(BRepBuilderAPI_MakeWire(edge).Wire(),
+                                    disk ? diskFace(*disk) : faceOf(node.loops, tolerance));
+        make.Build();
+        if (!make.IsDone())
+            throw Failed{"旋转失败"};
+        return make.Shape();
+    }
+
+    // A disk swept along the path, mitred at its corners; a ring is the disk less the inner one.
+    TopoDS_Shape sweptDisk(const ShapeNode &node)
+    {
+        // Radii, path and corners as the measuring without the kernel checks them.
+        const Measured plain = sweptDiskVolume(node);
+        if (!plain.ok)
+            throw Failed{plain.problem};
+        const TopoDS_Wire spine = wireOf(node.path, tolerance, false);
+        auto tube = [&](double radius) {
+            if (node.path.size() < 2)
+                throw Failed{"扫掠路径有误"};
+            const Vec3 start = node.path[0];
+            const Vec3 along = node.path.arcAt(1) ? tangentOfArc(node.path[0], node.path[1], node.path[2])
+                                                  : unit(node.path[1] - node.path[0]);
+            const gp_Circ circle(gp_Ax2(pnt(start), gp_Dir(vec(along))), radius);
+            BRepOffsetAPI_MakePipeShell make(spine);
+            make.SetTransitionMode(BRepBuilderAPI_RightCorner);
+            make.Add(BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(circle).Edge()).Wire());
+            make.Build();
+            if (!make.IsDone() || !make.MakeSolid())
+                throw Failed{"扫掠失败"};
+            return make.Shape();
+        };
+        const TopoDS_Shape outer = tube(node.radius);
+        if (node.innerRadius <= 0)
+            return outer;
+        return operate(ShapeNode::Difference, outer, tube(node.innerRadius));
+    }
+
+    // The direction in which the arc a -> m -> b leaves a.
+    static Vec3 tangentOfArc(Vec3 a, Vec3 m, Vec3 b)
+    {
+        const Vec3 n = cross(m - a, b - a);
+        const Vec3 u = m - a, v = b - a;
+        const double w2 = dot(n, n);
+        if (!(w2 > 0))
+            throw Failed{"圆弧的三点在一条直线上"};
+        const Vec3 c = (1 / (2 * w2)) * (dot(u, u) * cross(v, n) + dot(v, v) * cross(n, u));
+        return unit(cross(n, -1 * c));
     }
 
     TopoDS_Shape closedShell(const ShapeNode &node)
@@ -295,6 +454,16 @@ void checkClosed(const TopoDS_Shape &shape)
 Measured measureVolume(const ShapeNode &node, double tolerance)
 {
     Measured out;
+    if (node.kind == ShapeNode::Faces) {
+        if (const std::optional<double> volume = closedFacesVolume(node.faces, tolerance)) {
+            out.ok = true;
+            out.volume = *volume;
+            return out;
+        }
+    }
+    // Measured from its radii and path: the kernel's sweeps are not sure at mitred corners.
+    if (node.kind == ShapeNode::SweptDisk)
+        return sweptDiskVolume(node);
     try {
         Builder builder{tolerance};
         const TopoDS_Shape shape = builder.build(node, nullptr);

@@ -4,6 +4,7 @@
 // into a solid and measure. Only this header is seen by the reader: the kernel's own headers
 // stay in solidmeasure.cpp, the one file that includes them.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,44 @@ struct Frame
     }
 };
 
-// A closed polygon (the last point is not repeated).
-using Loop = std::vector<Vec3>;
+// A chain of points, closed (the last point not repeated) for outlines, open for the paths
+// of sweeps. A point marked in `onArc` is no corner: it lies on the circular arc that runs
+// from the point before it to the point after it.
+struct Loop : std::vector<Vec3>
+{
+    using std::vector<Vec3>::vector;
+    std::vector<bool> onArc; // by point; missing entries are corners
+
+    bool arcAt(size_t k) const { return k < onArc.size() && onArc[k]; }
+    void pushArcPoint(Vec3 p)
+    {
+        onArc.resize(size(), false);
+        push_back(p);
+        onArc.push_back(true);
+    }
+    // Appends `other` (its marks with it).
+    void append(const Loop &other)
+    {
+        onArc.resize(size(), false);
+        for (size_t k = 0; k < other.size(); ++k) {
+            push_back(other[k]);
+            onArc.push_back(other.arcAt(k));
+        }
+    }
+    // The same chain run the other way.
+    void reverse()
+    {
+        onArc.resize(size(), false);
+        std::reverse(begin(), end());
+        std::reverse(onArc.begin(), onArc.end());
+    }
+    bool hasArcs() const { return std::find(onArc.begin(), onArc.end(), true) != onArc.end(); }
+};
+
+// The length of an open chain of straight and arc segments; negative when an arc's three
+// points lie on one line or an arc has no corner after it. `smallestArcRadius` is set to the
+// radius of the tightest arc (infinity without arcs).
+double pathLength(const Loop &path, double &smallestArcRadius);
 
 struct ShapeNode
 {
@@ -61,6 +98,9 @@ struct ShapeNode
         Faces,            // a closed shell of planar faces, each `faces[k]` outline then holes
         HalfSpace,        // the side of the plane (`point`, `normal`) that `normal` points away from
         BoundedHalfSpace, // the same, within the prism of `loops[0]` along `direction` (both ways)
+        Revolution,       // `loops` (or the disk children[0]) turned by `angle` (radians) about the axis
+                          // through `point` along `normal`
+        SweptDisk,        // a disk of `radius` (less `innerRadius`) swept along the open chain `path`
         Difference,       // children[0] less the others
         Union,
         Intersection,
@@ -71,6 +111,9 @@ struct ShapeNode
     Vec3 direction; // full length of the sweep (Extrusion, CircleExtrusion)
     Vec3 point, normal;
     double radius = 0;
+    double innerRadius = 0; // SweptDisk: 0 for a solid bar
+    double angle = 0;       // Revolution
+    Loop path;              // SweptDisk
     std::vector<ShapeNode> children;
 };
 
