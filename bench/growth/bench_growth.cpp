@@ -160,24 +160,53 @@ struct Cost
     double instructions = 0, cpu = 0, wall = 0, peakMb = 0, keptMb = 0;
 };
 
+// Measures one step. A step that gets usable before it is done calls mark() at that point;
+// `usable` then receives the cost up to it.
+class Meter
+{
+public:
+    explicit Meter(InstructionCounter &counter) : m_counter(counter)
+    {
+        malloc_trim(0);
+        m_before = statusMb("VmRSS:");
+        resetPeak();
+        m_cpu0 = cpuMs();
+        m_wall.start();
+        m_counter.start();
+    }
+    Cost now() const
+    {
+        Cost c;
+        c.instructions = -1;
+        c.wall = double(m_wall.nsecsElapsed()) / 1e6;
+        c.cpu = cpuMs() - m_cpu0;
+        c.peakMb = statusMb("VmHWM:") - m_before;
+        c.keptMb = statusMb("VmRSS:") - m_before;
+        return c;
+    }
+    Cost finish()
+    {
+        Cost c;
+        c.instructions = m_counter.stop();
+        c.wall = double(m_wall.nsecsElapsed()) / 1e6;
+        c.cpu = cpuMs() - m_cpu0;
+        c.peakMb = statusMb("VmHWM:") - m_before;
+        malloc_trim(0);
+        c.keptMb = statusMb("VmRSS:") - m_before;
+        return c;
+    }
+
+private:
+    InstructionCounter &m_counter;
+    double m_before = 0, m_cpu0 = 0;
+    QElapsedTimer m_wall;
+};
+
 Cost measure(InstructionCounter &counter, const std::function<void()> &work)
 {
-    malloc_trim(0);
-    const double before = statusMb("VmRSS:");
-    resetPeak();
-    Cost c;
-    QElapsedTimer wall;
-    const double cpu0 = cpuMs();
-    wall.start();
-    counter.start();
+    Meter meter(counter);
     work();
-    c.instructions = counter.stop();
-    c.wall = double(wall.nsecsElapsed()) / 1e6;
-    c.cpu = cpuMs() - cpu0;
-    c.peakMb = statusMb("VmHWM:") - before;
-    malloc_trim(0);
-    c.keptMb = statusMb("VmRSS:") - before;
-    return c;
+    return meter.finish();
 }
 
 // Runs the window's queued work (the summary tree, the list window, repaints) to the end.
