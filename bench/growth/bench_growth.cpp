@@ -209,11 +209,27 @@ Cost measure(InstructionCounter &counter, const std::function<void()> &work)
     return meter.finish();
 }
 
+// The point where the user can work: the opening command has returned and the sheet has
+// painted once with the rows it shows.
+void showSheet(MainWindow &window)
+{
+    window.grid()->viewport()->repaint();
+}
+
 // Runs the window's queued work (the summary tree, the list window, repaints) to the end.
 void settle()
 {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// Runs the window's queued work and what it does in the background (row heights) to the end.
+void settleAll(MainWindow &window)
+{
+    settle();
+    while (window.grid()->fittingRowHeights())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    settle();
 }
 
 // A take-off as surveyors type it: positions by storey and axis, 50 item names, expressions
@@ -252,7 +268,14 @@ bool changeStoredQuantities(const QString &file)
     return rc == SQLITE_OK;
 }
 
-const char *const Steps[] = {"open", "open+list", "edit", "save", "xlsx"};
+const char *const Steps[] = {"usable", "open", "usable+list", "open+list", "edit", "save", "xlsx"};
+
+// Whether the step is to run: QV_BENCH_STEPS="edit,save" runs those (and the open they need).
+bool wanted(const char *step)
+{
+    const QByteArray only = qgetenv("QV_BENCH_STEPS");
+    return only.isEmpty() || only.split(',').contains(QByteArray(step));
+}
 
 void printCost(const char *step, const Cost &c)
 {
@@ -330,28 +353,37 @@ int main(int argc, char *argv[])
             window.show();
             settle();
             const double empty = statusMb("VmRSS:");
-            at["open"] = measure(counter, [&] {
+            {
+                Meter meter(counter);
                 window.project().openFromCommandLine(file);
-                settle();
-            });
+                showSheet(window);
+                at["usable"] = meter.now();
+                settleAll(window);
+                at["open"] = meter.finish();
+            }
             if (window.sheetModel().lastRow() < rows) {
                 std::fprintf(stderr, "open failed\n");
                 return 1;
             }
+            printCost("usable", at["usable"]);
             printCost("open", at["open"]);
             malloc_trim(0);
             sheetMb[rows] = statusMb("VmRSS:") - empty;
 
             const int middle = rows / 2;
-            at["edit"] = measure(counter, [&] {
-                window.sheet().commitEdit(SheetCol::JSBDS, middle, u"(3.6+0.24*2)*4.5+1"_s);
-                settle();
-            });
-            printCost("edit", at["edit"]);
+            if (wanted("edit")) {
+                at["edit"] = measure(counter, [&] {
+                    window.sheet().commitEdit(SheetCol::JSBDS, middle, u"(3.6+0.24*2)*4.5+1"_s);
+                    settle();
+                });
+                printCost("edit", at["edit"]);
+            }
 
             platform.saveAs = file;
-            at["save"] = measure(counter, [&] { window.project().saveProject(); });
-            printCost("save", at["save"]);
+            if (wanted("save")) {
+                at["save"] = measure(counter, [&] { window.project().saveProject(); });
+                printCost("save", at["save"]);
+            }
 
             sheetexport::SheetLook look;
             look.font = QFont(u"宋体"_s, 9);
@@ -360,28 +392,35 @@ int main(int argc, char *argv[])
             look.hidden[SheetCol::Kind] = look.hidden[SheetCol::IsError] = true;
             look.defaultRowHeight = 24;
             QString error;
-            at["xlsx"] = measure(counter, [&] {
-                const xls::Workbook book = sheetexport::sheetWorkbook(
-                    window.sheetModel(), look, sheetexport::Quantities::AsNumbers, 2);
-                if (!xls::writeXlsx(book, folder + u"out.xlsx"_s, &error))
-                    std::fprintf(stderr, "export failed: %s\n", error.toUtf8().constData());
-            });
-            printCost("xlsx", at["xlsx"]);
+            if (wanted("xlsx")) {
+                at["xlsx"] = measure(counter, [&] {
+                    const xls::Workbook book = sheetexport::sheetWorkbook(
+                        window.sheetModel(), look, sheetexport::Quantities::AsNumbers, 2);
+                    if (!xls::writeXlsx(book, folder + u"out.xlsx"_s, &error))
+                        std::fprintf(stderr, "export failed: %s\n", error.toUtf8().constData());
+                });
+                printCost("xlsx", at["xlsx"]);
+            }
             window.project().closeProject();
             window.project().releaseWorkingCopy();
         }
         malloc_trim(0);
-        {
+        if (wanted("open+list")) {
             MainWindow window(platform);
             if (!window.initialize())
                 return 1;
             window.resize(1280, 800);
             window.show();
             settle();
-            at["open+list"] = measure(counter, [&] {
+            {
+                Meter meter(counter);
                 window.project().openFromCommandLine(changed);
-                settle();
-            });
+                showSheet(window);
+                at["usable+list"] = meter.now();
+                settleAll(window);
+                at["open+list"] = meter.finish();
+            }
+            printCost("usable+list", at["usable+list"]);
             printCost("open+list", at["open+list"]);
             window.project().setModified(false);
             window.project().closeProject();
