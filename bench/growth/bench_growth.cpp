@@ -5,6 +5,8 @@
 //   open+list   the same file with every stored quantity changed, so that the reopen audit
 //               lists every content row in 「重新计算后数值有变化的行」;
 //   edit        one expression typed into the middle row;
+//   recalc      the whole sheet recomputed, beside "bare eval": the evaluator alone over the
+//               same expressions;
 //   save        保存 of the whole project;
 //   xlsx        the sheet exported to .xlsx.
 // Each cost is printed as user-space instructions (the steady figure on a shared machine),
@@ -268,7 +270,7 @@ bool changeStoredQuantities(const QString &file)
     return rc == SQLITE_OK;
 }
 
-const char *const Steps[] = {"usable", "open", "usable+list", "open+list", "edit", "save", "xlsx"};
+const char *const Steps[] = {"usable", "open", "usable+list", "open+list", "edit", "recalc", "bare eval", "save", "xlsx"};
 
 // Whether the step is to run: QV_BENCH_STEPS="edit,save" runs those (and the open they need).
 bool wanted(const char *step)
@@ -281,7 +283,7 @@ void printCost(const char *step, const Cost &c)
 {
     const QByteArray instructions =
         c.instructions >= 0 ? QByteArray::number(c.instructions / 1e9, 'f', 3) : "n/a";
-    std::printf("  %-10s %8s G instr %9.0f ms CPU %9.0f ms wall %8.0f MB peak %8.0f MB kept\n",
+    std::printf("  %-11s %8s G instr %9.0f ms CPU %9.0f ms wall %8.0f MB peak %8.0f MB kept\n",
                 step, instructions.constData(), c.cpu, c.wall, c.peakMb, c.keptMb);
     std::fflush(stdout);
 }
@@ -372,11 +374,50 @@ int main(int argc, char *argv[])
 
             const int middle = rows / 2;
             if (wanted("edit")) {
+                if (window.grid()->fittingRowHeights())
+                    std::printf("  (row heights still being fitted before the edit)\n");
                 at["edit"] = measure(counter, [&] {
                     window.sheet().commitEdit(SheetCol::JSBDS, middle, u"(3.6+0.24*2)*4.5+1"_s);
                     settle();
                 });
                 printCost("edit", at["edit"]);
+                // A second edit, in another section: the first may pay for what the open
+                // left to do on first use.
+                const Cost again = measure(counter, [&] {
+                    window.sheet().commitEdit(SheetCol::JSBDS, middle + 100, u"(3.6+0.24*2)*4.5+2"_s);
+                    settle();
+                });
+                printCost("edit again", again);
+            }
+
+            if (wanted("recalc")) {
+                // The whole-sheet recalculation against the evaluator alone over the same
+                // expressions (the part before "="), in the same evaluator.
+                window.grid()->finishRowHeights();
+                at["recalc"] = measure(counter, [&] { window.sheet().recalcAll(); });
+                printCost("recalc", at["recalc"]);
+                window.grid()->finishRowHeights();
+                Evaluator *eval = window.sheet().evaluator();
+                const SheetModel &model = window.sheetModel();
+                double sum = 0;
+                at["bare eval"] = measure(counter, [&] {
+                    QString buffer;
+                    for (int r = 1; r <= model.lastRow(); ++r) {
+                        const QString &text = model.cell(SheetCol::JSBDS, r);
+                        if (text.isEmpty() || model.isSummaryRow(r))
+                            continue;
+                        const qsizetype eq = text.indexOf(u'=');
+                        const qsizetype n = eq < 0 ? text.size() : eq;
+                        buffer.resize(n);
+                        std::copy(text.constData(), text.constData() + n, buffer.data());
+                        eval->setExpression(buffer);
+                        sum += eval->calculate();
+                    }
+                    eval->setExpression(QString());
+                });
+                printCost("bare eval", at["bare eval"]);
+                std::printf("  recalc / bare eval: %.1f (checksum %.0f)\n",
+                            at["recalc"].cpu / std::max(at["bare eval"].cpu, 1.0), sum);
             }
 
             platform.saveAs = file;
@@ -445,7 +486,7 @@ int main(int argc, char *argv[])
             auto growth = [tenfolds](double from, double to) {
                 return from > 0 && to > 0 ? std::pow(to / from, 1.0 / tenfolds) : 0.0;
             };
-            std::printf("  %-10s x%6.1f %s  x%6.1f peak memory\n", step,
+            std::printf("  %-11s x%6.1f %s  x%6.1f peak memory\n", step,
                         counted ? growth(x.instructions, y.instructions) : growth(x.cpu, y.cpu),
                         counted ? "instr" : "CPU", growth(x.peakMb, y.peakMb));
         }

@@ -252,10 +252,10 @@ void DesktopWindowTest::largerFontReachesHeadersAndRows()
 }
 
 // state: a window with an empty sheet
-// action: 50,000 rows filled in one go, every 100th row with three lines; while the heights
-//         are fitted, the first 1,000 rows are deleted below the rows already done
+// action: 50,000 rows filled in one go, every 50th row with forty lines; while the heights
+//         are fitted, rows are deleted from the top into the rows already done
 // expected: the rows in sight are fitted at once and the rest later, with the progress in
-//           the last status panel; in the end every three-line row is taller than one line
+//           the last status panel; in the end every many-line row is taller than one line
 //           (none skipped where the rows moved up) and the panel shows the title again
 void DesktopWindowTest::heightsOfManyRowsAreFittedInTheBackground()
 {
@@ -265,21 +265,25 @@ void DesktopWindowTest::heightsOfManyRowsAreFittedInTheBackground()
     SheetModel &model = w.form.sheetModel();
     const int normal = grid->verticalHeader()->defaultSectionSize();
     const QString title = w.form.statusPanels[3]->text();
+    QStringList lines;
+    for (int k = 1; k <= 40; ++k)
+        lines << u"第%1行"_s.arg(k);
+    const QString text = lines.join(u"\r\n"_s);
     {
         BulkScope bulk(model);
         model.setSheetRowCount(50001);
-        for (int row = 2; row <= 50000; row += 100)
-            model.setCell(SheetCol::Position, row, u"一\r\n二\r\n三"_s);
+        for (int row = 2; row <= 50000; row += 50)
+            model.setCell(SheetCol::Position, row, text);
     }
     QVERIFY(grid->fittingRowHeights());
     QVERIFY(grid->rowHeight(1) > normal);             // row 2, in sight
-    QCOMPARE(grid->rowHeight(49901), normal);         // row 49902, not yet
+    QCOMPARE(grid->rowHeight(49951), normal);         // row 49952, not yet
     QVERIFY(w.form.statusPanels[3]->text().startsWith(u"行高调整中"_s));
     bool deleted = false;
     connect(grid, &SheetView::rowHeightsProgress, this, [&](int done, int total) {
-        if (!deleted && done > 2000 && done < total) {
+        if (!deleted && done > 0 && done < total) {
             deleted = true;
-            model.deleteSheetRows(1, 1000);
+            model.deleteSheetRows(1, done / 2 + 1);
         }
     });
     QTRY_VERIFY_WITH_TIMEOUT(!grid->fittingRowHeights(), 60000);
