@@ -5,6 +5,8 @@
 //   open+list   the same file with every stored quantity changed, so that the reopen audit
 //               lists every content row in 「重新计算后数值有变化的行」;
 //   edit        one expression typed into the middle row;
+//   recalc      the whole sheet recomputed, beside "bare eval": the evaluator alone over the
+//               same expressions;
 //   save        保存 of the whole project;
 //   xlsx        the sheet exported to .xlsx.
 // Each cost is printed as user-space instructions (the steady figure on a shared machine),
@@ -160,24 +162,60 @@ struct Cost
     double instructions = 0, cpu = 0, wall = 0, peakMb = 0, keptMb = 0;
 };
 
+// Measures one step. A step that gets usable before it is done calls mark() at that point;
+// `usable` then receives the cost up to it.
+class Meter
+{
+public:
+    explicit Meter(InstructionCounter &counter) : m_counter(counter)
+    {
+        malloc_trim(0);
+        m_before = statusMb("VmRSS:");
+        resetPeak();
+        m_cpu0 = cpuMs();
+        m_wall.start();
+        m_counter.start();
+    }
+    Cost now() const
+    {
+        Cost c;
+        c.instructions = -1;
+        c.wall = double(m_wall.nsecsElapsed()) / 1e6;
+        c.cpu = cpuMs() - m_cpu0;
+        c.peakMb = statusMb("VmHWM:") - m_before;
+        c.keptMb = statusMb("VmRSS:") - m_before;
+        return c;
+    }
+    Cost finish()
+    {
+        Cost c;
+        c.instructions = m_counter.stop();
+        c.wall = double(m_wall.nsecsElapsed()) / 1e6;
+        c.cpu = cpuMs() - m_cpu0;
+        c.peakMb = statusMb("VmHWM:") - m_before;
+        malloc_trim(0);
+        c.keptMb = statusMb("VmRSS:") - m_before;
+        return c;
+    }
+
+private:
+    InstructionCounter &m_counter;
+    double m_before = 0, m_cpu0 = 0;
+    QElapsedTimer m_wall;
+};
+
 Cost measure(InstructionCounter &counter, const std::function<void()> &work)
 {
-    malloc_trim(0);
-    const double before = statusMb("VmRSS:");
-    resetPeak();
-    Cost c;
-    QElapsedTimer wall;
-    const double cpu0 = cpuMs();
-    wall.start();
-    counter.start();
+    Meter meter(counter);
     work();
-    c.instructions = counter.stop();
-    c.wall = double(wall.nsecsElapsed()) / 1e6;
-    c.cpu = cpuMs() - cpu0;
-    c.peakMb = statusMb("VmHWM:") - before;
-    malloc_trim(0);
-    c.keptMb = statusMb("VmRSS:") - before;
-    return c;
+    return meter.finish();
+}
+
+// The point where the user can work: the opening command has returned and the sheet has
+// painted once with the rows it shows.
+void showSheet(MainWindow &window)
+{
+    window.grid()->viewport()->repaint();
 }
 
 // Runs the window's queued work (the summary tree, the list window, repaints) to the end.
@@ -185,6 +223,15 @@ void settle()
 {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// Runs the window's queued work and what it does in the background (row heights) to the end.
+void settleAll(MainWindow &window)
+{
+    settle();
+    while (window.grid()->fittingRowHeights())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    settle();
 }
 
 // A take-off as surveyors type it: positions by storey and axis, 50 item names, expressions
@@ -223,13 +270,20 @@ bool changeStoredQuantities(const QString &file)
     return rc == SQLITE_OK;
 }
 
-const char *const Steps[] = {"open", "open+list", "edit", "save", "xlsx"};
+const char *const Steps[] = {"usable", "open", "usable+list", "open+list", "edit", "recalc", "bare eval", "save", "xlsx"};
+
+// Whether the step is to run: QV_BENCH_STEPS="edit,save" runs those (and the open they need).
+bool wanted(const char *step)
+{
+    const QByteArray only = qgetenv("QV_BENCH_STEPS");
+    return only.isEmpty() || only.split(',').contains(QByteArray(step));
+}
 
 void printCost(const char *step, const Cost &c)
 {
     const QByteArray instructions =
         c.instructions >= 0 ? QByteArray::number(c.instructions / 1e9, 'f', 3) : "n/a";
-    std::printf("  %-10s %8s G instr %9.0f ms CPU %9.0f ms wall %8.0f MB peak %8.0f MB kept\n",
+    std::printf("  %-11s %8s G instr %9.0f ms CPU %9.0f ms wall %8.0f MB peak %8.0f MB kept\n",
                 step, instructions.constData(), c.cpu, c.wall, c.peakMb, c.keptMb);
     std::fflush(stdout);
 }
@@ -301,28 +355,76 @@ int main(int argc, char *argv[])
             window.show();
             settle();
             const double empty = statusMb("VmRSS:");
-            at["open"] = measure(counter, [&] {
+            {
+                Meter meter(counter);
                 window.project().openFromCommandLine(file);
-                settle();
-            });
+                showSheet(window);
+                at["usable"] = meter.now();
+                settleAll(window);
+                at["open"] = meter.finish();
+            }
             if (window.sheetModel().lastRow() < rows) {
                 std::fprintf(stderr, "open failed\n");
                 return 1;
             }
+            printCost("usable", at["usable"]);
             printCost("open", at["open"]);
             malloc_trim(0);
             sheetMb[rows] = statusMb("VmRSS:") - empty;
 
             const int middle = rows / 2;
-            at["edit"] = measure(counter, [&] {
-                window.sheet().commitEdit(SheetCol::JSBDS, middle, u"(3.6+0.24*2)*4.5+1"_s);
-                settle();
-            });
-            printCost("edit", at["edit"]);
+            if (wanted("edit")) {
+                if (window.grid()->fittingRowHeights())
+                    std::printf("  (row heights still being fitted before the edit)\n");
+                at["edit"] = measure(counter, [&] {
+                    window.sheet().commitEdit(SheetCol::JSBDS, middle, u"(3.6+0.24*2)*4.5+1"_s);
+                    settle();
+                });
+                printCost("edit", at["edit"]);
+                // A second edit, in another section: the first may pay for what the open
+                // left to do on first use.
+                const Cost again = measure(counter, [&] {
+                    window.sheet().commitEdit(SheetCol::JSBDS, middle + 100, u"(3.6+0.24*2)*4.5+2"_s);
+                    settle();
+                });
+                printCost("edit again", again);
+            }
+
+            if (wanted("recalc")) {
+                // The whole-sheet recalculation against the evaluator alone over the same
+                // expressions (the part before "="), in the same evaluator.
+                window.grid()->finishRowHeights();
+                at["recalc"] = measure(counter, [&] { window.sheet().recalcAll(); });
+                printCost("recalc", at["recalc"]);
+                window.grid()->finishRowHeights();
+                Evaluator *eval = window.sheet().evaluator();
+                const SheetModel &model = window.sheetModel();
+                double sum = 0;
+                at["bare eval"] = measure(counter, [&] {
+                    QString buffer;
+                    for (int r = 1; r <= model.lastRow(); ++r) {
+                        const QString &text = model.cell(SheetCol::JSBDS, r);
+                        if (text.isEmpty() || model.isSummaryRow(r))
+                            continue;
+                        const qsizetype eq = text.indexOf(u'=');
+                        const qsizetype n = eq < 0 ? text.size() : eq;
+                        buffer.resize(n);
+                        std::copy(text.constData(), text.constData() + n, buffer.data());
+                        eval->setExpression(buffer);
+                        sum += eval->calculate();
+                    }
+                    eval->setExpression(QString());
+                });
+                printCost("bare eval", at["bare eval"]);
+                std::printf("  recalc / bare eval: %.1f (checksum %.0f)\n",
+                            at["recalc"].cpu / std::max(at["bare eval"].cpu, 1.0), sum);
+            }
 
             platform.saveAs = file;
-            at["save"] = measure(counter, [&] { window.project().saveProject(); });
-            printCost("save", at["save"]);
+            if (wanted("save")) {
+                at["save"] = measure(counter, [&] { window.project().saveProject(); });
+                printCost("save", at["save"]);
+            }
 
             sheetexport::SheetLook look;
             look.font = QFont(u"宋体"_s, 9);
@@ -331,28 +433,35 @@ int main(int argc, char *argv[])
             look.hidden[SheetCol::Kind] = look.hidden[SheetCol::IsError] = true;
             look.defaultRowHeight = 24;
             QString error;
-            at["xlsx"] = measure(counter, [&] {
-                const xls::Workbook book = sheetexport::sheetWorkbook(
-                    window.sheetModel(), look, sheetexport::Quantities::AsNumbers, 2);
-                if (!xls::writeXlsx(book, folder + u"out.xlsx"_s, &error))
-                    std::fprintf(stderr, "export failed: %s\n", error.toUtf8().constData());
-            });
-            printCost("xlsx", at["xlsx"]);
+            if (wanted("xlsx")) {
+                at["xlsx"] = measure(counter, [&] {
+                    const xls::Workbook book = sheetexport::sheetWorkbook(
+                        window.sheetModel(), look, sheetexport::Quantities::AsNumbers, 2);
+                    if (!xls::writeXlsx(book, folder + u"out.xlsx"_s, &error))
+                        std::fprintf(stderr, "export failed: %s\n", error.toUtf8().constData());
+                });
+                printCost("xlsx", at["xlsx"]);
+            }
             window.project().closeProject();
             window.project().releaseWorkingCopy();
         }
         malloc_trim(0);
-        {
+        if (wanted("open+list")) {
             MainWindow window(platform);
             if (!window.initialize())
                 return 1;
             window.resize(1280, 800);
             window.show();
             settle();
-            at["open+list"] = measure(counter, [&] {
+            {
+                Meter meter(counter);
                 window.project().openFromCommandLine(changed);
-                settle();
-            });
+                showSheet(window);
+                at["usable+list"] = meter.now();
+                settleAll(window);
+                at["open+list"] = meter.finish();
+            }
+            printCost("usable+list", at["usable+list"]);
             printCost("open+list", at["open+list"]);
             window.project().setModified(false);
             window.project().closeProject();
@@ -377,7 +486,7 @@ int main(int argc, char *argv[])
             auto growth = [tenfolds](double from, double to) {
                 return from > 0 && to > 0 ? std::pow(to / from, 1.0 / tenfolds) : 0.0;
             };
-            std::printf("  %-10s x%6.1f %s  x%6.1f peak memory\n", step,
+            std::printf("  %-11s x%6.1f %s  x%6.1f peak memory\n", step,
                         counted ? growth(x.instructions, y.instructions) : growth(x.cpu, y.cpu),
                         counted ? "instr" : "CPU", growth(x.peakMb, y.peakMb));
         }

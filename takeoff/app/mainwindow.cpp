@@ -411,6 +411,16 @@ void MainWindow::createContextMenu()
     connect(sheetView, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         contextMenu->popup(sheetView->viewport()->mapToGlobal(pos));
     });
+    // Row heights fitted in the background after a large sheet is loaded: how far, in the
+    // last panel, which shows the program's title again when they are done.
+    connect(sheetView, &SheetView::rowHeightsProgress, this, [this](int done, int total) {
+        if (statusPanels.size() < 4)
+            return;
+        if (done >= total)
+            statusPanels[3]->setText(ProgramTitle);
+        else
+            statusPanels[3]->setText(u"行高调整中 %1%"_s.arg(qint64(done) * 100 / std::max(total, 1)));
+    });
 }
 
 void MainWindow::createWindowParts()

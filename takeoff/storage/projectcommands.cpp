@@ -32,6 +32,7 @@ const QString MsgSavePrompt = u"是否保存当前工程？"_s;
 const QString MsgSystemFileError = u"系统文件错误，请重新安装系统！"_s;
 const QString MsgNewFailed = u"新建工程失败！"_s;
 const QString MsgCannotOpen = u"工程无法打开！"_s;
+const QString MsgOutOfMemory = u"内存不足，容纳不下这个工程的计算记录。文件没有改动。"_s;
 const QString MsgFileMissing = u"工程文件丢失，无法打开！"_s;
 const QString MsgSaved = u"文件保存成功！"_s;
 const QString MsgSavedAs = u"文件另存成功！"_s;
@@ -586,7 +587,8 @@ void ProjectCommands::loadRecentList()
 
 // --- Commands ------------------------------------------------------------------------------
 
-void loadSheetRows(Sheet &sheet, db::Connection &connProj)
+void loadSheetRows(Sheet &sheet, db::Connection &connProj, const LoadLimits &limits,
+                   StoredQuantities *stored)
 {
     Evaluator *eval = sheet.evaluator();
     int nextSlot = Sheet::FirstReferenceSlot;
@@ -598,6 +600,8 @@ void loadSheetRows(Sheet &sheet, db::Connection &connProj)
             eval->setParam(nextSlot++, name, value);
     };
     hooks.recalcAll = [&sheet] { sheet.recalcAll(); };
+    hooks.limits = limits;
+    hooks.stored = stored;
     const bool suppressed = sheet.changeSuppressed();
     sheet.setChangeSuppressed(true);
     try {
@@ -609,9 +613,9 @@ void loadSheetRows(Sheet &sheet, db::Connection &connProj)
     sheet.setChangeSuppressed(suppressed);
 }
 
-void ProjectCommands::loadRowsIntoSheet()
+void ProjectCommands::loadRowsIntoSheet(StoredQuantities *stored)
 {
-    loadSheetRows(m_env.sheet, m_env.connProj);
+    loadSheetRows(m_env.sheet, m_env.connProj, m_loadLimits, stored);
 }
 
 void ProjectCommands::newProject()
@@ -661,15 +665,18 @@ bool ProjectCommands::openProjectFile(const QString &path)
     setModified(false);
     bool ok = prepareWorkingCopy(path, WorkingCopy::Source::ProjectFile)
               && looksLikeProject(m_env.connProj);
+    QString why; // beside the fixed message, when the file is readable but too large
     if (ok) {
         try {
             upgradePrintData(m_env.connProj);
             Q_EMIT projectShown();
             clearSheet();
             applyProjectSettings(m_env.settings, m_env.sheet, m_env.connProj, m_env.header, m_autoSaveTimer);
-            loadRowsIntoSheet();
-            const QList<RecalculatedRow> recalculated = findRecalculatedRows(
-                m_env.connProj, m_env.sheet.model(), m_env.sheet.decimals());
+            StoredQuantities stored;
+            loadRowsIntoSheet(&stored);
+            const QList<RecalculatedRow> recalculated =
+                findRecalculatedRows(stored, m_env.sheet.model(), m_env.sheet.decimals());
+            stored = {};
             Q_EMIT summaryTreeRebuildNeeded();
             addRecentFile(path);
             m_env.sheet.setSummaryRepaint(true);
@@ -678,6 +685,14 @@ bool ProjectCommands::openProjectFile(const QString &path)
                 setModified(true);
                 Q_EMIT recalculatedRowsFound(recalculated);
             }
+        } catch (const LoadRefused &refused) {
+            ok = false;
+            why = refused.text();
+        } catch (const std::bad_alloc &) {
+            clearSheet();
+            m_env.sheet.model().setSheetRowCount(SheetModel::InitialRowCount);
+            ok = false;
+            why = MsgOutOfMemory;
         } catch (const db::Error &) {
             // A damaged file shows here: the same answer as any other file that is no project.
             ok = false;
@@ -686,7 +701,7 @@ bool ProjectCommands::openProjectFile(const QString &path)
     if (!ok) {
         m_autoSaveTimer.stop();
         m_env.connProj.close();
-        showError(MsgCannotOpen);
+        showError(why.isEmpty() ? MsgCannotOpen : MsgCannotOpen + u'\n' + why);
         setModified(false);
         setCurrentProject({});
         Q_EMIT windowTitleChanged(windowTitleFor({}));
@@ -708,6 +723,7 @@ void ProjectCommands::openAsNewProject(const QString &source)
         setModified(false);
         bool ok = prepareWorkingCopy(source, WorkingCopy::Source::ProjectFile)
                   && looksLikeProject(m_env.connProj);
+        QString why;
         if (ok) {
             try {
                 upgradePrintData(m_env.connProj);
@@ -720,6 +736,14 @@ void ProjectCommands::openAsNewProject(const QString &source)
                 loadRowsIntoSheet();
                 Q_EMIT summaryTreeRebuildNeeded();
                 m_env.sheet.setSummaryRepaint(true);
+            } catch (const LoadRefused &refused) {
+                ok = false;
+                why = refused.text();
+            } catch (const std::bad_alloc &) {
+                clearSheet();
+                m_env.sheet.model().setSheetRowCount(SheetModel::InitialRowCount);
+                ok = false;
+                why = MsgOutOfMemory;
             } catch (const db::Error &) {
                 ok = false;
             }
@@ -728,7 +752,7 @@ void ProjectCommands::openAsNewProject(const QString &source)
             m_autoSaveTimer.stop();
             m_isNew = false;
             m_env.connProj.close();
-            showError(MsgCannotOpen);
+            showError(why.isEmpty() ? MsgCannotOpen : MsgCannotOpen + u'\n' + why);
             m_workingCopy.remove();
             setCurrentProject({});
         }

@@ -3,6 +3,7 @@
 #include "recentfiles.h"
 #include "recovery.h"
 #include "reopenaudit.h"
+#include "rowstore.h"
 #include "workingcopy.h"
 
 #include <QObject>
@@ -31,7 +32,10 @@ struct SettingsRecord;
 // Fills the sheet from the rows of the open project as opening it does: reference slots
 // refilled in record order from the sheet's evaluator, then the whole sheet recomputed,
 // with the sheet's own change handling silent meanwhile.
-void loadSheetRows(Sheet &sheet, db::Connection &connProj);
+// A file beyond `limits` throws LoadRefused.
+// `stored`, when given, receives the file's quantities for the comparison after opening.
+void loadSheetRows(Sheet &sheet, db::Connection &connProj, const LoadLimits &limits = {},
+                   StoredQuantities *stored = nullptr);
 
 // Applies the settings once a project is connected: the column alignments to the sheet, the
 // quantity format rebuilt from XSW, the project header read from `connProj`, and the auto-save
@@ -92,6 +96,8 @@ public:
     // After the settings dialog is confirmed: the record read again and, with a project
     // open, applied (alignments, decimals, project header, auto-save timer).
     void reloadSettings();
+    // How large a project file may be to be opened (tests make them small).
+    void setLoadLimits(const LoadLimits &limits) { m_loadLimits = limits; }
 
     // --- Main-window operations --------------------------------------------------------------
     void setCurrentProject(const QString &name);
@@ -207,7 +213,7 @@ private:
     void reconnectWorkingCopy();
     void toNoProject();
     void clearSheet();
-    void loadRowsIntoSheet();
+    void loadRowsIntoSheet(StoredQuantities *stored = nullptr);
     void showError(const QString &text);
     void showDatabaseError(const db::Error &error);
     QString askSaveName(const QString &title, const QString &proposal);
@@ -227,6 +233,7 @@ private:
     std::unique_ptr<RecoveryKeeper> m_recovery;
     std::function<void(db::Connection &)> m_printDataWriter;
     std::function<void(db::Connection &)> m_keptTablesWriter;
+    LoadLimits m_loadLimits;
 };
 
 } // namespace qv

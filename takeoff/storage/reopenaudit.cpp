@@ -47,7 +47,7 @@ QString RecalculatedRow::reasonText() const
 QList<RecalculatedRow> findRecalculatedRows(db::Connection &connProj, const SheetModel &sheet,
                                             int decimals)
 {
-    QList<RecalculatedRow> changed;
+    StoredQuantities stored;
     // The same query as loading, so that the records come in the same order.
     db::Statement select(connProj, u"select * from data"_s);
     enum { Gcl, IsError, Type, FieldCount };
@@ -64,26 +64,45 @@ QList<RecalculatedRow> findRecalculatedRows(db::Connection &connProj, const Shee
         if (column[size_t(f)] < 0)
             throw db::Error(u"数据表 data 缺少字段 %1"_s.arg(names[size_t(f)]));
     }
-    int row = 0;
-    while (select.step()) {
-        ++row;
-        if (!sheet.isDataRow(row))
-            break;
-        if (select.value(column[Type]).toLongLong() == 2 || sheet.isSummaryRow(row))
-            continue;
-        const bool storedError = select.value(column[IsError]).toBool();
-        const bool nowError = sheet.isErrorRow(row);
+    while (select.step() && sheet.isDataRow(int(stored.values.size()) + 1)) {
         const QVariant gcl = select.value(column[Gcl]);
-        const bool storedEmpty = !gcl.isValid() || gcl.isNull();
-        const double storedValue = storedEmpty ? 0.0 : gcl.toDouble();
-        const QString stored = storedEmpty ? QString() : formatQuantity(storedValue, decimals);
+        const bool empty = !gcl.isValid() || gcl.isNull();
+        quint8 flags = empty ? StoredQuantities::Empty : 0;
+        if (select.value(column[IsError]).toBool())
+            flags |= StoredQuantities::Error;
+        if (select.value(column[Type]).toLongLong() == 2)
+            flags |= StoredQuantities::Summary;
+        stored.append(empty ? 0.0 : gcl.toDouble(), flags);
+    }
+    return findRecalculatedRows(stored, sheet, decimals);
+}
+
+QList<RecalculatedRow> findRecalculatedRows(const StoredQuantities &stored,
+                                            const SheetModel &sheet, int decimals)
+{
+    QList<RecalculatedRow> changed;
+    const int records = int(std::min(stored.values.size(), stored.flags.size()));
+    for (int row = 1; row <= records && sheet.isDataRow(row); ++row) {
+        const quint8 flags = stored.flags[size_t(row - 1)];
+        if ((flags & StoredQuantities::Summary) || sheet.isSummaryRow(row))
+            continue;
+        const bool storedError = flags & StoredQuantities::Error;
+        const bool nowError = sheet.isErrorRow(row);
+        const bool storedEmpty = flags & StoredQuantities::Empty;
+        const double storedValue = stored.values[size_t(row - 1)];
         const QString &shown = sheet.cell(SheetCol::gcl, row);
+        double value = 0;
+        const bool shownNumber = !shown.isEmpty() && readQuantity(shown, value);
+        // The common case: the same number (or none) on both sides, which formats alike.
+        if (storedError == nowError
+            && (storedEmpty ? shown.isEmpty() : shownNumber && value == storedValue))
+            continue;
+        const QString stored = storedEmpty ? QString() : formatQuantity(storedValue, decimals);
         // Both sides at the sheet's decimals: a row the open path did not recompute shows
         // the stored number in full, which is no change.
-        double value = 0;
-        const QString now = shown.isEmpty()        ? QString()
-                            : readQuantity(shown, value) ? formatQuantity(value, decimals)
-                                                         : shown;
+        const QString now = shown.isEmpty() ? QString()
+                            : shownNumber   ? formatQuantity(value, decimals)
+                                            : shown;
         RecalculatedRow::Reason reason;
         if (nowError && !storedError)
             reason = RecalculatedRow::Reason::BecameError;

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <vector>
+
 namespace qv::db {
 class Connection;
 }
@@ -32,6 +34,21 @@ struct RecalculatedRow
     QString reasonText() const;
 };
 
+// What the file's table `data` stores for each record's quantity, in record order: kept while
+// the rows are loaded, so that the comparison after loading reads the file only once.
+struct StoredQuantities
+{
+    enum Flag : quint8 { Empty = 1, Error = 2, Summary = 4 };
+    std::vector<double> values;
+    std::vector<quint8> flags;
+
+    void append(double value, quint8 flag)
+    {
+        values.push_back(value);
+        flags.push_back(flag);
+    }
+};
+
 // Opening a project recomputes every row, so a file written under other evaluation rules (or
 // by hand, or damaged) can hold quantities that no longer follow from its expressions. This
 // compares the file's table `data` (gcl and IsError, read again from the open project) with
@@ -41,5 +58,8 @@ struct RecalculatedRow
 // Database errors travel up as db::Error.
 QList<RecalculatedRow> findRecalculatedRows(db::Connection &connProj, const SheetModel &sheet,
                                             int decimals);
+// The same comparison with the quantities kept while loading.
+QList<RecalculatedRow> findRecalculatedRows(const StoredQuantities &stored,
+                                            const SheetModel &sheet, int decimals);
 
 } // namespace qv

@@ -19,6 +19,10 @@ namespace {
 
 const QString SavingMessage = u"文件保存中，请稍候..."_s;
 const QString OpeningMessage = u"文件打开中，请稍候..."_s;
+const QString Yes = u"1"_s;
+const QString No = u"0"_s;
+const QString TooManyRows = u"文件有%1行计算记录，超过了能够打开的%2行。文件没有改动。"_s;
+const QString TooMuchText = u"文件到第%1行为止的文字超过了能够打开的%2个字符。文件没有改动。"_s;
 
 // Texts that repeat from row to row (item names, units, positions, quantities, expressions
 // typed again) kept once and shared by every row that holds them. Up to a bound of distinct
@@ -26,7 +30,8 @@ const QString OpeningMessage = u"文件打开中，请稍候..."_s;
 class TextPool
 {
 public:
-    QString shared(QString text)
+    // `added` grows by the length of a text that no earlier row shares.
+    QString shared(QString text, qint64 &added)
     {
         if (text.isEmpty())
             return {};
@@ -35,6 +40,7 @@ public:
             return *it;
         if (m_texts.size() < Limit)
             m_texts.insert(text);
+        added += text.size();
         return text;
     }
 
@@ -165,40 +171,63 @@ void loadRows(SheetModel &sheet, db::Connection &connProj, Progress *progress,
     // The records go straight into the sheet, sized by a count first, so that the file's rows
     // are never held twice; a failed read leaves the sheet as empty as it was.
     const int rowCountBefore = sheet.sheetRowCount();
-    const int expected = connProj.scalar(u"select count(*) from data"_s).toInt();
+    const qint64 records = connProj.scalar(u"select count(*) from data"_s).toLongLong();
+    if (records > hooks.limits.rows)
+        throw LoadRefused(TooManyRows.arg(records).arg(hooks.limits.rows));
+    const int expected = int(records);
     std::array<TextPool, SheetCol::Count> pools;
+    qint64 textChars = 0;
     int count = 0;
     try {
         sheet.setSheetRowCount(loadedRowCount(expected));
+        if (hooks.stored) {
+            *hooks.stored = {};
+            hooks.stored->values.reserve(size_t(expected));
+            hooks.stored->flags.reserve(size_t(expected));
+        }
         ProgressGuard guard(progress, OpeningMessage);
         ProgressShare stepper(progress, expected);
         BulkScope bulk(sheet);
         SheetModel::RowTexts text;
         while (select.step()) {
             const int row = ++count;
+            // The count was taken before reading: another writer may have added rows since.
+            if (row > hooks.limits.rows)
+                throw LoadRefused(TooManyRows.arg(row).arg(hooks.limits.rows));
             if (row > sheet.lastRow())
                 sheet.setSheetRowCount(loadedRowCount(row));
             for (const int c : {SheetCol::Position, SheetCol::XMMC, SheetCol::JSBDS, SheetCol::dw,
                                 SheetCol::YinYong}) {
-                text[size_t(c)] = pools[size_t(c)].shared(select.value(column[size_t(c)]).toString());
+                text[size_t(c)] =
+                    pools[size_t(c)].shared(select.value(column[size_t(c)]).toString(), textChars);
             }
+            if (textChars > hooks.limits.textChars)
+                throw LoadRefused(TooMuchText.arg(row).arg(hooks.limits.textChars));
             double gclValue = 0;
             text[SheetCol::gcl].clear();
             const QVariant gcl = select.value(column[SheetCol::gcl]);
             if (gcl.isValid() && !gcl.isNull()) {
                 gclValue = gcl.toDouble();
-                text[SheetCol::gcl] = pools[SheetCol::gcl].shared(formatGeneral(gclValue));
+                text[SheetCol::gcl] = pools[SheetCol::gcl].shared(formatGeneral(gclValue), textChars);
             }
             text[SheetCol::Kind].clear();
             const QVariant type = select.value(column[SheetCol::Kind]);
             if (type.isValid() && !type.isNull())
-                text[SheetCol::Kind] = pools[SheetCol::Kind].shared(QString::number(type.toLongLong()));
+                text[SheetCol::Kind] = pools[SheetCol::Kind].shared(QString::number(type.toLongLong()), textChars);
             // Files written before empty quantities were kept empty hold 0 for a summary
             // row, whose quantity cell the program never fills.
             if (text[SheetCol::Kind] == u"2" && gclValue == 0)
                 text[SheetCol::gcl].clear();
-            text[SheetCol::IsError] =
-                select.value(column[SheetCol::IsError]).toBool() ? u"1"_s : u"0"_s;
+            const bool storedError = select.value(column[SheetCol::IsError]).toBool();
+            text[SheetCol::IsError] = storedError ? Yes : No;
+            if (hooks.stored) {
+                quint8 flags = gcl.isValid() && !gcl.isNull() ? 0 : StoredQuantities::Empty;
+                if (storedError)
+                    flags |= StoredQuantities::Error;
+                if (type.toLongLong() == 2)
+                    flags |= StoredQuantities::Summary;
+                hooks.stored->append(gclValue, flags);
+            }
             for (int c = 1; c < SheetCol::Count; ++c)
                 sheet.setCell(c, row, text[size_t(c)]);
             if (!text[SheetCol::YinYong].isEmpty() && hooks.addReference)

@@ -77,6 +77,7 @@ private Q_SLOTS:
     void draggedWidthsStay();
     void cutOffTextIsInTheTooltip();
     void largerFontReachesHeadersAndRows();
+    void heightsOfManyRowsAreFittedInTheBackground();
     void handbookPageStartsTopLeftWithoutCutRow();
     void anchorListsShowLongestEntry();
 };
@@ -247,6 +248,52 @@ void DesktopWindowTest::largerFontReachesHeadersAndRows()
                              >= panel->fontMetrics().horizontalAdvance(panel->text())
                          && panel->height() >= panel->sizeHint().height()),
                  qPrintable(panel->objectName()));
+    QVERIFY(w.platform.clean());
+}
+
+// state: a window with an empty sheet
+// action: 50,000 rows filled in one go, every 50th row with forty lines; while the heights
+//         are fitted, rows are deleted from the top into the rows already done
+// expected: the rows in sight are fitted at once and the rest later, with the progress in
+//           the last status panel; in the end every many-line row is taller than one line
+//           (none skipped where the rows moved up) and the panel shows the title again
+void DesktopWindowTest::heightsOfManyRowsAreFittedInTheBackground()
+{
+    Window w;
+    QVERIFY(w.start(1280));
+    SheetView *grid = w.form.grid();
+    SheetModel &model = w.form.sheetModel();
+    const int normal = grid->verticalHeader()->defaultSectionSize();
+    const QString title = w.form.statusPanels[3]->text();
+    QStringList lines;
+    for (int k = 1; k <= 40; ++k)
+        lines << u"第%1行"_s.arg(k);
+    const QString text = lines.join(u"\r\n"_s);
+    {
+        BulkScope bulk(model);
+        model.setSheetRowCount(50001);
+        for (int row = 2; row <= 50000; row += 50)
+            model.setCell(SheetCol::Position, row, text);
+    }
+    QVERIFY(grid->fittingRowHeights());
+    QVERIFY(grid->rowHeight(1) > normal);             // row 2, in sight
+    QCOMPARE(grid->rowHeight(49951), normal);         // row 49952, not yet
+    QVERIFY(w.form.statusPanels[3]->text().startsWith(u"行高调整中"_s));
+    bool deleted = false;
+    connect(grid, &SheetView::rowHeightsProgress, this, [&](int done, int total) {
+        if (!deleted && done > 0 && done < total) {
+            deleted = true;
+            model.deleteSheetRows(1, done / 2 + 1);
+        }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!grid->fittingRowHeights(), 60000);
+    QVERIFY(deleted);
+    for (int row = 1; row <= model.lastRow(); ++row) {
+        const bool tall = model.rowHasLineBreak(row);
+        QVERIFY2(tall ? grid->rowHeight(row - 1) > normal : grid->rowHeight(row - 1) == normal,
+                 qPrintable(QString::number(row)));
+    }
+    QCOMPARE(w.form.statusPanels[3]->text(), title);
     QVERIFY(w.platform.clean());
 }
 

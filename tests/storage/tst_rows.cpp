@@ -49,6 +49,9 @@ private Q_SLOTS:
     void printDataWithoutQuantityIsUpgradedOnce();
     void recalculatedRowsAreThoseThatDifferFromTheFile_data();
     void recalculatedRowsAreThoseThatDifferFromTheFile();
+    void filesBeyondTheLimitsAreRefusedUntouched_data();
+    void filesBeyondTheLimitsAreRefusedUntouched();
+    void aRowOfLongTextsOpensWhole();
 };
 
 // state: a new project with a named row of quantity 1.236 shown as 1.24, a row using it,
@@ -290,3 +293,82 @@ void TestRows::recalculatedRowsAreThoseThatDifferFromTheFile()
 
 QTEST_MAIN(TestRows)
 #include "tst_rows.moc"
+
+namespace {
+// Four rows, of which the third holds an expression of `longText` characters.
+QString saveFourRows(StorageFixture &f, int longText)
+{
+    f.commands->newProject();
+    for (int row = 1; row <= 4; ++row) {
+        f.model.setCell(SheetCol::XMMC, row, u"墙%1"_s.arg(row));
+        f.model.setCell(SheetCol::JSBDS, row, u"1+%1"_s.arg(row));
+    }
+    QString sum = u"1"_s;
+    sum.reserve(longText);
+    while (sum.size() + 2 <= longText)
+        sum += u"+1"_s;
+    f.model.setCell(SheetCol::JSBDS, 3, sum);
+    return f.saveNew(u"大文件.jsg"_s);
+}
+} // namespace
+
+void TestRows::filesBeyondTheLimitsAreRefusedUntouched_data()
+{
+    QTest::addColumn<qint64>("rows");
+    QTest::addColumn<qint64>("textChars");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("one row too many")
+        << qint64(3) << qint64(1000000) << u"文件有4行计算记录，超过了能够打开的3行。文件没有改动。"_s;
+    QTest::newRow("long texts at row 3")
+        << qint64(10) << qint64(50000) << u"文件到第3行为止的文字超过了能够打开的50000个字符。文件没有改动。"_s;
+}
+
+// state: a saved project of four rows, the third with a 100,000-character expression
+// action: open it again with limits below what it holds
+// expected: the reason in the box under the fixed message, no project open, the sheet empty,
+//           the file byte for byte as it was; the same file opens within the limits
+void TestRows::filesBeyondTheLimitsAreRefusedUntouched()
+{
+    QFETCH(qint64, rows);
+    QFETCH(qint64, textChars);
+    QFETCH(QString, why);
+    StorageFixture f;
+    const QString file = saveFourRows(f, 100000);
+    f.commands->closeProject();
+    const QByteArray before = fileBytes(file);
+    f.commands->setLoadLimits({rows, textChars});
+    f.platform.expectOpenFile(file);
+    f.platform.expectBox(u"工程无法打开！\n"_s + why);
+    f.commands->openProject();
+    QVERIFY2(f.platform.clean(), qPrintable(f.platform.report()));
+    QVERIFY(!f.commands->hasProject());
+    QVERIFY(f.cell(SheetCol::XMMC, 1).isEmpty());
+    QCOMPARE(fileBytes(file), before);
+
+    f.commands->setLoadLimits({});
+    f.platform.expectOpenFile(file);
+    f.commands->openProject();
+    QVERIFY2(f.platform.clean(), qPrintable(f.platform.report()));
+    QCOMPARE(f.cell(SheetCol::XMMC, 4), u"墙4"_s);
+}
+
+// state: a saved project whose third row holds a 100,000-character expression
+// action: open it, save it, open it again
+// expected: the expression comes back whole, evaluated, in both
+void TestRows::aRowOfLongTextsOpensWhole()
+{
+    StorageFixture f;
+    const QString file = saveFourRows(f, 100000);
+    f.reopen(file);
+    QVERIFY2(f.platform.clean(), qPrintable(f.platform.report()));
+    QCOMPARE(f.cell(SheetCol::gcl, 3), u"50000"_s);
+    QVERIFY(f.cell(SheetCol::JSBDS, 3).startsWith(u"1+1+1"_s));
+    QCOMPARE(f.cell(SheetCol::JSBDS, 3).size(), 100000 - 1 + u"=50000"_s.size());
+    f.model.setCell(SheetCol::Position, 1, u"改"_s);
+    f.commands->setModified(true);
+    f.save();
+    f.reopen(file);
+    QVERIFY2(f.platform.clean(), qPrintable(f.platform.report()));
+    QCOMPARE(f.cell(SheetCol::Position, 1), u"改"_s);
+    QCOMPARE(f.cell(SheetCol::gcl, 3), u"50000"_s);
+}

@@ -994,6 +994,12 @@ void Sheet::recalcSummary(int s)
         lines += items[i].name + u'=' + formatQuantity(items[i].total);
         units += items[i].unit;
     }
+    // A summary row's own texts are no expression and define no name: while the row stays a
+    // summary row, rewriting them leaves the index of names as it is (rebuilding it on every
+    // edit would read every expression of the sheet).
+    std::optional<QuietIndex> quiet;
+    if (m_model.isSummaryRow(s))
+        quiet.emplace(m_quietIndex);
     m_model.setCell(SheetCol::XMMC, s, kSummaryItem);
     m_model.setCell(SheetCol::JSBDS, s, lines);
     m_model.setCell(SheetCol::dw, s, units);

@@ -68,7 +68,7 @@ public:
                 m_model->rawSet(op.col, op.row, op.newText, op.newBg);
                 break;
             case SheetModel::Op::Insert:
-                m_model->rawInsert(op.row, std::vector<SheetModel::Row>(size_t(op.count)));
+                m_model->rawInsertEmpty(op.row, op.count);
                 break;
             case SheetModel::Op::Remove:
                 m_model->rawRemove(op.row, int(op.removed.size()));
@@ -156,10 +156,10 @@ void SheetModel::setCell(int col, int row, const QString &text)
         op.row = row;
         op.oldText = old;
         op.newText = text;
-        op.oldBg = op.newBg = r.bg[size_t(col)];
+        op.oldBg = op.newBg = r.bg(col);
         record(std::move(op));
     }
-    rawSet(col, row, text, r.bg[size_t(col)]);
+    rawSet(col, row, text, r.bg(col));
 }
 
 namespace {
@@ -182,7 +182,8 @@ void SheetModel::rawSet(int col, int row, const QString &text, QRgb bg)
 {
     Row &r = m_rows[size_t(row - 1)];
     r.text[size_t(col)] = text;
-    r.bg[size_t(col)] = bg;
+    if (r.bg(col) != bg)
+        r.ensureExtra().bg[size_t(col)] = bg;
     if (col == SheetCol::Kind) {
         r.flags &= quint8(~(SummaryFlag | FormerSummaryFlag));
         if (isFlag(text, u'2'))
@@ -232,7 +233,7 @@ void SheetModel::insertSheetRows(int at, int n)
         op.count = n;
         record(std::move(op));
     }
-    rawInsert(at, std::vector<Row>(size_t(n)));
+    rawInsertEmpty(at, n);
 }
 
 void SheetModel::deleteSheetRows(int at, int n)
@@ -275,6 +276,14 @@ void SheetModel::rawInsert(int at, std::vector<Row> rows)
         Q_EMIT rowsTextChanged(at, at + n - 1);
 }
 
+void SheetModel::rawInsertEmpty(int at, int n)
+{
+    beginInsertRows({}, at - 1, at - 1 + n - 1);
+    // Straight into place: a sheet of a million rows is made in one pass.
+    m_rows.insert(m_rows.begin() + (at - 1), size_t(n), Row());
+    endInsertRows();
+}
+
 std::vector<SheetModel::Row> SheetModel::rawRemove(int at, int n)
 {
     beginRemoveRows({}, at - 1, at - 1 + n - 1);
@@ -310,32 +319,36 @@ void SheetModel::setRowTexts(int row, const RowTexts &texts)
 
 const QString &SheetModel::elementId(int row) const
 {
-    return isDataRow(row) ? m_rows[size_t(row - 1)].elementId : emptyText();
+    if (!isDataRow(row) || !m_rows[size_t(row - 1)].extra)
+        return emptyText();
+    return m_rows[size_t(row - 1)].extra->elementId;
 }
 
 void SheetModel::setElementId(int row, const QString &id)
 {
-    if (!isDataRow(row) || m_rows[size_t(row - 1)].elementId == id)
+    if (!isDataRow(row) || elementId(row) == id)
         return;
-    const QString old = m_rows[size_t(row - 1)].elementId;
-    m_rows[size_t(row - 1)].elementId = id;
-    recordAction([this, row, old] { m_rows[size_t(row - 1)].elementId = old; },
-                 [this, row, id] { m_rows[size_t(row - 1)].elementId = id; });
+    const QString old = elementId(row);
+    m_rows[size_t(row - 1)].ensureExtra().elementId = id;
+    recordAction([this, row, old] { m_rows[size_t(row - 1)].ensureExtra().elementId = old; },
+                 [this, row, id] { m_rows[size_t(row - 1)].ensureExtra().elementId = id; });
 }
 
 const QString &SheetModel::elementModel(int row) const
 {
-    return isDataRow(row) ? m_rows[size_t(row - 1)].elementModel : emptyText();
+    if (!isDataRow(row) || !m_rows[size_t(row - 1)].extra)
+        return emptyText();
+    return m_rows[size_t(row - 1)].extra->elementModel;
 }
 
 void SheetModel::setElementModel(int row, const QString &model)
 {
-    if (!isDataRow(row) || m_rows[size_t(row - 1)].elementModel == model)
+    if (!isDataRow(row) || elementModel(row) == model)
         return;
-    const QString old = m_rows[size_t(row - 1)].elementModel;
-    m_rows[size_t(row - 1)].elementModel = model;
-    recordAction([this, row, old] { m_rows[size_t(row - 1)].elementModel = old; },
-                 [this, row, model] { m_rows[size_t(row - 1)].elementModel = model; });
+    const QString old = elementModel(row);
+    m_rows[size_t(row - 1)].ensureExtra().elementModel = model;
+    recordAction([this, row, old] { m_rows[size_t(row - 1)].ensureExtra().elementModel = old; },
+                 [this, row, model] { m_rows[size_t(row - 1)].ensureExtra().elementModel = model; });
 }
 
 namespace {
@@ -349,7 +362,7 @@ QColor SheetModel::cellBackground(int col, int row) const
 {
     if (col < 0 || col >= SheetCol::Count || !isDataRow(row))
         return {};
-    const QRgb bg = m_rows[size_t(row - 1)].bg[size_t(col)];
+    const QRgb bg = m_rows[size_t(row - 1)].bg(col);
     if (bg == ContentColourMark)
         return m_colours.content;
     if (bg == ErrorColourMark)
@@ -382,7 +395,7 @@ void SheetModel::setRowBackgroundValue(int row, int first, int last, QRgb bg)
     bool changed = false;
     for (int c = first; c <= last; ++c) {
         Row &r = m_rows[size_t(row - 1)];
-        if (r.bg[size_t(c)] == bg)
+        if (r.bg(c) == bg)
             continue;
         if (m_scopeDepth > 0 && !m_replaying) {
             Op op;
@@ -390,11 +403,11 @@ void SheetModel::setRowBackgroundValue(int row, int first, int last, QRgb bg)
             op.col = c;
             op.row = row;
             op.oldText = op.newText = r.text[size_t(c)];
-            op.oldBg = r.bg[size_t(c)];
+            op.oldBg = r.bg(c);
             op.newBg = bg;
             record(std::move(op));
         }
-        r.bg[size_t(c)] = bg;
+        r.ensureExtra().bg[size_t(c)] = bg;
         changed = true;
     }
     if (changed && m_bulkDepth == 0)

@@ -188,13 +188,46 @@ private:
     // Row kind, error flag and whether a cell holds a line break, kept beside the texts so
     // that the whole-sheet passes and the grid's row heights need not look into them.
     enum RowFlag : quint8 { SummaryFlag = 1, FormerSummaryFlag = 2, ErrorFlag = 4, LineBreakFlag = 8 };
-    struct Row
+    // What few rows have, kept apart so that a row without it costs one pointer: backgrounds
+    // the program set and the model element the row was imported from.
+    struct RowExtra
     {
-        quint8 flags = 0;
-        RowTexts text;
         std::array<QRgb, SheetCol::Count> bg{}; // alpha 0: no background set
         QString elementId;
         QString elementModel;
+    };
+    struct Row
+    {
+        RowTexts text;
+        std::unique_ptr<RowExtra> extra;
+        quint8 flags = 0;
+
+        Row() = default;
+        Row(const Row &other)
+            : text(other.text),
+              extra(other.extra ? std::make_unique<RowExtra>(*other.extra) : nullptr),
+              flags(other.flags)
+        {
+        }
+        Row &operator=(const Row &other)
+        {
+            if (this != &other) {
+                text = other.text;
+                extra = other.extra ? std::make_unique<RowExtra>(*other.extra) : nullptr;
+                flags = other.flags;
+            }
+            return *this;
+        }
+        Row(Row &&) noexcept = default;
+        Row &operator=(Row &&) noexcept = default;
+
+        QRgb bg(int col) const { return extra ? extra->bg[size_t(col)] : 0; }
+        RowExtra &ensureExtra()
+        {
+            if (!extra)
+                extra = std::make_unique<RowExtra>();
+            return *extra;
+        }
     };
     struct Op;
 
@@ -205,6 +238,7 @@ private:
     void record(Op op);
     void emitCellChanged(int col, int row);
     void rawInsert(int at, std::vector<Row> rows);
+    void rawInsertEmpty(int at, int n);
     std::vector<Row> rawRemove(int at, int n);
     void rawSet(int col, int row, const QString &text, QRgb bg);
     void setRowBackgroundValue(int row, int first, int last, QRgb bg);

@@ -3,6 +3,7 @@
 #include "sheetmodel.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QPainter>
 #include <QScreen>
@@ -221,6 +222,8 @@ SheetView::SheetView(QWidget *parent) : QTableView(parent), m_delegate(new Sheet
 {
     setObjectName(u"EjunDataGrid1"_s);
     setItemDelegate(m_delegate);
+    m_fitTimer.setInterval(0);
+    connect(&m_fitTimer, &QTimer::timeout, this, &SheetView::fitNextSlice);
     setWordWrap(true);
     setTextElideMode(Qt::ElideNone);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
@@ -255,6 +258,20 @@ void SheetView::setSheetModel(SheetModel *model)
     setColumnHidden(SheetCol::Kind, true);
     setColumnHidden(SheetCol::IsError, true);
     connect(model, &SheetModel::rowsTextChanged, this, &SheetView::adjustRowHeights);
+    // Rows that come or go while heights are fitted in the background move the rows that
+    // still wait: removed rows above the next one pull later rows up into the done part.
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &, int first, int last) {
+        if (m_fitNext == 0)
+            return;
+        const int n = last - first + 1;
+        m_fitNext = std::max(1, std::min(m_fitNext, first + 1));
+        m_fitFirst = std::min(m_fitFirst, m_fitNext);
+        m_fitLast = std::max(m_fitNext, m_fitLast - n);
+    });
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        if (m_fitNext != 0 && first + 1 <= m_fitLast)
+            m_fitLast += last - first + 1;
+    });
     connect(model, &QAbstractItemModel::modelReset, this,
             [this] { adjustRowHeights(1, m_model->lastRow()); });
 }
@@ -378,11 +395,43 @@ bool SheetView::viewportEvent(QEvent *event)
     return QTableView::viewportEvent(event);
 }
 
+namespace {
+// Up to this many rows are fitted at once; more go to the background.
+constexpr int FitAtOnce = 2000;
+// Time one background slice may take, well below what a typing user notices.
+constexpr qint64 SliceMs = 15;
+} // namespace
+
 void SheetView::adjustRowHeights(int firstRow, int lastRow)
+{
+    firstRow = std::max(firstRow, 1);
+    lastRow = std::min(lastRow, m_model->lastRow());
+    if (lastRow - firstRow < FitAtOnce) {
+        fitRows(firstRow, lastRow);
+        return;
+    }
+    // What the user sees first, then the rest a slice at a time.
+    const int top = std::max(rowAt(0) + 1, firstRow);
+    const int seen = rowAt(viewport()->height()) + 1;
+    const int bottom = std::min(seen > 0 ? seen : top + 100, lastRow);
+    if (top <= bottom)
+        fitRows(top, bottom);
+    if (m_fitNext == 0) {
+        m_fitFirst = m_fitNext = firstRow;
+        m_fitLast = lastRow;
+    } else {
+        m_fitNext = std::min(m_fitNext, firstRow);
+        m_fitFirst = std::min(m_fitFirst, m_fitNext);
+        m_fitLast = std::max(m_fitLast, lastRow);
+    }
+    Q_EMIT rowHeightsProgress(m_fitNext - m_fitFirst, m_fitLast - m_fitFirst + 1);
+    m_fitTimer.start();
+}
+
+void SheetView::fitRows(int firstRow, int lastRow)
 {
     QHeaderView *rows = verticalHeader();
     const int normal = rows->defaultSectionSize();
-    lastRow = std::min(lastRow, m_model->lastRow());
     // A header that paints finds the position of each resized row at once, and that position
     // is a sum over every row above it: many rows resized in one go would cost their count
     // times the length of the sheet. Without painting the positions are summed once, after.
@@ -399,6 +448,42 @@ void SheetView::adjustRowHeights(int firstRow, int lastRow)
         rows->setUpdatesEnabled(true);
         viewport()->update();
     }
+}
+
+void SheetView::fitNextSlice()
+{
+    if (m_fitNext == 0 || !m_model) {
+        m_fitTimer.stop();
+        return;
+    }
+    m_fitLast = std::min(m_fitLast, m_model->lastRow());
+    QElapsedTimer clock;
+    clock.start();
+    constexpr int Step = 512;
+    while (m_fitNext <= m_fitLast && !clock.hasExpired(SliceMs)) {
+        const int to = std::min(m_fitNext + Step - 1, m_fitLast);
+        fitRows(m_fitNext, to);
+        m_fitNext = to + 1;
+    }
+    const int total = m_fitLast - m_fitFirst + 1;
+    if (m_fitNext > m_fitLast) {
+        m_fitNext = m_fitFirst = m_fitLast = 0;
+        m_fitTimer.stop();
+        Q_EMIT rowHeightsProgress(total, total);
+    } else {
+        Q_EMIT rowHeightsProgress(m_fitNext - m_fitFirst, total);
+    }
+}
+
+void SheetView::finishRowHeights()
+{
+    if (m_fitNext == 0)
+        return;
+    const int total = m_fitLast - m_fitFirst + 1;
+    fitRows(m_fitNext, std::min(m_fitLast, m_model->lastRow()));
+    m_fitNext = m_fitFirst = m_fitLast = 0;
+    m_fitTimer.stop();
+    Q_EMIT rowHeightsProgress(total, total);
 }
 
 int SheetView::heightOfRow(int row) const

@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 
 namespace qv {
 
@@ -67,6 +68,18 @@ public:
     // Columns whose width the user has dragged.
     const QSet<int> &draggedColumns() const { return m_dragged; }
 
+    // Heights of many rows at once (a loaded or recomputed sheet) are fitted to their texts
+    // a slice at a time while the window stays usable: the rows in sight at once, the rest
+    // from the top down. True while rows are still waiting.
+    bool fittingRowHeights() const { return m_fitNext > 0; }
+    // Fits every waiting row now.
+    void finishRowHeights();
+
+Q_SIGNALS:
+    // The background fitting of row heights has done `done` of `total` rows; done == total
+    // when it has finished.
+    void rowHeightsProgress(int done, int total);
+
 protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -75,6 +88,8 @@ protected:
 
 private:
     void adjustRowHeights(int firstRow, int lastRow);
+    void fitRows(int firstRow, int lastRow);
+    void fitNextSlice();
     int heightOfRow(int row) const;
     void fitExpressionColumn();
     void columnResized(int col);
@@ -86,6 +101,12 @@ private:
     bool m_headerPressed = false;
     bool m_fitting = false;
     int m_styleRowHeight = 0;
+    // Rows m_fitNext..m_fitLast wait for their heights (m_fitNext 0: none); m_fitFirst is
+    // where the waiting began, for the progress.
+    int m_fitFirst = 0;
+    int m_fitNext = 0;
+    int m_fitLast = 0;
+    QTimer m_fitTimer;
 };
 
 } // namespace qv
