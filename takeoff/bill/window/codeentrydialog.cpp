@@ -16,7 +16,7 @@ namespace qv::bill {
 CodeEntryDialog::CodeEntryDialog(Platform &platform, const CodeList &list, const Code *editing,
                                  QWidget *parent)
     : QDialog(parent), m_platform(platform), m_list(list),
-      m_original(editing ? editing->code : QString())
+      m_codeBeforeEdit(editing ? editing->code : QString())
 {
     setObjectName(u"CodeEntryDialog"_s);
     setWindowTitle(editing ? u"修改编码"_s : u"新增编码"_s);
@@ -64,7 +64,7 @@ void CodeEntryDialog::accept()
     const Code entry = code();
     QString problem = codeProblem(entry);
     QWidget *focus = !isCode9(entry.code) ? m_code : entry.name.isEmpty() ? m_name : m_unit;
-    if (problem.isEmpty() && entry.code != m_original && m_list.find(entry.code)) {
+    if (problem.isEmpty() && entry.code != m_codeBeforeEdit && m_list.find(entry.code)) {
         problem = u"编码 %1 已在编码表中"_s.arg(entry.code);
         focus = m_code;
     }

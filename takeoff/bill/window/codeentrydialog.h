@@ -33,7 +33,7 @@ public:
 private:
     Platform &m_platform;
     const CodeList &m_list;
-    QString m_original; // the 9 digits being changed; empty for a new code
+    QString m_codeBeforeEdit; // the 9 digits being changed; empty for a new code
     QLineEdit *m_code;
     QLineEdit *m_name;
     QLineEdit *m_unit;
