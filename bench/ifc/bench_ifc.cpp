@@ -2,8 +2,8 @@
 // door opening, walls, columns and slabs from geometry, doors) from file to rows, and a file
 // of at least 50 MB with the peak memory (VmHWM) the reading took beside the file's size.
 // Prints the median of several runs; exit status 1 when a goal is missed (10,000 elements
-// under 2 s; the FZK house of Debian's assimp-testmodels under 2 s; peak memory growth at most
-// four times the file size).
+// under 2 s; the FZK house of Debian's assimp-testmodels under 2 s; the big file under 30 s and
+// 1 GB, its peak memory at most four times the file size).
 #include "ifcmodel.h"
 #include "ifcrows.h"
 #include "stepfile.h"
@@ -179,9 +179,10 @@ int main(int argc, char **argv)
         const double seconds = parts[0].toDouble();
         const double peakMb = parts[2].toDouble() / 1024;
         const double ratio = peakMb * 1048576 / double(size);
-        std::printf("%.1f MB file, %s rows: %.2f s, peak memory of the process %.1f MB (%.2f x the file)\n",
+        std::printf("%.1f MB file, %s rows: %.2f s, peak memory of the process %.1f MB (%.2f x the file; "
+                    "goals under 30 s, under 1 GB, at most 4 x the file)\n",
                     size / 1048576.0, parts[1].constData(), seconds, peakMb, ratio);
-        ok = ok && ratio <= 4;
+        ok = ok && seconds < 30 && peakMb < 1024 && ratio <= 4;
     }
 
     const QString path = dir.filePath(QStringLiteral("bench.ifc"));
