@@ -1,6 +1,7 @@
 // Exporting a 65,000-row sheet: written as .xls and as .xlsx (the whole command after the
 // dialog; the workbook's cells are made while the file is written). Prints the median of several runs of each.
 // Then the memory of a 1,000,000-row sheet: loaded, and at the peak of its .xlsx export.
+#include "processfigures.h"
 #include "sheetview.h"
 #include "sheetworkbook.h"
 #include "xlsworkbook.h"
@@ -19,6 +20,8 @@
 
 using namespace Qt::StringLiterals;
 using namespace qv;
+
+using namespace qv::bench;
 
 namespace {
 
@@ -63,36 +66,6 @@ double medianMs(const std::function<void()> &work)
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
-}
-
-// A figure of /proc/self/status in megabytes (VmRSS now, VmHWM the peak).
-double statusMb(const char *field)
-{
-    QFile f(u"/proc/self/status"_s);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field)) + 1).trimmed().split(' ').value(0).toDouble()
-                   / 1024.0;
-    }
-    return -1;
-}
-
-// The CPU time of the process: on a shared machine the wall clock mostly measures the others.
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-// Forgets the peak so far, so that VmHWM measures what follows.
-void resetPeak()
-{
-    QFile f(u"/proc/self/clear_refs"_s);
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 //
 //   bench_growth [ROWS...]        e.g. bench_growth 10000 100000
 
+#include "processfigures.h"
 #include "evaluator.h"
 #include "mainwindow.h"
 #include "platform.h"
@@ -50,6 +51,8 @@
 using namespace Qt::StringLiterals;
 using namespace qv;
 
+using namespace qv::bench;
+
 namespace {
 
 // Answers every box with its default and every dialog with a fixed file.
@@ -80,28 +83,6 @@ void copyTree(const QString &from, const QString &to)
         else if (!info.isExecutable())
             QFile::copy(info.filePath(), to + u'/' + info.fileName());
     }
-}
-
-// A figure of /proc/self/status in megabytes (VmRSS now, VmHWM the peak).
-double statusMb(const char *field)
-{
-    QFile f(u"/proc/self/status"_s);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field)) + 1).trimmed().split(' ').value(0).toDouble()
-                   / 1024.0;
-    }
-    return -1;
-}
-
-// Forgets the peak so far, so that VmHWM measures what follows.
-void resetPeak()
-{
-    QFile f(u"/proc/self/clear_refs"_s);
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
 }
 
 // User-space instructions of this process and the threads it starts (perf_event_open; -1

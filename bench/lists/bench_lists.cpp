@@ -2,6 +2,7 @@
 // the comparison window with every line changed, and the change list of an IFC refresh. For
 // each: the memory of the data it lists, then the peak and the kept memory the window adds
 // (VmHWM after a reset through /proc/self/clear_refs), and the CPU time until it is shown.
+#include "processfigures.h"
 #include "comparisonwindow.h"
 #include "importdialog.h"
 #include "platform.h"
@@ -21,35 +22,9 @@
 using namespace Qt::StringLiterals;
 using namespace qv;
 
+using namespace qv::bench;
+
 namespace {
-
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-// A figure of /proc/self/status in megabytes (VmRSS now, VmHWM the peak).
-double statusMb(const char *field)
-{
-    QFile f(u"/proc/self/status"_s);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field)) + 1).trimmed().split(' ').value(0).toDouble()
-                   / 1024.0;
-    }
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile f(u"/proc/self/clear_refs"_s);
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 // Measures `show` (which makes and shows a window, then returns it) over what the process
 // holds before it.

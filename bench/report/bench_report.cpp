@@ -4,6 +4,7 @@
 // Then a long report (bench_report [ROWS], default 100,000): the pages counted, the PDF
 // written page by page, with the CPU time and the peak memory above the data of each step.
 
+#include "processfigures.h"
 #include "connection.h"
 #include "createadolink.h"
 #include "platform.h"
@@ -30,39 +31,12 @@
 using namespace Qt::StringLiterals;
 using namespace qv;
 
+using namespace qv::bench;
+
 namespace {
 
 constexpr int Rows = 10000;
 constexpr int Runs = 5;
-
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-// A figure of /proc/self/status in megabytes (VmRSS now, VmHWM the peak).
-double statusMb(const char *field)
-{
-    QFile f(u"/proc/self/status"_s);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field)) + 1).trimmed().split(' ').value(0).toDouble()
-                   / 1024.0;
-    }
-    return -1;
-}
-
-// Forgets the peak so far, so that VmHWM measures what follows.
-void resetPeak()
-{
-    QFile f(u"/proc/self/clear_refs"_s);
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 double medianMs(const std::function<void()> &work)
 {
