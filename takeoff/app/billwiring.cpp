@@ -121,6 +121,25 @@ void MainWindow::createBillCommands()
         bill::saveProject(connProj, project);
     });
 
+    // The bill goes into the recovery file with the rows: a tie made since the last save is
+    // unsaved work like a typed row. Unread, it is the saved file's and needs no copy.
+    m_project->setKeptTablesRecovery(
+        [this]() -> QByteArray {
+            return m_bill->project ? bill::packProject(*m_bill->project) : QByteArray();
+        },
+        [this](const QByteArray &bytes) {
+            std::optional<bill::Project> project = bill::unpackProject(bytes);
+            if (!project)
+                return; // the rows are restored all the same; the bill stays as saved
+            m_bill->project = std::move(*project);
+            billStateChanged();
+            try {
+                bill::saveProject(projectDatabase, *m_bill->project);
+            } catch (const db::Error &) {
+                // Held in memory: the next save's rebuild of the working copy writes it.
+            }
+        });
+
     auto make = [this](const QString &name, const QString &text, const QString &tip) {
         auto *act = new QAction(text, this);
         act->setObjectName(name);

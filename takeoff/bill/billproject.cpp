@@ -2,6 +2,8 @@
 
 #include "connection.h"
 
+#include <QDataStream>
+#include <QIODevice>
 #include <QSet>
 
 using namespace Qt::StringLiterals;
@@ -152,6 +154,82 @@ void saveProject(db::Connection &connProj, const Project &project)
     }
     saveCodeList(connProj, project.ownCodes, ListTable::ProjectOwn);
     t.commit();
+}
+
+namespace {
+constexpr quint32 PackMark = 0x51564249; // "QVBI"
+constexpr quint16 PackVersion = 1;
+} // namespace
+
+QByteArray packProject(const Project &project)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << PackMark << PackVersion << project.edition << quint32(project.items.size());
+    for (const Item &item : project.items)
+        out << item.code << item.name << item.features << item.unit << item.rate.has_value()
+            << item.rate.value_or(0.0);
+    out << quint32(project.ties.size());
+    for (const Tie &tie : project.ties)
+        out << tie.itemName << tie.code;
+    out << project.ownCodes.edition << quint32(project.ownCodes.codes().size());
+    for (const Code &code : project.ownCodes.codes())
+        out << code.code << code.name << code.unit << code.rule << code.chapter;
+    out << PackMark;
+    return bytes;
+}
+
+std::optional<Project> unpackProject(const QByteArray &bytes)
+{
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 mark = 0;
+    quint16 version = 0;
+    in >> mark >> version;
+    if (mark != PackMark || version != PackVersion)
+        return std::nullopt;
+    // Counts are checked against what is left, so that a damaged count cannot ask for
+    // memory the bytes could never fill.
+    auto countFits = [&](quint32 count) {
+        return in.status() == QDataStream::Ok && count <= quint32(bytes.size());
+    };
+    Project project;
+    quint32 count = 0;
+    in >> project.edition >> count;
+    if (!countFits(count))
+        return std::nullopt;
+    project.items.reserve(count);
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        Item item;
+        bool hasRate = false;
+        double rate = 0;
+        in >> item.code >> item.name >> item.features >> item.unit >> hasRate >> rate;
+        if (hasRate)
+            item.rate = rate;
+        project.items.push_back(std::move(item));
+    }
+    in >> count;
+    if (!countFits(count))
+        return std::nullopt;
+    project.ties.reserve(count);
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        Tie tie;
+        in >> tie.itemName >> tie.code;
+        project.ties.push_back(std::move(tie));
+    }
+    in >> project.ownCodes.edition >> count;
+    if (!countFits(count))
+        return std::nullopt;
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        Code code;
+        in >> code.code >> code.name >> code.unit >> code.rule >> code.chapter;
+        project.ownCodes.put(code);
+    }
+    in >> mark;
+    if (in.status() != QDataStream::Ok || mark != PackMark)
+        return std::nullopt;
+    return project;
 }
 
 } // namespace qv::bill

@@ -2,6 +2,7 @@
 
 #include "codelist.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -68,6 +69,10 @@ const Code *lookUp(const Project &project, const CodeList &codes, QStringView co
 QStringList checkProject(const Project &project, const CodeList &codes);
 
 Project loadProject(db::Connection &connProj);
+// The bill as one block of bytes, for the recovery file of an open project; unpacking gives
+// nothing for bytes that are not a whole packed bill.
+QByteArray packProject(const Project &project);
+std::optional<Project> unpackProject(const QByteArray &bytes);
 // Replaces the project's bill tables, in one transaction.
 void saveProject(db::Connection &connProj, const Project &project);
 

@@ -922,6 +922,8 @@ RecoverySnapshot ProjectCommands::recoverySnapshot() const
     snapshot.clientName = m_env.header.JSDW;
     snapshot.projectTitle = m_env.header.Name;
     snapshot.rows = sheetRowsForRecovery(m_env.sheet.model());
+    if (m_keptTablesPack)
+        snapshot.keptTables = m_keptTablesPack();
     return snapshot;
 }
 
@@ -976,6 +978,8 @@ bool ProjectCommands::restoreRecovered(const RecoverySnapshot &snapshot)
     } catch (const db::Error &) {
         // The rows matter most; the header is typed again in the settings dialog.
     }
+    if (!snapshot.keptTables.isEmpty() && m_keptTablesUnpack)
+        m_keptTablesUnpack(snapshot.keptTables);
     Q_EMIT summaryTreeRebuildNeeded();
     setModified(true);
     return true;

@@ -156,6 +156,14 @@ public:
     {
         m_keptTablesWriter = std::move(writer);
     }
+    // The same tables for the recovery file: `pack` gives them as bytes when a recovery
+    // write is due, `unpack` puts them back into the restored project (its working copy).
+    void setKeptTablesRecovery(std::function<QByteArray()> pack,
+                               std::function<void(const QByteArray &)> unpack)
+    {
+        m_keptTablesPack = std::move(pack);
+        m_keptTablesUnpack = std::move(unpack);
+    }
 
 Q_SIGNALS:
     // The current project name changed: the window applies the command enabling of the
@@ -233,6 +241,8 @@ private:
     std::unique_ptr<RecoveryKeeper> m_recovery;
     std::function<void(db::Connection &)> m_printDataWriter;
     std::function<void(db::Connection &)> m_keptTablesWriter;
+    std::function<QByteArray()> m_keptTablesPack;
+    std::function<void(const QByteArray &)> m_keptTablesUnpack;
     LoadLimits m_loadLimits;
 };
 

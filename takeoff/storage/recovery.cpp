@@ -19,7 +19,8 @@ namespace {
 
 constexpr quint32 Magic = 0x51565243; // "QVRC"
 constexpr quint32 EndMark = 0x454e4421;
-constexpr quint16 FormatVersion = 1;
+// Version 2 adds the kept tables after the rows; files of version 1 are still read.
+constexpr quint16 FormatVersion = 2;
 const QString Suffix = u".qvrec"_s;
 const QString AsideFolder = u"恢复文件"_s;
 
@@ -63,7 +64,7 @@ bool writeRecoveryFile(const QString &path, const RecoverySnapshot &snapshot)
     for (const SheetModel::RowTexts &row : snapshot.rows)
         for (int c = 1; c < SheetCol::Count; ++c)
             out << row[size_t(c)];
-    out << EndMark;
+    out << snapshot.keptTables << EndMark;
     if (out.status() != QDataStream::Ok) {
         file.cancelWriting();
         return false;
@@ -82,7 +83,7 @@ bool readRecoveryFile(const QString &path, RecoverySnapshot &snapshot)
     quint32 magic = 0;
     quint16 version = 0;
     in >> magic >> version;
-    if (magic != Magic || version != FormatVersion)
+    if (magic != Magic || version < 1 || version > FormatVersion)
         return false;
     RecoverySnapshot s;
     quint32 count = 0;
@@ -93,6 +94,8 @@ bool readRecoveryFile(const QString &path, RecoverySnapshot &snapshot)
     for (SheetModel::RowTexts &row : s.rows)
         for (int c = 1; c < SheetCol::Count; ++c)
             in >> row[size_t(c)];
+    if (version >= 2)
+        in >> s.keptTables;
     quint32 end = 0;
     in >> end;
     if (in.status() != QDataStream::Ok || end != EndMark || s.projectName.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "sheetmodel.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -27,6 +28,9 @@ struct RecoverySnapshot
     QString clientName;  // ProjectInfo.JSDW
     QString projectTitle; // ProjectInfo.Name
     std::vector<SheetModel::RowTexts> rows; // sheet rows 1 .. the last one with any text
+    // The tables other parts of the program keep in the project (the bill), packed by their
+    // owner; empty when there are none or the file was written without them.
+    QByteArray keptTables;
 };
 
 // Takes the rows of a sheet up to its last row with any text.

@@ -381,6 +381,40 @@ private Q_SLOTS:
         QVERIFY(loadCodeList(conn).isEmpty());
     }
 
+    // The bill packed for the recovery file comes back whole; bytes cut short anywhere or
+    // not a bill give nothing instead of a part.
+    void packedBillComesBackWhole()
+    {
+        Project p = sampleProject();
+        p.edition = u"测试版"_s;
+        p.items[0].features = u"1. 种类：HRB400\n2. 规格：Φ12"_s;
+        p.ownCodes.edition = u"自编"_s;
+        p.ownCodes.add({u"900201001"_s, u"测试钢筋"_s, u"t"_s, u"规则"_s, u"9002 测试二章"_s});
+        const QByteArray bytes = packProject(p);
+        const std::optional<Project> back = unpackProject(bytes);
+        QVERIFY(back);
+        QCOMPARE(back->edition, p.edition);
+        QCOMPARE(back->items.size(), p.items.size());
+        for (size_t i = 0; i < p.items.size(); ++i) {
+            QCOMPARE(back->items[i].code, p.items[i].code);
+            QCOMPARE(back->items[i].features, p.items[i].features);
+            QCOMPARE(back->items[i].unit, p.items[i].unit);
+            QCOMPARE(back->items[i].rate, p.items[i].rate);
+        }
+        QCOMPARE(back->ties.size(), p.ties.size());
+        QCOMPARE(back->ties[1].itemName, p.ties[1].itemName);
+        QCOMPARE(back->ties[1].code, p.ties[1].code);
+        QCOMPARE(back->ownCodes.edition, u"自编"_s);
+        QCOMPARE(back->ownCodes.find(u"900201001")->chapter, u"9002 测试二章"_s);
+
+        for (qsizetype cut = 0; cut < bytes.size(); ++cut)
+            QVERIFY2(!unpackProject(bytes.left(cut)), qPrintable(QString::number(cut)));
+        QByteArray huge = bytes;
+        huge[huge.size() / 2] = char(0xff); // a damaged count or text length somewhere inside
+        unpackProject(huge);                 // may fail; must not crash or allocate wildly
+        QVERIFY(!unpackProject(QByteArray("not a bill")));
+    }
+
     void keepsCodeListAndUnitTableInTheSystemDatabase()
     {
         TempProgramFolder folder;

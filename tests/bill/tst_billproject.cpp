@@ -6,13 +6,17 @@
 #include "connection.h"
 #include "createadolink.h"
 #include "mainwindow.h"
+#include "projectcommands.h"
+#include "recovery.h"
 #include "scriptedplatform.h"
 #include "sheetview.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QHelpEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolTip>
@@ -156,6 +160,48 @@ private Q_SLOTS:
     // The bill tables live only in the working copy: one damaged under the open project is
     // made again at the save with the bill as the window holds it, the tie made after the last
     // save included.
+    // A tie made after the last save is unsaved work: the recovery file keeps it, and the
+    // restored project shows the code beside the item and saves it into the file.
+    void billTiesComeBackWithTheRecoveredRows()
+    {
+        Window w;
+        QVERIFY(w.form.initialize());
+        w.form.show();
+        w.form.newProjectAction->trigger();
+        fillSheet(w);
+        const QString file = w.projectPath(u"恢复.jsg"_s);
+        w.platform.expectSaveFile(file);
+        w.platform.expectBox(u"文件保存成功！"_s);
+        w.form.saveProjectAction->trigger();
+        const int wall = w.summaryRow() + 1;
+        w.tie(wall, u"900201002001"_s, u"测试墙"_s, u"m3"_s);
+        QVERIFY(w.form.isModified());
+        RecoveryKeeper &keeper = w.form.project().recovery();
+        QVERIFY(keeper.writeNow());
+        // As if the program had died: the file as it was, under a name no instance holds.
+        const QString kept = QFileInfo(keeper.path()).dir().filePath(u"recovery-died.qvrec"_s);
+        QVERIFY(QFile::copy(keeper.path(), kept));
+        w.platform.expectBox(u"是否保存当前工程？"_s, Platform::Answer::No);
+        w.form.closeProjectAction->trigger();
+
+        RecoverySnapshot snapshot;
+        QVERIFY(readRecoveryFile(kept, snapshot));
+        w.platform.expectBox(ProjectCommands::recoveryQuestion(snapshot), Platform::Answer::Yes);
+        w.form.project().offerRecovery();
+        QCOMPARE(w.form.project().currentProject(), file);
+        QVERIFY(w.form.isModified());
+        QCOMPARE(w.marks(), (QStringList{u"900201002001"_s, QString()}));
+        w.platform.expectBox(u"文件保存成功！"_s);
+        w.form.saveProjectAction->trigger();
+
+        db::Connection c;
+        QVERIFY(db::CreateAdoLink(file, c, w.platform));
+        const bill::Project saved = bill::loadProject(c);
+        QCOMPARE(saved.codeOf(u"墙"_s), u"900201002001"_s);
+        QCOMPARE(saved.item(u"900201002001"_s)->name, u"测试墙"_s);
+        VERIFY_SCRIPT(w);
+    }
+
     void billTablesSurviveARebuiltWorkingCopy()
     {
         Window w;

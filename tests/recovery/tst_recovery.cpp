@@ -1,6 +1,7 @@
 #include "recoverytyping.h"
 #include "storagefixture.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QLockFile>
 #include <QProcess>
@@ -26,6 +27,7 @@ private Q_SLOTS:
     void killedTypistIsRestoredUpToItsLastRecoveryPoint_data();
     void killedTypistIsRestoredUpToItsLastRecoveryPoint();
     void killWhileWritingLeavesThePreviousFileUsable();
+    void filesOfBothVersionsAreRead();
 };
 
 namespace {
@@ -289,6 +291,45 @@ void TestRecovery::killWhileWritingLeavesThePreviousFileUsable()
     }
     // No temporary file is taken for a recovery file.
     QCOMPARE(QDir(dir.path()).entryList({u"*.qvrec"_s}, QDir::Files).size(), 1);
+}
+
+// A file written with the kept tables gives them back; a file written before they were kept
+// (version 1, a crash just before an update) is still offered, without them.
+void TestRecovery::filesOfBothVersionsAreRead()
+{
+    QTemporaryDir dir;
+    RecoverySnapshot snapshot;
+    snapshot.projectName = u"/tmp/墙.jsg"_s;
+    snapshot.written = QDateTime::currentDateTime();
+    SheetModel::RowTexts row;
+    row[1] = u"一层"_s;
+    row[3] = u"3.6*2.4"_s;
+    snapshot.rows = {row, row};
+    snapshot.keptTables = QByteArray("bill bytes");
+    const QString now = dir.filePath(u"recovery-2.qvrec"_s);
+    QVERIFY(writeRecoveryFile(now, snapshot));
+    RecoverySnapshot back;
+    QVERIFY(readRecoveryFile(now, back));
+    QCOMPARE(back.rows.size(), size_t(2));
+    QCOMPARE(back.rows[1][3], u"3.6*2.4"_s);
+    QCOMPARE(back.keptTables, QByteArray("bill bytes"));
+
+    const QString older = dir.filePath(u"recovery-1.qvrec"_s);
+    {
+        QFile file(older);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QDataStream out(&file);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << quint32(0x51565243) << quint16(1) << snapshot.projectName << false
+            << snapshot.written << QString() << QString() << quint32(1);
+        for (int c = 1; c < SheetCol::Count; ++c)
+            out << row[size_t(c)];
+        out << quint32(0x454e4421);
+    }
+    QVERIFY(readRecoveryFile(older, back));
+    QCOMPARE(back.rows.size(), size_t(1));
+    QCOMPARE(back.rows[0][1], u"一层"_s);
+    QVERIFY(back.keptTables.isEmpty());
 }
 
 QTEST_MAIN(TestRecovery)
