@@ -6,9 +6,9 @@
 #include "platform.h"
 #include "sheet.h"
 #include "sheetview.h"
+#include "waitcursor.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -85,9 +85,10 @@ void MainWindow::compareWithProject()
         return;
     }
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    ProjectReading other = readProjectForComparison(otherPath, m_settings, m_platform);
-    QApplication::restoreOverrideCursor();
+    ProjectReading other = [&] {
+        WaitCursor busy;
+        return readProjectForComparison(otherPath, m_settings, m_platform);
+    }();
     if (!other.ok()) {
         m_platform.messageBox(this, other.error, kCaption, Platform::Icon::Error, Platform::Buttons::Ok);
         return;

@@ -13,9 +13,9 @@
 #include "sheetimport.h"
 #include "sheetview.h"
 #include "stepfile.h"
+#include "waitcursor.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -27,20 +27,6 @@
 using namespace Qt::StringLiterals;
 
 namespace qv {
-
-namespace {
-
-// Restores the cursor however the reading ends.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
-
-} // namespace
 
 void MainWindow::createIfcCommands()
 {

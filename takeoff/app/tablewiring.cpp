@@ -11,9 +11,9 @@
 #include "sheetview.h"
 #include "table.h"
 #include "tableimportdialog.h"
+#include "waitcursor.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -30,15 +30,6 @@ namespace {
 
 // Imports of this size get the progress window while their rows go in.
 constexpr size_t ProgressRows = 2000;
-
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 } // namespace
 

@@ -57,12 +57,14 @@ bool BodyShapes::fail(const QByteArray &type)
     return false;
 }
 
-bool BodyShapes::point(std::uint32_t id, Vec3 &p) const
+// The two or three finite coordinates of a point or direction entity of the given type; a
+// missing third one is 0.
+static bool coordinatesOf(const StepFile &f, std::uint32_t id, const char *type, Vec3 &out)
 {
     if (!f.contains(id))
         return false;
     const StepEntity e = f.entity(id);
-    if (e.type != "IFCCARTESIANPOINT")
+    if (e.type != type)
         return false;
     const auto &c = e.arg(0).items;
     if (c.size() < 2 || c.size() > 3)
@@ -73,28 +75,18 @@ bool BodyShapes::point(std::uint32_t id, Vec3 &p) const
             return false;
         v[k] = c[k].number;
     }
-    p = {v[0], v[1], v[2]};
+    out = {v[0], v[1], v[2]};
     return true;
+}
+
+bool BodyShapes::point(std::uint32_t id, Vec3 &p) const
+{
+    return coordinatesOf(f, id, "IFCCARTESIANPOINT", p);
 }
 
 bool BodyShapes::direction(std::uint32_t id, Vec3 &d) const
 {
-    if (!f.contains(id))
-        return false;
-    const StepEntity e = f.entity(id);
-    if (e.type != "IFCDIRECTION")
-        return false;
-    const auto &c = e.arg(0).items;
-    if (c.size() < 2 || c.size() > 3)
-        return false;
-    double v[3] = {0, 0, 0};
-    for (size_t k = 0; k < c.size(); ++k) {
-        if (!c[k].isNumber() || !std::isfinite(c[k].number))
-            return false;
-        v[k] = c[k].number;
-    }
-    d = {v[0], v[1], v[2]};
-    return norm(d) > 0;
+    return coordinatesOf(f, id, "IFCDIRECTION", d) && norm(d) > 0;
 }
 
 // IfcAxis2Placement3D or 2D; an unset placement is the identity.

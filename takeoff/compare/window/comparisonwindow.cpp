@@ -4,8 +4,8 @@
 #include "platform.h"
 #include "reportpainter.h"
 #include "reportpreview.h"
+#include "waitcursor.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -125,9 +125,10 @@ void ComparisonWindow::compare()
 {
     const ComparedProject &oldSide = m_openIsOld ? m_open : m_other;
     const ComparedProject &newSide = m_openIsOld ? m_other : m_open;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_comparison = compareProjects(oldSide.lines, newSide.lines, m_decimals);
-    QApplication::restoreOverrideCursor();
+    {
+        WaitCursor busy;
+        m_comparison = compareProjects(oldSide.lines, newSide.lines, m_decimals);
+    }
     m_titles.oldSide = &oldSide;
     m_titles.newSide = &newSide;
     m_changes->reset(&m_comparison, &m_titles);
