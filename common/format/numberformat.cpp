@@ -39,25 +39,36 @@ Expansion expand(Real magnitude, int sig)
 }
 
 template <typename Real>
-QString nonFinite(Real value)
+const char *nonFiniteText(Real value)
 {
     if (std::isnan(value))
-        return QStringLiteral("NAN");
-    return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+        return "NAN";
+    return value < 0 ? "-INF" : "INF";
+}
+
+template <typename Real>
+QString nonFinite(Real value)
+{
+    return QString::fromLatin1(nonFiniteText(value));
 }
 
 // Formats with at most (trim) or exactly (!trim) `decimals` decimals from the expansion to
 // `significant` digits, halves away from zero.
+// The text goes into `out` (its room reused from call to call).
 template <typename Real>
-QString formatDecimals(Real value, int decimals, bool trim, int significant)
+void formatDecimals(std::string &out, Real value, int decimals, bool trim, int significant)
 {
-    if (!std::isfinite(value))
-        return nonFinite(value);
+    if (!std::isfinite(value)) {
+        out = nonFiniteText(value);
+        return;
+    }
     if (decimals < 0)
         decimals = 0;
     const Real magnitude = std::fabs(value);
-    if (magnitude >= Real(1e18))
-        return formatGeneral(double(value));
+    if (magnitude >= Real(1e18)) {
+        out = formatGeneral(double(value)).toLatin1().toStdString();
+        return;
+    }
 
     // kept digits (ASCII), integer digit count
     char kept[64];
@@ -108,7 +119,7 @@ QString formatDecimals(Real value, int decimals, bool trim, int significant)
         }
 
     // sign, integer digits (at least one), point, decimals
-    std::string out(std::size_t(2 + (intDigits > 0 ? intDigits : 1) + decimals), '\0');
+    out.resize(std::size_t(2 + (intDigits > 0 ? intDigits : 1) + decimals));
     int n = 0;
     if (negative && !allZero)
         out[n++] = '-';
@@ -130,7 +141,15 @@ QString formatDecimals(Real value, int decimals, bool trim, int significant)
                 n = pointAt;
         }
     }
-    return QString::fromLatin1(out.data(), n);
+    out.resize(std::size_t(n));
+}
+
+template <typename Real>
+QString formatDecimals(Real value, int decimals, bool trim, int significant)
+{
+    std::string out;
+    formatDecimals(out, value, decimals, trim, significant);
+    return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }
 
 } // namespace
@@ -140,6 +159,12 @@ QString formatQuantity(double value, int decimals)
     // 15 significant digits are the decimal number the user typed or meant: 2.675 is stored
     // as 2.67499999999999982 and must still round up, as a surveyor rounds it by hand.
     return formatDecimals(value, decimals, true, 15);
+}
+
+QLatin1StringView formatQuantityInto(std::string &buffer, double value, int decimals)
+{
+    formatDecimals(buffer, value, decimals, true, 15);
+    return QLatin1StringView(buffer.data(), qsizetype(buffer.size()));
 }
 
 QString formatFixed(double value, int decimals)

@@ -106,6 +106,10 @@ void TestNumberFormat::quantity()
     QFETCH(int, decimals);
     QFETCH(QString, expected);
     QCOMPARE(formatQuantity(value, decimals), expected);
+    // The same text through one buffer reused by every row of the table: a longer text
+    // before must leave nothing behind.
+    static std::string buffer;
+    QCOMPARE(QString(formatQuantityInto(buffer, value, decimals)), expected);
 }
 
 void TestNumberFormat::fixed_data()

@@ -342,7 +342,9 @@ bool Sheet::recomputeRow(int row, QStringView expression, QString *quantity)
             m_lastReason = fault;
         }
     }
-    const QString formatted = formatQuantity(value);
+    // Formatted into a reused buffer: the whole-sheet recalculation mostly finds the texts the
+    // row holds already and then makes no new string.
+    const QLatin1StringView formatted = formatQuantityInto(m_quantityBuffer, value, m_decimals);
     // A cell that already reads expression, "=", result (the usual case when the whole sheet
     // is recomputed) is left as it is without building its text again.
     const QString &old = m_model.cell(SheetCol::JSBDS, row);
@@ -356,13 +358,27 @@ bool Sheet::recomputeRow(int row, QStringView expression, QString *quantity)
         QString text(n + 1 + formatted.size(), Qt::Uninitialized);
         QChar *out = std::copy(expression.begin(), expression.end(), text.data());
         *out++ = u'=';
-        std::copy(formatted.begin(), formatted.end(), out);
+        for (const char c : formatted)
+            *out++ = QLatin1Char(c);
         m_model.setCell(SheetCol::JSBDS, row, text);
     }
-    m_model.setCell(SheetCol::gcl, row, formatted);
+    const QString &oldQuantity = m_model.cell(SheetCol::gcl, row);
+    if (oldQuantity != formatted)
+        m_model.setCell(SheetCol::gcl, row, sharedQuantityText(formatted));
     if (quantity)
-        *quantity = formatted;
+        *quantity = m_model.cell(SheetCol::gcl, row);
     return bad;
+}
+
+QString Sheet::sharedQuantityText(QLatin1StringView text)
+{
+    // Rows of one sheet repeat few quantities; a small table of the texts made last lets
+    // them share one string instead of one each.
+    const size_t slot = qHash(text) % m_recentQuantities.size();
+    QString &recent = m_recentQuantities[slot];
+    if (recent != text)
+        recent = QString(text);
+    return recent;
 }
 
 void Sheet::referenceNameChanged(int row)
