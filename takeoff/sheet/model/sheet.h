@@ -212,6 +212,7 @@ private:
     QString m_expressionBuffer;
     std::string m_quantityBuffer;
     std::array<QString, 64> m_recentQuantities;
+    QString m_summaryLines, m_summaryUnits;
     QString m_lastReason; // why the last evaluation failed
     SheetPrompts *m_prompts = nullptr;
     Progress *m_progress = nullptr;
