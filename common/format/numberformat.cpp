@@ -152,18 +152,58 @@ QString formatDecimals(Real value, int decimals, bool trim, int significant)
     return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }
 
+// The quantity text of the common case, where nothing is rounded away: the value's shortest
+// round-trip text has at most 15 significant digits and at most `decimals` decimals. That text
+// is then the value to 15 significant digits (decimals of 15 digits lie further apart than
+// two doubles, so the shortest text is the nearest of them), which is what formatDecimals
+// writes, trailing zeros dropped. False when the general path must decide.
+bool formatQuantityExactly(std::string &out, double value, int decimals)
+{
+    if (!std::isfinite(value) || value == 0 || std::fabs(value) >= 1e15 || decimals < 0)
+        return false;
+    char text[400];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    if (ec != std::errc())
+        return false;
+    int significant = 0;
+    int fraction = -1; // digits after the point, -1 without a point
+    bool leading = true;
+    for (const char *p = text; p != end; ++p) {
+        if (*p == '.') {
+            fraction = 0;
+            continue;
+        }
+        if (*p < '0' || *p > '9')
+            continue;
+        if (fraction >= 0)
+            ++fraction;
+        if (leading && *p == '0')
+            continue;
+        leading = false;
+        ++significant;
+    }
+    if (significant > 15 || fraction > decimals)
+        return false;
+    out.assign(text, end);
+    return true;
+}
+
 } // namespace
 
 QString formatQuantity(double value, int decimals)
 {
     // 15 significant digits are the decimal number the user typed or meant: 2.675 is stored
     // as 2.67499999999999982 and must still round up, as a surveyor rounds it by hand.
+    std::string out;
+    if (formatQuantityExactly(out, value, decimals))
+        return QString::fromLatin1(out.data(), qsizetype(out.size()));
     return formatDecimals(value, decimals, true, 15);
 }
 
 QLatin1StringView formatQuantityInto(std::string &buffer, double value, int decimals)
 {
-    formatDecimals(buffer, value, decimals, true, 15);
+    if (!formatQuantityExactly(buffer, value, decimals))
+        formatDecimals(buffer, value, decimals, true, 15);
     return QLatin1StringView(buffer.data(), qsizetype(buffer.size()));
 }
 
