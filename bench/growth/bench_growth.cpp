@@ -19,6 +19,7 @@
 #include "processfigures.h"
 #include "evaluator.h"
 #include "mainwindow.h"
+#include "numberformat.h"
 #include "platform.h"
 #include "projectcommands.h"
 #include "rowstore.h"
@@ -219,6 +220,7 @@ void settleAll(MainWindow &window)
 // with notes, a reference now and then and a summary row every 50 rows.
 void fill(SheetModel &m, int rows)
 {
+    static const bool bareExpressions = qEnvironmentVariableIntValue("QV_BENCH_BARE_EXPRESSIONS") != 0;
     BulkScope bulk(m);
     m.setSheetRowCount(rows + 1);
     for (int r = 1; r <= rows; ++r) {
@@ -230,8 +232,13 @@ void fill(SheetModel &m, int rows)
         }
         m.setCell(SheetCol::Position, r, u"%1层 %2轴"_s.arg(r / 1000 + 1).arg(r % 40 + 1));
         m.setCell(SheetCol::XMMC, r, u"砖墙%1"_s.arg(r % 50));
-        m.setCell(SheetCol::JSBDS, r, u"(3.6+0.24*2)*4.5【外墙】+%1"_s.arg(r % 7));
-        m.setCell(SheetCol::gcl, r, QString::number(18.36 + r % 7));
+        // As a saved sheet holds it: the expression followed by "=" and its quantity
+        // (QV_BENCH_BARE_EXPRESSIONS=1: the expression alone, as in files that were never
+        // recomputed, and as this benchmark made them before).
+        const QString quantity = formatQuantity(18.36 + r % 7, 2);
+        const QString expression = u"(3.6+0.24*2)*4.5【外墙】+%1"_s.arg(r % 7);
+        m.setCell(SheetCol::JSBDS, r, bareExpressions ? expression : expression + u'=' + quantity);
+        m.setCell(SheetCol::gcl, r, quantity);
         m.setCell(SheetCol::dw, r, u"m3"_s);
         if (r % 1000 == 0)
             m.setCell(SheetCol::YinYong, r, u"Q%1"_s.arg(r / 1000));

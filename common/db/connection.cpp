@@ -523,4 +523,54 @@ QVariant Statement::value(const QString &column)
     return value(columnIndex(column));
 }
 
+sqlite3_stmt *Statement::currentRow(int column)
+{
+    sqlite3_stmt *stmt = prepared();
+    if (!m_running)
+        throw Error(u"没有当前记录。"_s);
+    if (column < 0 || column >= m_kinds.size())
+        throw Error(u"字段序号 %1 超出范围。"_s.arg(column));
+    return stmt;
+}
+
+Statement::Storage Statement::storage(int column)
+{
+    switch (sqlite3_column_type(currentRow(column), column)) {
+    case SQLITE_INTEGER:
+        return Storage::Integer;
+    case SQLITE_FLOAT:
+        return Storage::Real;
+    case SQLITE_TEXT:
+        return Storage::Text;
+    case SQLITE_BLOB:
+        return Storage::Blob;
+    default:
+        return Storage::Null;
+    }
+}
+
+bool Statement::plainValues(int column)
+{
+    currentRow(column);
+    const Kind kind = Kind(m_kinds.at(column));
+    return kind != Kind::Boolean && kind != Kind::DateTime;
+}
+
+QByteArrayView Statement::textBytes(int column)
+{
+    sqlite3_stmt *stmt = currentRow(column);
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+    return {text, sqlite3_column_bytes(stmt, column)};
+}
+
+double Statement::realValue(int column)
+{
+    return sqlite3_column_double(currentRow(column), column);
+}
+
+qint64 Statement::integerValue(int column)
+{
+    return sqlite3_column_int64(currentRow(column), column);
+}
+
 } // namespace qv::db

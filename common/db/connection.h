@@ -2,6 +2,7 @@
 
 #include "dberror.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -146,10 +147,21 @@ public:
     // bool, date-times as QDateTime, long binary as QByteArray, NULL as an invalid QVariant).
     QVariant value(int column);
     QVariant value(const QString &column);
+    // Bulk reads of the current row without a QVariant. storage() is how the engine holds
+    // the column's value; the other readers give that value as the engine has it and are
+    // what value() gives only when plainValues(column) holds (no conversion by a boolean or
+    // date-time declared type). textBytes() is valid until the next step or reset.
+    enum class Storage { Null, Integer, Real, Text, Blob };
+    Storage storage(int column);
+    bool plainValues(int column);
+    QByteArrayView textBytes(int column);
+    double realValue(int column);
+    qint64 integerValue(int column);
 
 private:
     friend class Connection;
     sqlite3_stmt *prepared();
+    sqlite3_stmt *currentRow(int column);
     void finalize();
     int columnIndex(const QString &name);
     int bindAt(int position, const QVariant &value);

@@ -39,25 +39,36 @@ Expansion expand(Real magnitude, int sig)
 }
 
 template <typename Real>
-QString nonFinite(Real value)
+const char *nonFiniteText(Real value)
 {
     if (std::isnan(value))
-        return QStringLiteral("NAN");
-    return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+        return "NAN";
+    return value < 0 ? "-INF" : "INF";
+}
+
+template <typename Real>
+QString nonFinite(Real value)
+{
+    return QString::fromLatin1(nonFiniteText(value));
 }
 
 // Formats with at most (trim) or exactly (!trim) `decimals` decimals from the expansion to
 // `significant` digits, halves away from zero.
+// The text goes into `out` (its room reused from call to call).
 template <typename Real>
-QString formatDecimals(Real value, int decimals, bool trim, int significant)
+void formatDecimals(std::string &out, Real value, int decimals, bool trim, int significant)
 {
-    if (!std::isfinite(value))
-        return nonFinite(value);
+    if (!std::isfinite(value)) {
+        out = nonFiniteText(value);
+        return;
+    }
     if (decimals < 0)
         decimals = 0;
     const Real magnitude = std::fabs(value);
-    if (magnitude >= Real(1e18))
-        return formatGeneral(double(value));
+    if (magnitude >= Real(1e18)) {
+        out = formatGeneral(double(value)).toLatin1().toStdString();
+        return;
+    }
 
     // kept digits (ASCII), integer digit count
     char kept[64];
@@ -108,7 +119,7 @@ QString formatDecimals(Real value, int decimals, bool trim, int significant)
         }
 
     // sign, integer digits (at least one), point, decimals
-    std::string out(std::size_t(2 + (intDigits > 0 ? intDigits : 1) + decimals), '\0');
+    out.resize(std::size_t(2 + (intDigits > 0 ? intDigits : 1) + decimals));
     int n = 0;
     if (negative && !allZero)
         out[n++] = '-';
@@ -130,7 +141,51 @@ QString formatDecimals(Real value, int decimals, bool trim, int significant)
                 n = pointAt;
         }
     }
-    return QString::fromLatin1(out.data(), n);
+    out.resize(std::size_t(n));
+}
+
+template <typename Real>
+QString formatDecimals(Real value, int decimals, bool trim, int significant)
+{
+    std::string out;
+    formatDecimals(out, value, decimals, trim, significant);
+    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+}
+
+// The quantity text of the common case, where nothing is rounded away: the value's shortest
+// round-trip text has at most 15 significant digits and at most `decimals` decimals. That text
+// is then the value to 15 significant digits (decimals of 15 digits lie further apart than
+// two doubles, so the shortest text is the nearest of them), which is what formatDecimals
+// writes, trailing zeros dropped. False when the general path must decide.
+bool formatQuantityExactly(std::string &out, double value, int decimals)
+{
+    if (!std::isfinite(value) || value == 0 || std::fabs(value) >= 1e15 || decimals < 0)
+        return false;
+    char text[400];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    if (ec != std::errc())
+        return false;
+    int significant = 0;
+    int fraction = -1; // digits after the point, -1 without a point
+    bool leading = true;
+    for (const char *p = text; p != end; ++p) {
+        if (*p == '.') {
+            fraction = 0;
+            continue;
+        }
+        if (*p < '0' || *p > '9')
+            continue;
+        if (fraction >= 0)
+            ++fraction;
+        if (leading && *p == '0')
+            continue;
+        leading = false;
+        ++significant;
+    }
+    if (significant > 15 || fraction > decimals)
+        return false;
+    out.assign(text, end);
+    return true;
 }
 
 } // namespace
@@ -139,7 +194,17 @@ QString formatQuantity(double value, int decimals)
 {
     // 15 significant digits are the decimal number the user typed or meant: 2.675 is stored
     // as 2.67499999999999982 and must still round up, as a surveyor rounds it by hand.
+    std::string out;
+    if (formatQuantityExactly(out, value, decimals))
+        return QString::fromLatin1(out.data(), qsizetype(out.size()));
     return formatDecimals(value, decimals, true, 15);
+}
+
+QLatin1StringView formatQuantityInto(std::string &buffer, double value, int decimals)
+{
+    if (!formatQuantityExactly(buffer, value, decimals))
+        formatDecimals(buffer, value, decimals, true, 15);
+    return QLatin1StringView(buffer.data(), qsizetype(buffer.size()));
 }
 
 QString formatFixed(double value, int decimals)

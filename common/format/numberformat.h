@@ -4,7 +4,10 @@
 // programs (the quantity format, "0.###" of the expression commands, "0.##" of the shapes).
 // Pure functions of the format library: no GUI, no locale (the decimal point is always ".").
 
+#include <QLatin1StringView>
 #include <QString>
+
+#include <string>
 
 namespace qv {
 
@@ -21,6 +24,9 @@ namespace qv {
 // Values of magnitude 1e18 and above are written in the general form.
 // NaN and infinities give "NAN", "INF", "-INF".
 QString formatQuantity(double value, int decimals);
+// The same text without a new string: written into `buffer`, whose room is reused from call
+// to call, and returned as a view of it (valid until the buffer changes).
+QLatin1StringView formatQuantityInto(std::string &buffer, double value, int decimals);
 
 // The fixed form of the anchorage calculator: exactly `decimals` decimals (0: integer text
 // without a point), rounded from the 18-significant-digit expansion, halves away from

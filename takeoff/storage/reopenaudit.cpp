@@ -5,6 +5,7 @@
 #include "sheetmodel.h"
 
 #include <array>
+#include <charconv>
 
 using namespace Qt::StringLiterals;
 
@@ -19,6 +20,21 @@ const QString QuantityChanged = u"重新计算的工程量与文件中保存的�
 // The quantity text of a cell as a number (texts written by the program are plain numbers).
 bool readQuantity(const QString &text, double &value)
 {
+    // The program's own texts (digits, a point, a leading minus) are read without the locale
+    // machinery, once per row of the sheet; anything else as any number text.
+    char plain[32];
+    const qsizetype n = text.size();
+    bool simple = n > 0 && n < qsizetype(sizeof plain);
+    for (qsizetype i = 0; simple && i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        simple = (c >= u'0' && c <= u'9') || c == u'.' || (c == u'-' && i == 0);
+        plain[i] = char(c);
+    }
+    if (simple) {
+        const auto [end, ec] = std::from_chars(plain, plain + n, value);
+        if (ec == std::errc() && end == plain + n)
+            return true;
+    }
     bool ok = false;
     value = text.trimmed().toDouble(&ok);
     return ok;

@@ -5,10 +5,12 @@
 #include "progress.h"
 #include "sheetmodel.h"
 
-#include <QSet>
-
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -26,27 +28,140 @@ const QString TooMuchText = u"文件到第%1行为止的文字超过了能够打
 
 // Texts that repeat from row to row (item names, units, positions, quantities, expressions
 // typed again) kept once and shared by every row that holds them. Up to a bound of distinct
-// texts per column: beyond it a new text is kept as it comes.
+// texts per column: beyond it a new text is kept as it comes. Texts are looked up by the
+// file's UTF-8 bytes, so that a repeated text is never decoded again.
 class TextPool
 {
 public:
     // `added` grows by the length of a text that no earlier row shares.
-    QString shared(QString text, qint64 &added)
+    QString shared(QByteArrayView utf8, qint64 &added)
     {
-        if (text.isEmpty())
+        return shared(utf8, added, [utf8] { return QString::fromUtf8(utf8); });
+    }
+    QString shared(const QString &text, qint64 &added)
+    {
+        return shared(text.toUtf8(), added, [&text] { return text; });
+    }
+
+private:
+    struct Hash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>{}(bytes); }
+    };
+    template <typename Make>
+    QString shared(QByteArrayView utf8, qint64 &added, Make make)
+    {
+        if (utf8.isEmpty())
             return {};
-        const auto it = m_texts.constFind(text);
-        if (it != m_texts.cend())
-            return *it;
+        const std::string_view key(utf8.data(), size_t(utf8.size()));
+        const auto it = m_texts.find(key);
+        if (it != m_texts.end())
+            return it->second;
+        QString text = make();
         if (m_texts.size() < Limit)
-            m_texts.insert(text);
+            m_texts.emplace(std::string(key), text);
         added += text.size();
         return text;
     }
 
+    static constexpr size_t Limit = 65536;
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
+};
+
+// The texts of stored numbers (quantities, row kinds), made once per distinct number.
+class NumberTexts
+{
+public:
+    template <typename Number, typename Format>
+    QString text(Number value, qint64 &added, Format format)
+    {
+        quint64 key = 0;
+        static_assert(sizeof value == sizeof key);
+        std::memcpy(&key, &value, sizeof key);
+        const auto it = m_texts.find(key);
+        if (it != m_texts.end())
+            return it->second;
+        QString made = format(value);
+        if (m_texts.size() < Limit)
+            m_texts.emplace(key, made);
+        added += made.size();
+        return made;
+    }
+
 private:
-    static constexpr qsizetype Limit = 65536;
-    QSet<QString> m_texts;
+    static constexpr size_t Limit = 65536;
+    std::unordered_map<quint64, QString> m_texts;
+};
+
+// Reads stored fields the way db::Statement::value() converts them, without a QVariant where
+// the engine holds the plain value.
+struct FieldReader
+{
+    db::Statement &select;
+
+    QString text(int column, TextPool &pool, qint64 &added)
+    {
+        switch (select.storage(column)) {
+        case db::Statement::Storage::Null:
+            return {};
+        case db::Statement::Storage::Text:
+            if (select.plainValues(column))
+                return pool.shared(select.textBytes(column), added);
+            break;
+        default:
+            break;
+        }
+        return pool.shared(select.value(column).toString(), added);
+    }
+    // Whether the field holds a number (or anything but NULL), and its value as a number.
+    bool number(int column, double &value)
+    {
+        switch (select.storage(column)) {
+        case db::Statement::Storage::Null:
+            return false;
+        case db::Statement::Storage::Real:
+        case db::Statement::Storage::Integer:
+            if (select.plainValues(column)) {
+                value = select.realValue(column);
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+        const QVariant v = select.value(column);
+        if (!v.isValid() || v.isNull())
+            return false;
+        value = v.toDouble();
+        return true;
+    }
+    bool integer(int column, qint64 &value)
+    {
+        switch (select.storage(column)) {
+        case db::Statement::Storage::Null:
+            return false;
+        case db::Statement::Storage::Integer:
+            if (select.plainValues(column)) {
+                value = select.integerValue(column);
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+        const QVariant v = select.value(column);
+        if (!v.isValid() || v.isNull())
+            return false;
+        value = v.toLongLong();
+        return true;
+    }
+    bool flag(int column)
+    {
+        if (select.storage(column) == db::Statement::Storage::Integer)
+            return select.integerValue(column) != 0;
+        return select.value(column).toBool();
+    }
 };
 
 double numberOrZero(const QString &text)
@@ -176,6 +291,8 @@ void loadRows(SheetModel &sheet, db::Connection &connProj, Progress *progress,
         throw LoadRefused(TooManyRows.arg(records).arg(hooks.limits.rows));
     const int expected = int(records);
     std::array<TextPool, SheetCol::Count> pools;
+    NumberTexts quantityTexts, kindTexts;
+    FieldReader fields{select};
     qint64 textChars = 0;
     int count = 0;
     try {
@@ -198,33 +315,33 @@ void loadRows(SheetModel &sheet, db::Connection &connProj, Progress *progress,
                 sheet.setSheetRowCount(loadedRowCount(row));
             for (const int c : {SheetCol::Position, SheetCol::XMMC, SheetCol::JSBDS, SheetCol::dw,
                                 SheetCol::YinYong}) {
-                text[size_t(c)] =
-                    pools[size_t(c)].shared(select.value(column[size_t(c)]).toString(), textChars);
+                text[size_t(c)] = fields.text(column[size_t(c)], pools[size_t(c)], textChars);
             }
             if (textChars > hooks.limits.textChars)
                 throw LoadRefused(TooMuchText.arg(row).arg(hooks.limits.textChars));
             double gclValue = 0;
             text[SheetCol::gcl].clear();
-            const QVariant gcl = select.value(column[SheetCol::gcl]);
-            if (gcl.isValid() && !gcl.isNull()) {
-                gclValue = gcl.toDouble();
-                text[SheetCol::gcl] = pools[SheetCol::gcl].shared(formatGeneral(gclValue), textChars);
-            }
+            const bool hasQuantity = fields.number(column[SheetCol::gcl], gclValue);
+            if (hasQuantity)
+                text[SheetCol::gcl] = quantityTexts.text(gclValue, textChars, formatGeneral);
             text[SheetCol::Kind].clear();
-            const QVariant type = select.value(column[SheetCol::Kind]);
-            if (type.isValid() && !type.isNull())
-                text[SheetCol::Kind] = pools[SheetCol::Kind].shared(QString::number(type.toLongLong()), textChars);
+            qint64 type = 0;
+            if (fields.integer(column[SheetCol::Kind], type)) {
+                text[SheetCol::Kind] = kindTexts.text(type, textChars, [](qint64 v) {
+                    return QString::number(v);
+                });
+            }
             // Files written before empty quantities were kept empty hold 0 for a summary
             // row, whose quantity cell the program never fills.
-            if (text[SheetCol::Kind] == u"2" && gclValue == 0)
+            if (type == 2 && gclValue == 0)
                 text[SheetCol::gcl].clear();
-            const bool storedError = select.value(column[SheetCol::IsError]).toBool();
+            const bool storedError = fields.flag(column[SheetCol::IsError]);
             text[SheetCol::IsError] = storedError ? Yes : No;
             if (hooks.stored) {
-                quint8 flags = gcl.isValid() && !gcl.isNull() ? 0 : StoredQuantities::Empty;
+                quint8 flags = hasQuantity ? 0 : StoredQuantities::Empty;
                 if (storedError)
                     flags |= StoredQuantities::Error;
-                if (type.toLongLong() == 2)
+                if (type == 2)
                     flags |= StoredQuantities::Summary;
                 hooks.stored->append(gclValue, flags);
             }

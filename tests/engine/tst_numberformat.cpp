@@ -94,6 +94,24 @@ void TestNumberFormat::quantity_data()
                                 << QStringLiteral("0.") + QString(299, u'0') + QStringLiteral("1");
     QTest::newRow("many decimals") << 2.5 << 1000 << QStringLiteral("2.5");
     QTest::newRow("neg decimals") << 3.7 << -1 << QStringLiteral("4");
+    // texts that need no rounding (their shortest form is the answer) beside their neighbours
+    // that do: typical quantities, 15 digits, the smallest shown decimals
+    QTest::newRow("18.36") << 18.36 << 2 << QStringLiteral("18.36");
+    QTest::newRow("(3.6+0.48)*4.5") << (3.6 + 0.24 * 2) * 4.5 << 2 << QStringLiteral("18.36");
+    QTest::newRow("-18.36") << -18.36 << 2 << QStringLiteral("-18.36");
+    QTest::newRow("18.365 3") << 18.365 << 3 << QStringLiteral("18.365");
+    QTest::newRow("18.365 2") << 18.365 << 2 << QStringLiteral("18.37");
+    QTest::newRow("1e-7 7") << 1e-7 << 7 << QStringLiteral("0.0000001");
+    QTest::newRow("-1e-7 7") << -1e-7 << 7 << QStringLiteral("-0.0000001");
+    QTest::newRow("1e-7 6") << 1e-7 << 6 << QStringLiteral("0");
+    QTest::newRow("5e-7 6") << 5e-7 << 6 << QStringLiteral("0.000001");
+    QTest::newRow("15 digits") << 999999999999999.0 << 0 << QStringLiteral("999999999999999");
+    QTest::newRow("15 digits 3") << 123456789012.345 << 3 << QStringLiteral("123456789012.345");
+    QTest::newRow("16 digits") << 1234567890123.456 << 3 << QStringLiteral("1234567890123.46");
+    QTest::newRow("1e15") << 1e15 << 2 << QStringLiteral("1000000000000000");
+    QTest::newRow("1e15+0.5") << 1e15 + 0.5 << 2 << QStringLiteral("1000000000000000");
+    QTest::newRow("0.1+0.2 2") << 0.1 + 0.2 << 2 << QStringLiteral("0.3");
+    QTest::newRow("-0 0") << -0.0 << 0 << QStringLiteral("0");
     // non-finite
     QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << 2 << QStringLiteral("NAN");
     QTest::newRow("inf") << std::numeric_limits<double>::infinity() << 2 << QStringLiteral("INF");
@@ -106,6 +124,10 @@ void TestNumberFormat::quantity()
     QFETCH(int, decimals);
     QFETCH(QString, expected);
     QCOMPARE(formatQuantity(value, decimals), expected);
+    // The same text through one buffer reused by every row of the table: a longer text
+    // before must leave nothing behind.
+    static std::string buffer;
+    QCOMPARE(QString(formatQuantityInto(buffer, value, decimals)), expected);
 }
 
 void TestNumberFormat::fixed_data()

@@ -610,14 +610,17 @@ void MainWindowTest::multiLineRowsGetTheirHeight()
     // Every line of a summary is shown: the row is as high as its cells' text needs, also
     // with Chinese item names, whose glyphs come from a taller fallback font, and after
     // another font is chosen.
-    auto showsEveryLine = [&] {
+    auto neededHeight = [&] {
         QStyleOptionViewItem option;
         option.initFrom(w.form.grid());
         option.font = w.form.grid()->font();
         option.features |= QStyleOptionViewItem::WrapText;
         const QModelIndex index = w.form.grid()->model()->index(0, 3);
         option.rect = QRect(0, 0, w.form.grid()->columnWidth(3), rows->sectionSize(0));
-        const int needed = w.form.grid()->itemDelegate()->sizeHint(option, index).height();
+        return w.form.grid()->itemDelegate()->sizeHint(option, index).height();
+    };
+    auto showsEveryLine = [&] {
+        const int needed = neededHeight();
         if (rows->sectionSize(0) < needed)
             qWarning("row height %d, its text needs %d", rows->sectionSize(0), needed);
         return rows->sectionSize(0) >= needed;
@@ -630,6 +633,19 @@ void MainWindowTest::multiLineRowsGetTheirHeight()
     w.platform.expectFont(QFont(u"Noto Sans CJK SC"_s, 20));
     w.form.fontAction->trigger();
     QVERIFY(showsEveryLine());
+    // A summary of many items stops at the cap, and only one whose text needs at least the
+    // cap: below it every line is shown, also where the lines alone come close to the cap.
+    const int cap = w.form.grid()->summaryHeightCap() + (w.form.grid()->showGrid() ? 1 : 0);
+    QStringList lines;
+    for (int count = 1; rows->sectionSize(0) != cap; ++count) {
+        QVERIFY(count < 200);
+        lines << u"混凝土构件%1=%2.5"_s.arg(count).arg(count);
+        w.form.setCellText(3, 1, lines.join(u"\r\n"_s));
+        const bool capped = rows->sectionSize(0) == cap;
+        QVERIFY2(capped ? neededHeight() >= w.form.grid()->summaryHeightCap() : showsEveryLine(),
+                 qPrintable(u"%1 lines: %2"_s.arg(count).arg(rows->sectionSize(0))));
+    }
+    w.form.setCellText(3, 1, u"板=26.78\r\n过梁=0.3"_s);
     // Undoing a cut brings the summary row back with its height.
     QAbstractItemModel *model = w.form.grid()->model();
     w.form.grid()->setCurrentCell(1, 2);

@@ -52,6 +52,7 @@ private Q_SLOTS:
     void filesBeyondTheLimitsAreRefusedUntouched_data();
     void filesBeyondTheLimitsAreRefusedUntouched();
     void aRowOfLongTextsOpensWhole();
+    void fieldsStoredInOtherFormsReadAsBefore();
 };
 
 // state: a new project with a named row of quantity 1.236 shown as 1.24, a row using it,
@@ -371,4 +372,32 @@ void TestRows::aRowOfLongTextsOpensWhole()
     QVERIFY2(f.platform.clean(), qPrintable(f.platform.report()));
     QCOMPARE(f.cell(SheetCol::Position, 1), u"改"_s);
     QCOMPARE(f.cell(SheetCol::gcl, 3), u"50000"_s);
+}
+
+// Records written by other programs may hold a field in another form than its declared type:
+// a name as bytes, a word where a number belongs, a flag as a word. They read as the texts,
+// numbers and flags they always gave.
+void TestRows::fieldsStoredInOtherFormsReadAsBefore()
+{
+    StorageFixture f;
+    f.commands->newProject();
+    f.model.setCell(SheetCol::XMMC, 1, u"墙"_s);
+    f.model.setCell(SheetCol::XMMC, 2, u"梁"_s);
+    writeSheetRows(f.model, f.connProj, &f.progress);
+    f.connProj.exec(u"update data set Position = X'E4B880E5B182', gcl = '约3', type = 'x', "
+                    "IsError = 'True' where XMMC = '墙'"_s);
+    f.connProj.exec(u"update data set Position = 12, gcl = 7, type = 2, IsError = 'no', "
+                    "dw = 2.5 where XMMC = '梁'"_s);
+    QCOMPARE(f.connProj.scalar(u"select typeof(Position) || typeof(gcl) || typeof(type) || "
+                               "typeof(IsError) from data where XMMC = '墙'"_s).toString(),
+             u"blobtexttexttext"_s);
+    loadRows(f.model, f.connProj, &f.progress, {});
+    const QStringList first{u"一层"_s, u"墙"_s, {}, u"0"_s, {}, {}, u"0"_s, u"1"_s};
+    const QStringList second{u"12"_s, u"梁"_s, {}, u"7"_s, u"2.5"_s, {}, u"2"_s, u"0"_s};
+    for (int c = SheetCol::Position; c < SheetCol::Count; ++c) {
+        QCOMPARE(f.cell(c, 1), first.at(c - 1));
+        QCOMPARE(f.cell(c, 2), second.at(c - 1));
+    }
+    QVERIFY(f.model.isErrorRow(1));
+    QVERIFY(f.model.isSummaryRow(2));
 }

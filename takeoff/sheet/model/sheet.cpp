@@ -342,7 +342,9 @@ bool Sheet::recomputeRow(int row, QStringView expression, QString *quantity)
             m_lastReason = fault;
         }
     }
-    const QString formatted = formatQuantity(value);
+    // Formatted into a reused buffer: the whole-sheet recalculation mostly finds the texts the
+    // row holds already and then makes no new string.
+    const QLatin1StringView formatted = formatQuantityInto(m_quantityBuffer, value, m_decimals);
     // A cell that already reads expression, "=", result (the usual case when the whole sheet
     // is recomputed) is left as it is without building its text again.
     const QString &old = m_model.cell(SheetCol::JSBDS, row);
@@ -356,13 +358,27 @@ bool Sheet::recomputeRow(int row, QStringView expression, QString *quantity)
         QString text(n + 1 + formatted.size(), Qt::Uninitialized);
         QChar *out = std::copy(expression.begin(), expression.end(), text.data());
         *out++ = u'=';
-        std::copy(formatted.begin(), formatted.end(), out);
+        for (const char c : formatted)
+            *out++ = QLatin1Char(c);
         m_model.setCell(SheetCol::JSBDS, row, text);
     }
-    m_model.setCell(SheetCol::gcl, row, formatted);
+    const QString &oldQuantity = m_model.cell(SheetCol::gcl, row);
+    if (oldQuantity != formatted)
+        m_model.setCell(SheetCol::gcl, row, sharedQuantityText(formatted));
     if (quantity)
-        *quantity = formatted;
+        *quantity = m_model.cell(SheetCol::gcl, row);
     return bad;
+}
+
+QString Sheet::sharedQuantityText(QLatin1StringView text)
+{
+    // Rows of one sheet repeat few quantities; a small table of the texts made last lets
+    // them share one string instead of one each.
+    const size_t slot = qHash(text) % m_recentQuantities.size();
+    QString &recent = m_recentQuantities[slot];
+    if (recent != text)
+        recent = QString(text);
+    return recent;
 }
 
 void Sheet::referenceNameChanged(int row)
@@ -984,16 +1000,24 @@ void Sheet::recalcSummary(int s)
             list.append({name, m_model.cell(SheetCol::dw, r), v});
     }
     const std::vector<ItemSummary> &items = list.items();
-    QString lines;
-    QString units;
+    // The texts are built in buffers kept from row to row: a whole-sheet pass mostly finds
+    // the texts the row holds already, and then makes no new string.
+    QString &lines = m_summaryLines;
+    QString &units = m_summaryUnits;
+    lines.resize(0);
+    units.resize(0);
     for (size_t i = 0; i < items.size(); ++i) {
         if (i > 0) {
             lines += kLineBreak;
             units += kLineBreak;
         }
-        lines += items[i].name + u'=' + formatQuantity(items[i].total);
+        lines += items[i].name;
+        lines += u'=';
+        lines += formatQuantityInto(m_quantityBuffer, items[i].total, m_decimals);
         units += items[i].unit;
     }
+    // A copy of its own for the cell, so that the buffers are never shared.
+    auto own = [](const QString &text) { return QString(text.constData(), text.size()); };
     // A summary row's own texts are no expression and define no name: while the row stays a
     // summary row, rewriting them leaves the index of names as it is (rebuilding it on every
     // edit would read every expression of the sheet).
@@ -1001,8 +1025,10 @@ void Sheet::recalcSummary(int s)
     if (m_model.isSummaryRow(s))
         quiet.emplace(m_quietIndex);
     m_model.setCell(SheetCol::XMMC, s, kSummaryItem);
-    m_model.setCell(SheetCol::JSBDS, s, lines);
-    m_model.setCell(SheetCol::dw, s, units);
+    if (m_model.cell(SheetCol::JSBDS, s) != lines)
+        m_model.setCell(SheetCol::JSBDS, s, own(lines));
+    if (m_model.cell(SheetCol::dw, s) != units)
+        m_model.setCell(SheetCol::dw, s, own(units));
     m_model.setCell(SheetCol::YinYong, s, QString());
     m_model.setCell(SheetCol::Kind, s, kSummaryKind);
     if (m_summaryRepaint && !(m_progress && m_progress->isOpen()))

@@ -6,9 +6,12 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QLatin1StringView>
 #include <QString>
 
+#include <array>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace qv {
@@ -190,6 +193,7 @@ private:
     void recomputeAndMark(int row, FailureTally &failures);
     void reportFailures(const FailureTally &failures);
     void markRow(int row, bool failed);
+    QString sharedQuantityText(QLatin1StringView text);
     // Gives reference slot `index` a name and value as one recorded change of the open step.
     void setSlot(int index, const QString &name, double value);
     void recalcSummaries(const std::vector<int> &summaryRows);
@@ -206,6 +210,9 @@ private:
     int m_oneAnswer = -1; // -1 not asked yet, else 0 or 1
     QString m_previousText; // of the cell being committed
     QString m_expressionBuffer;
+    std::string m_quantityBuffer;
+    std::array<QString, 64> m_recentQuantities;
+    QString m_summaryLines, m_summaryUnits;
     QString m_lastReason; // why the last evaluation failed
     SheetPrompts *m_prompts = nullptr;
     Progress *m_progress = nullptr;

@@ -279,8 +279,12 @@ void SheetModel::rawInsert(int at, std::vector<Row> rows)
 void SheetModel::rawInsertEmpty(int at, int n)
 {
     beginInsertRows({}, at - 1, at - 1 + n - 1);
-    // Straight into place: a sheet of a million rows is made in one pass.
-    m_rows.insert(m_rows.begin() + (at - 1), size_t(n), Row());
+    // Straight into place: a sheet of a million rows is made in one pass. Rows added at the
+    // end (a file being opened) are made empty where they stand, not copied from an empty row.
+    if (size_t(at - 1) == m_rows.size())
+        m_rows.resize(m_rows.size() + size_t(n));
+    else
+        m_rows.insert(m_rows.begin() + (at - 1), size_t(n), Row());
     endInsertRows();
 }
 

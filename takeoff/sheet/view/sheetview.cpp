@@ -486,8 +486,41 @@ void SheetView::finishRowHeights()
     Q_EMIT rowHeightsProgress(total, total);
 }
 
+namespace {
+// Lines of a summary text as the delegate splits them ("\r\n", "\r" and "\n" end a line).
+int lineCount(const QString &text)
+{
+    int lines = 1;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\n' || (c == u'\r' && (i + 1 == n || text.at(i + 1) != u'\n')))
+            ++lines;
+    }
+    return lines;
+}
+} // namespace
+
+int SheetView::summaryHeightCap() const
+{
+    const QScreen *where = screen();
+    const int screenHeight = where ? where->availableGeometry().height() : 768;
+    return std::max(10 * verticalHeader()->defaultSectionSize(), screenHeight / 2);
+}
+
 int SheetView::heightOfRow(int row) const
 {
+    // A summary whose lines alone, each at least one line of the font high, reach the cap
+    // takes the cap without laying out its text (summaries of many items are long to lay out).
+    if (m_model->isSummaryRow(row) && !isColumnHidden(SheetCol::JSBDS)) {
+        const QFontMetricsF lineMetrics(font());
+        const int cap = summaryHeightCap();
+        const qreal linesHigh = lineCount(m_model->cell(SheetCol::JSBDS, row)) * lineMetrics.height()
+                                + 2 * SummaryTextPadding;
+        if (linesHigh >= cap)
+            return cap + (showGrid() ? 1 : 0);
+    }
+
     // Cells that may need more than one line are measured by the delegate that draws them:
     // its text layout knows the fallback fonts of Chinese glyphs, whose lines are taller than
     // the sheet font's own. Short one-line cells fit whatever their characters.
@@ -517,12 +550,8 @@ int SheetView::heightOfRow(int row) const
     }
     // A summary of very long item names is never taller than half the screen; what does not
     // fit is in the tooltip.
-    if (m_model->isSummaryRow(row)) {
-        const QScreen *where = screen();
-        const int screenHeight = where ? where->availableGeometry().height() : 768;
-        height = std::min(height, std::max(10 * verticalHeader()->defaultSectionSize(),
-                                           screenHeight / 2));
-    }
+    if (m_model->isSummaryRow(row))
+        height = std::min(height, summaryHeightCap());
     // The grid line is drawn inside the row.
     return height + (showGrid() ? 1 : 0);
 }

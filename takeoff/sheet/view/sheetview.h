@@ -74,6 +74,8 @@ public:
     bool fittingRowHeights() const { return m_fitNext > 0; }
     // Fits every waiting row now.
     void finishRowHeights();
+    // The height no summary row exceeds: half the screen, at least ten rows.
+    int summaryHeightCap() const;
 
 Q_SIGNALS:
     // The background fitting of row heights has done `done` of `total` rows; done == total
