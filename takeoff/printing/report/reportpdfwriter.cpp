@@ -35,9 +35,9 @@ namespace qv::report {
 namespace {
 
 constexpr double PtPerPx = 72.0 / 96.0;
-// Deflate level of the page streams: 1 makes files a little larger than 6 for a fraction
-// of the time (bench/report/README.md).
-constexpr int PageCompression = 1;
+// Deflate level of the page streams: level 1 saves 4 % of the time of a long report and
+// makes its file a fifth larger (bench/report/README.md).
+constexpr int PageCompression = 6;
 
 // A number with at most `decimals` places and no trailing zeros.
 void appendNumber(QByteArray &out, double v, int decimals = 2)
