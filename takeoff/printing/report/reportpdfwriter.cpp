@@ -63,6 +63,50 @@ void appendInt(QByteArray &out, qint64 v)
     out.append(buf, res.ptr - buf);
 }
 
+// A value given in thousandths, written in units: exact, so that relative moves add up.
+void appendThousandths(QByteArray &out, qint64 v)
+{
+    if (v < 0) {
+        out.append('-');
+        v = -v;
+    }
+    appendInt(out, v / 1000);
+    int fraction = int(v % 1000);
+    if (fraction == 0)
+        return;
+    char digits[4] = {'.', char('0' + fraction / 100), char('0' + fraction / 10 % 10),
+                      char('0' + fraction % 10)};
+    int length = 4;
+    while (digits[length - 1] == '0')
+        --length;
+    out.append(digits, length);
+}
+
+// Two-byte glyph codes as a literal string: the bytes as they are, the few that a string
+// cannot hold plainly escaped (a carriage return would be read as a line feed).
+void appendGlyphString(QByteArray &out, const std::vector<quint16> &glyphs)
+{
+    out.append('(');
+    for (quint16 g : glyphs) {
+        for (const char byte : {char(g >> 8), char(g & 0xFF)}) {
+            switch (byte) {
+            case '(':
+            case ')':
+            case '\\':
+                out.append('\\');
+                out.append(byte);
+                break;
+            case '\r':
+                out.append("\\r");
+                break;
+            default:
+                out.append(byte);
+            }
+        }
+    }
+    out.append(')');
+}
+
 void appendHex4(QByteArray &out, uint v)
 {
     static const char digits[] = "0123456789ABCDEF";
@@ -254,6 +298,8 @@ public:
     {
         m_heightPt = heightPt;
         m_content.clear();
+        m_frames.clear();
+        m_text.clear();
         // A frame is one pixel wide; mitred joins and black are the initial state.
         m_content.append("0.75 w\n");
         m_fill = Qt::black;
@@ -261,21 +307,30 @@ public:
         m_sizePt = 0;
     }
 
-    const QByteArray &content() const { return m_content; }
+    // The page's content stream, complete.
+    const QByteArray &finishPage()
+    {
+        flush();
+        return m_content;
+    }
 
     const std::vector<std::unique_ptr<EmbeddedFont>> &fonts() const { return m_fonts; }
 
+    // Frames and text are gathered and written as one run of strokes and one text object
+    // (black lines over black text look the same in either order); a fill is painted in its
+    // place, over whatever came before it.
     void fillRect(const QRectF &rect, const QColor &color) override
     {
+        flush();
         setFill(color);
-        appendRect(rect);
+        appendRect(m_content, rect);
         m_content.append(" re f\n");
     }
 
     void frameRect(const QRectF &rect) override
     {
-        appendRect(rect);
-        m_content.append(" re S\n");
+        appendRect(m_frames, rect);
+        m_frames.append(" re S\n");
     }
 
     void setFont(const BoxFont &font) override
@@ -308,39 +363,57 @@ public:
             x += (rect.width() - line.width) / 2;
         const double baseline =
             rect.top() + (rect.height() - m_setup->ascent - m_setup->descent) / 2 + m_setup->ascent;
-        setFill(Qt::black);
-        m_content.append("BT\n");
+        if (m_text.isEmpty()) {
+            // A text object starts at the origin.
+            m_lineX = 0;
+            m_lineY = 0;
+        }
         for (const GlyphRun &run : line.runs) {
             if (run.font->number != m_fontNumber || run.sizePt != m_sizePt) {
-                m_content.append("/F");
-                appendInt(m_content, run.font->number);
-                m_content.append(' ');
-                appendNumber(m_content, run.sizePt, 3);
-                m_content.append(" Tf\n");
+                m_text.append("/F");
+                appendInt(m_text, run.font->number);
+                m_text.append(' ');
+                appendNumber(m_text, run.sizePt, 3);
+                m_text.append(" Tf\n");
                 m_fontNumber = run.font->number;
                 m_sizePt = run.sizePt;
             }
-            m_content.append("1 0 0 1 ");
-            appendNumber(m_content, (x + run.x) * PtPerPx, 3);
-            m_content.append(' ');
-            appendNumber(m_content, m_heightPt - baseline * PtPerPx, 3);
-            m_content.append(" Tm\n<");
-            for (quint16 g : run.glyphs)
-                appendHex4(m_content, g);
-            m_content.append(">Tj\n");
+            const qint64 lineX = std::llround((x + run.x) * PtPerPx * 1000);
+            const qint64 lineY = std::llround((m_heightPt - baseline * PtPerPx) * 1000);
+            appendThousandths(m_text, lineX - m_lineX);
+            m_text.append(' ');
+            appendThousandths(m_text, lineY - m_lineY);
+            m_text.append(" Td\n");
+            m_lineX = lineX;
+            m_lineY = lineY;
+            appendGlyphString(m_text, run.glyphs);
+            m_text.append("Tj\n");
         }
-        m_content.append("ET\n");
     }
+
 private:
-    void appendRect(const QRectF &rect)
+    void flush()
     {
-        appendNumber(m_content, rect.left() * PtPerPx);
-        m_content.append(' ');
-        appendNumber(m_content, m_heightPt - rect.bottom() * PtPerPx);
-        m_content.append(' ');
-        appendNumber(m_content, rect.width() * PtPerPx);
-        m_content.append(' ');
-        appendNumber(m_content, rect.height() * PtPerPx);
+        m_content.append(m_frames);
+        m_frames.clear();
+        if (m_text.isEmpty())
+            return;
+        setFill(Qt::black);
+        m_content.append("BT\n");
+        m_content.append(m_text);
+        m_content.append("ET\n");
+        m_text.clear();
+    }
+
+    void appendRect(QByteArray &out, const QRectF &rect)
+    {
+        appendNumber(out, rect.left() * PtPerPx);
+        out.append(' ');
+        appendNumber(out, m_heightPt - rect.bottom() * PtPerPx);
+        out.append(' ');
+        appendNumber(out, rect.width() * PtPerPx);
+        out.append(' ');
+        appendNumber(out, rect.height() * PtPerPx);
     }
 
     void setFill(const QColor &color)
@@ -444,6 +517,10 @@ private:
     }
 
     QByteArray m_content;
+    QByteArray m_frames; // strokes not yet written
+    QByteArray m_text;   // text operations not yet written
+    qint64 m_lineX = 0;  // where the text object's line starts, thousandths of a point
+    qint64 m_lineY = 0;
     double m_heightPt = 0;
     QColor m_fill;
     int m_fontNumber = -1;
@@ -618,7 +695,7 @@ bool writeReportPdf(QIODevice &out, const ReportPages &report, const QString &ti
             paintPage(canvas, report.page(p));
         const int content = file.reserve();
         const int page = file.reserve();
-        file.stream(content, canvas.content(), PageCompression);
+        file.stream(content, canvas.finishPage(), PageCompression);
         QByteArray dict("<< /Type /Page /Parent ");
         appendInt(dict, pages);
         dict.append(" 0 R ");
