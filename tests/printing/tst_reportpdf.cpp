@@ -32,11 +32,11 @@ ReportBox textBox(const QRectF &mm, const QStringList &lines, Qt::Alignment alig
     return b;
 }
 
-PreparedReport onePage(std::vector<ReportBox> boxes)
+PreparedReport onePage(std::vector<ReportBox> boxes, QSizeF paper = QSizeF(210, 297))
 {
     PreparedReport r;
     ReportPage p;
-    p.size = QSizeF(210, 297);
+    p.size = paper;
     p.boxes = std::move(boxes);
     r.pages.push_back(std::move(p));
     return r;
@@ -135,6 +135,7 @@ private Q_SLOTS:
     void awkwardTextsReadBack();
     void longWrappedReportReadsAsPrinted();
     void pdfLooksLikeThePaintedPage();
+    void paperKeepsItsOrientation();
 };
 
 void TestReportPdf::awkwardTextsReadBack_data()
@@ -259,6 +260,25 @@ void TestReportPdf::pdfLooksLikeThePaintedPage()
              qPrintable(u"%1 dark pixels rendered, %2 painted"_s.arg(inkRendered).arg(inkPainted)));
     QVERIFY2(inkCovered(rendered, painted) > 0.95, qPrintable(QString::number(inkCovered(rendered, painted))));
     QVERIFY2(inkCovered(painted, rendered) > 0.95, qPrintable(QString::number(inkCovered(painted, rendered))));
+}
+
+void TestReportPdf::paperKeepsItsOrientation()
+{
+    const struct
+    {
+        QSizeF mm;
+        const char *points;
+    } cases[] = {{{210, 297}, "595 x 842"}, {{297, 210}, "842 x 595"}, {{420, 297}, "1191 x 842"}};
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        const QString pdf = dir.filePath(u"p.pdf"_s);
+        QString error;
+        QVERIFY2(writePdf(onePage({textBox(QRectF(10, 10, 50, 8), {u"横向"_s})}, c.mm), pdf, &error),
+                 qPrintable(error));
+        QVERIFY2(pdfInfo(pdf).value(u"Page size"_s).startsWith(QLatin1StringView(c.points)),
+                 qPrintable(pdfInfo(pdf).value(u"Page size"_s)));
+        QVERIFY(squeezed(pdfText(pdf)).contains(u"横向"_s));
+    }
 }
 
 QTEST_MAIN(TestReportPdf)

@@ -447,6 +447,7 @@ private:
         f->design = font;
         f->design.setPixelSize(font.unitsPerEm() > 0 ? font.unitsPerEm() : 1000);
         f->number = int(m_fonts.size()) + 1;
+        f->subsetGlyph.insert(0, 0);
         f->widths.push_back(f->widthOf(0));
         EmbeddedFont *raw = f.get();
         m_fonts.push_back(std::move(f));
@@ -679,7 +680,11 @@ bool writeReportPdf(QIODevice &out, const ReportPages &report, const QString &ti
     const int info = file.reserve();
 
     // The paper in whole points, as printers and the system's other PDF files give it.
-    const QSize paper = QPageSize(report.paperSize(), QPageSize::Millimeter).sizePoints();
+    const QSizeF paperMm = report.paperSize();
+    const bool landscape = paperMm.width() > paperMm.height();
+    QSize paper = QPageSize(landscape ? paperMm.transposed() : paperMm, QPageSize::Millimeter).sizePoints();
+    if (landscape)
+        paper.transpose();
     QByteArray mediaBox("/MediaBox [0 0 ");
     appendInt(mediaBox, paper.width());
     mediaBox.append(' ');
