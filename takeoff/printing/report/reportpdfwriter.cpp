@@ -145,7 +145,6 @@ QByteArray postScriptName(const QRawFont &font)
 struct EmbeddedFont
 {
     QRawFont font;
-    QRawFont design; // at one pixel per font unit: advances in font units
     int number = 0;  // resource name /F<number>
     QHash<quint32, quint16> subsetGlyph;
     QList<quint32> glyphs{0};  // subset glyph -> the font's glyph; 0 is the missing-glyph box
@@ -234,10 +233,13 @@ public:
     void stream(int id, const QByteArray &data, int level, const QByteArray &extra = {})
     {
         const QByteArray packed = qCompress(data, level);
-        const QByteArrayView body = QByteArrayView(packed).sliced(4); // the zlib stream
+        // qCompress puts the length before the zlib stream; nothing to pack stays unpacked.
+        const bool deflated = packed.size() > 4;
+        const QByteArrayView body = deflated ? QByteArrayView(packed).sliced(4) : QByteArrayView(data);
         QByteArray dict("<< /Length ");
         appendInt(dict, body.size());
-        dict.append(" /Filter /FlateDecode");
+        if (deflated)
+            dict.append(" /Filter /FlateDecode");
         dict.append(extra);
         dict.append(" >>\nstream\n");
         beginObject(id);
@@ -444,8 +446,6 @@ private:
             return *it;
         auto f = std::make_unique<EmbeddedFont>();
         f->font = font;
-        f->design = font;
-        f->design.setPixelSize(font.unitsPerEm() > 0 ? font.unitsPerEm() : 1000);
         f->number = int(m_fonts.size()) + 1;
         f->subsetGlyph.insert(0, 0);
         f->widths.push_back(f->widthOf(0));
