@@ -1,7 +1,7 @@
 // The file structure, objects, content operators and font dictionaries written here are those
 // of ISO 32000-1:2008 (PDF 1.7): 7.3 objects, 7.4.4 FlateDecode, 7.5 file structure and the
 // cross-reference table, 8.5 path construction and painting (re, f, S), 8.6.8 colour operators
-// (g, rg), 9.3 text state (Tf), 9.4 text objects and operators (BT, ET, Tm, TJ), 9.7.4
+// (g, rg), 9.3 text state (Tf), 9.4 text objects and operators (BT, ET, Td, Tj), 9.7.4
 // CIDFontType2 fonts with /W widths and /CIDToGIDMap /Identity, 9.7.5.2 the Identity-H CMap,
 // 9.8 font descriptors, 9.9 embedded font programs (FontFile2), 9.10.3 ToUnicode CMaps
 // (whose syntax is Adobe Technical Note #5411, at most 100 entries in each bfchar block),
@@ -13,7 +13,6 @@
 #include "truetypesubset.h"
 
 #include <QDateTime>
-#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
 #include <QIODevice>
