@@ -59,9 +59,8 @@ int main(int argc, char *argv[])
     // No window: the offscreen platform gives fonts without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The PDF writer makes and drops a large buffer for every page: kept by the allocator
-    // instead of being handed back to the system and faulted in again each time (a fifth of
-    // the time of a long report).
+    // Buffers made and dropped for every page stay with the allocator instead of being handed
+    // back to the system and faulted in again each time.
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 128 << 20);
     QGuiApplication app(argc, argv);

@@ -1,17 +1,16 @@
 #include "reportpainter.h"
 
+#include "pagecanvas.h"
 #include "pdftextlayer.h"
 #include "reportengine.h"
+#include "reportpdfwriter.h"
 
-#include <QBuffer>
 #include <QSet>
 
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QSaveFile>
-#include <QTemporaryFile>
 
 using namespace Qt::StringLiterals;
 
@@ -29,30 +28,62 @@ QRectF toPx(const QRectF &mm)
 
 } // namespace
 
-void paintPage(QPainter &painter, const ReportPage &page)
+namespace {
+
+// QPainter as a canvas: the preview, printers and devices of every kind.
+class PainterCanvas final : public PageCanvas
 {
-    painter.save();
-    QPen framePen(Qt::black, 1.0);
-    framePen.setJoinStyle(Qt::MiterJoin);
-    painter.setRenderHint(QPainter::TextAntialiasing);
+public:
+    explicit PainterCanvas(QPainter &painter)
+        : m_painter(painter)
+    {
+        m_framePen.setJoinStyle(Qt::MiterJoin);
+    }
+
+    void fillRect(const QRectF &rect, const QColor &color) override
+    {
+        m_painter.fillRect(rect, color);
+    }
+
+    void frameRect(const QRectF &rect) override
+    {
+        m_painter.setPen(m_framePen);
+        m_painter.setBrush(Qt::NoBrush);
+        m_painter.drawRect(rect);
+    }
+
+    void setFont(const BoxFont &font) override { m_painter.setFont(ReportEngine::fontFor(font)); }
+
+    void drawTextLine(const QRectF &rect, Qt::Alignment hAlign, const QString &text) override
+    {
+        m_painter.setPen(Qt::black);
+        m_painter.drawText(rect, int(hAlign | Qt::AlignVCenter) | Qt::TextDontClip | Qt::TextSingleLine,
+                           text);
+    }
+
+private:
+    QPainter &m_painter;
+    QPen m_framePen{Qt::black, 1.0};
+};
+
+} // namespace
+
+void paintPage(PageCanvas &canvas, const ReportPage &page)
+{
     QString fontKey;
     for (const ReportBox &b : page.boxes) {
         const QRectF r = toPx(b.rect);
         if (b.fill.isValid())
-            painter.fillRect(r, b.fill);
-        if (b.frame) {
-            painter.setPen(framePen);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(r);
-        }
+            canvas.fillRect(r, b.fill);
+        if (b.frame)
+            canvas.frameRect(r);
         if (b.lines.isEmpty())
             continue;
         const QString key = b.font.family + QString::number(b.font.pixels) + (b.font.bold ? u"b"_s : QString());
         if (key != fontKey) {
-            painter.setFont(ReportEngine::fontFor(b.font));
+            canvas.setFont(b.font);
             fontKey = key;
         }
-        painter.setPen(Qt::black);
         const double lineH = b.lineHeight * PxPerMm;
         const double gapX = b.gapX * PxPerMm;
         const double gapY = b.gapY * PxPerMm;
@@ -63,13 +94,19 @@ void paintPage(QPainter &painter, const ReportPage &page)
         else if (b.vAlign & Qt::AlignVCenter)
             y = r.top() + (r.height() - textH) / 2;
         for (const QString &line : b.lines) {
-            const QRectF lineRect(r.left() + gapX, y, r.width() - 2 * gapX, lineH);
-            painter.drawText(lineRect, int(b.hAlign | Qt::AlignVCenter) | Qt::TextDontClip
-                                           | Qt::TextSingleLine,
-                             line);
+            canvas.drawTextLine(QRectF(r.left() + gapX, y, r.width() - 2 * gapX, lineH),
+                                b.hAlign, line);
             y += lineH;
         }
     }
+}
+
+void paintPage(QPainter &painter, const ReportPage &page)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    PainterCanvas canvas(painter);
+    paintPage(canvas, page);
     painter.restore();
 }
 
@@ -163,52 +200,16 @@ QString reportCharacters(const ReportPages &report)
 bool writePdf(const ReportPages &report, const QString &path, QString *error,
               const QString &title)
 {
-    // Qt's PDF writer sends each page to the file when the next one starts; the file is read
-    // back once, mapped, to correct its text layer on the way to its place.
-    QTemporaryFile raw;
-    if (!raw.open()) {
-        if (error)
-            *error = raw.errorString();
-        return false;
-    }
-    DrawnText drawn;
-    {
-        QPdfWriter pdf(&raw);
-        pdf.setResolution(1200);
-        pdf.setCreator(pdfCreator());
-        pdf.setTitle(title.isEmpty() ? u"工程量计算稿"_s : title);
-        const QSizeF size = report.paperSize();
-        const bool landscape = size.width() > size.height();
-        pdf.setPageLayout(QPageLayout(
-            QPageSize(landscape ? size.transposed() : size, QPageSize::Millimeter),
-            landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
-            QPageLayout::Millimeter));
-        if (!paintReport(pdf, report, 0, 0, &drawn)) {
-            if (error)
-                *error = u"PDF 无法生成"_s;
-            return false;
-        }
-    }
-    if (!raw.flush()) {
-        if (error)
-            *error = raw.errorString();
-        return false;
-    }
-    const qint64 size = raw.size();
-    uchar *mapped = size > 0 ? raw.map(0, size) : nullptr;
-    if (!mapped) {
-        if (error)
-            *error = u"PDF 无法生成"_s;
-        return false;
-    }
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped),
-                                                     qsizetype(size));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)
-        || !writeCorrectedPdf(bytes, drawn.fonts(), drawn.characters(), file)
-        || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly)) {
         if (error)
             *error = file.errorString();
+        return false;
+    }
+    if (!writeReportPdf(file, report, title.isEmpty() ? u"工程量计算稿"_s : title, pdfCreator())
+        || !file.commit()) {
+        if (error)
+            *error = file.errorString().isEmpty() ? u"PDF 无法生成"_s : file.errorString();
         return false;
     }
     return true;
