@@ -26,8 +26,9 @@ constexpr int MaxRows = 1048576;
 constexpr int MaxCols = 16384;
 constexpr int MaxTextLength = 32767;
 constexpr size_t MaxPageBreaks = 1023;
-// Deflate level 1: measured on a 1,000,000-row sheet export it takes a third of the time of
-// zlib's default level for a file a fifth larger (bench/export/README.md).
+// Deflate level 1: on the 1,000,000-row sheet export it took 2.5-2.9 s of CPU for a file
+// of 37 MB, level 3 2.5-5.5 s for 31 MB, zlib's default (6) 5-6 s for 26 MB
+// (bench/export/README.md).
 constexpr int Level = 1;
 
 // Namespaces and content types: ECMA-376 Part 1 §8 and Part 2 §10.1.2.
