@@ -15,6 +15,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -73,13 +74,16 @@ public:
     // A1-style reference of a zero-based cell.
     void cellRef(int col, int row)
     {
+        char ref[16];
+        char *o = ref;
         char letters[4];
         int n = 0;
         for (int c = col + 1; c > 0; c = (c - 1) / 26)
             letters[n++] = char('A' + (c - 1) % 26);
         while (n > 0)
-            bytes.append(letters[--n]);
-        *this << (row + 1);
+            *o++ = letters[--n];
+        o = std::to_chars(o, ref + sizeof ref, row + 1).ptr;
+        bytes.append(ref, o - ref);
     }
     // Text as UTF-8 with the XML escapes; characters XML cannot hold (controls other than tab
     // and line feed, a carriage return that a reader would turn into a line feed) and an
@@ -87,50 +91,61 @@ public:
     // (ECMA-376 Part 1 §22.9.2.19, ST_Xstring).
     void text(QStringView s, bool attribute = false)
     {
+        // Written through a pointer into room made first: at most 7 bytes a character.
         const qsizetype n = s.size();
+        const qsizetype start = bytes.size();
+        bytes.resize(start + 7 * n);
+        char *o = bytes.data() + start;
+        auto put = [&o](const char *text, int length) {
+            std::memcpy(o, text, size_t(length));
+            o += length;
+        };
         const char16_t *p = s.utf16();
         for (qsizetype i = 0; i < n; ++i) {
             const char16_t c = p[i];
             if (c < 0x80) {
                 switch (c) {
-                case u'&': bytes.append("&amp;"); continue;
-                case u'<': bytes.append("&lt;"); continue;
-                case u'>': bytes.append("&gt;"); continue;
+                case u'&': put("&amp;", 5); continue;
+                case u'<': put("&lt;", 4); continue;
+                case u'>': put("&gt;", 4); continue;
                 case u'"':
                     if (attribute) {
-                        bytes.append("&quot;");
+                        put("&quot;", 6);
                         continue;
                     }
                     break;
                 case u'_':
                     if (looksEscaped(s, i)) {
-                        bytes.append("_x005F_");
+                        put("_x005F_", 7);
                         continue;
                     }
                     break;
                 default:
                     if (c < 0x20 && c != u'\t' && c != u'\n') {
-                        escaped(c);
+                        static const char hex[] = "0123456789ABCDEF";
+                        const char out[] = {'_', 'x', '0', '0', hex[(c >> 4) & 0xF], hex[c & 0xF], '_'};
+                        put(out, 7);
                         continue;
                     }
                 }
-                bytes.append(char(c));
+                *o++ = char(c);
             } else if (c < 0x800) {
-                bytes.append(char(0xC0 | (c >> 6)));
-                bytes.append(char(0x80 | (c & 0x3F)));
+                *o++ = char(0xC0 | (c >> 6));
+                *o++ = char(0x80 | (c & 0x3F));
             } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
                 const char32_t u = QChar::surrogateToUcs4(c, p[++i]);
-                bytes.append(char(0xF0 | (u >> 18)));
-                bytes.append(char(0x80 | ((u >> 12) & 0x3F)));
-                bytes.append(char(0x80 | ((u >> 6) & 0x3F)));
-                bytes.append(char(0x80 | (u & 0x3F)));
+                *o++ = char(0xF0 | (u >> 18));
+                *o++ = char(0x80 | ((u >> 12) & 0x3F));
+                *o++ = char(0x80 | ((u >> 6) & 0x3F));
+                *o++ = char(0x80 | (u & 0x3F));
             } else {
                 const char16_t u = QChar::isSurrogate(c) ? char16_t(0xFFFD) : c;
-                bytes.append(char(0xE0 | (u >> 12)));
-                bytes.append(char(0x80 | ((u >> 6) & 0x3F)));
-                bytes.append(char(0x80 | (u & 0x3F)));
+                *o++ = char(0xE0 | (u >> 12));
+                *o++ = char(0x80 | ((u >> 6) & 0x3F));
+                *o++ = char(0x80 | (u & 0x3F));
             }
         }
+        bytes.resize(o - bytes.constData());
     }
 
 private:
@@ -147,12 +162,6 @@ private:
                 return false;
         }
         return true;
-    }
-    void escaped(char16_t c)
-    {
-        static const char hex[] = "0123456789ABCDEF";
-        const char out[] = {'_', 'x', '0', '0', hex[(c >> 4) & 0xF], hex[c & 0xF], '_'};
-        bytes.append(out, sizeof out);
     }
 };
 
@@ -347,6 +356,8 @@ public:
     SheetWriter(const Worksheet &sheet, int index, Styles &styles, QFile &scratch)
         : m_sheet(sheet), m_index(index), m_styles(styles), m_cells(Level, &scratch)
     {
+        // Room for a full buffer and the longest cell text.
+        m_xml.bytes.reserve((1 << 18) + 8 * MaxTextLength);
     }
 
     bool writeCells(const std::function<void(double)> &rowsDone);
