@@ -1,5 +1,5 @@
-// The .xlsx writer: the workbook model written as a SpreadsheetML package (ECMA-376 Part 1,
-// 5th edition: §18.2 workbook, §18.3 worksheet, §18.8 styles; Part 2: content types and
+// The .xlsx writer: the workbook model written as a SpreadsheetML package (ECMA-376-1,
+// 5th edition: §18.2 workbook, §18.3 worksheet, §18.8 styles; ECMA-376-2: content types and
 // relationships). The worksheet XML is made cell by cell straight into a deflate stream, so
 // a long sheet is never held in memory, as XML or as cells.
 #include "compounddocument.h"
@@ -32,7 +32,7 @@ constexpr size_t MaxPageBreaks = 1023;
 // (bench/export/README.md).
 constexpr int Level = 1;
 
-// Namespaces and content types: ECMA-376 Part 1 §8 and Part 2 §10.1.2.
+// Namespaces and content types: ECMA-376-1 §8 and ECMA-376-2 §10.1.2.
 const char *const MainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 const char *const RelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 const char *const PackageRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
@@ -88,7 +88,7 @@ public:
     // Text as UTF-8 with the XML escapes; characters XML cannot hold (controls other than tab
     // and line feed, a carriage return that a reader would turn into a line feed) and an
     // underscore that would read as the start of such an escape are written _xHHHH_
-    // (ECMA-376 Part 1 §22.9.2.19, ST_Xstring).
+    // (ECMA-376-1 §22.9.2.19, ST_Xstring).
     void text(QStringView s, bool attribute = false)
     {
         // Written through a pointer into room made first: at most 7 bytes a character.
@@ -171,7 +171,7 @@ QString colourText(const QColor &c)
 }
 
 // The workbook's styles: each distinct cell format becomes one cell format record (xf), made
-// of a font, a fill, a border and a number format, each listed once (ECMA-376 Part 1 §18.8).
+// of a font, a fill, a border and a number format, each listed once (ECMA-376-1 §18.8).
 class Styles
 {
 public:
@@ -278,7 +278,7 @@ public:
 
 private:
     // The default font is Calibri 11: the column widths are given in the width of its digits
-    // (ECMA-376 Part 1 §18.3.1.13, whose example gives Calibri 11 a digit 7 pixels wide).
+    // (ECMA-376-1 §18.3.1.13, whose example gives Calibri 11 a digit 7 pixels wide).
     static QByteArray fontXml(const CellFormat *f)
     {
         Xml x;
@@ -340,7 +340,7 @@ void measure(Xml &x, double v)
 }
 
 // A column width in pixels as the file states it: characters of the default font's digit
-// width (7 pixels) with its padding, in 256ths (ECMA-376 Part 1 §18.3.1.13).
+// width (7 pixels) with its padding, in 256ths (ECMA-376-1 §18.3.1.13).
 double widthOfPixels(int pixels)
 {
     return std::floor(double(std::max(pixels, 0)) * 256.0 / 7.0) / 256.0;

@@ -48,7 +48,7 @@ private:
     bool m_failed = false;
 };
 
-// A zip file written front to back (the container of .xlsx packages: ECMA-376 Part 2,
+// A zip file written front to back (the container of .xlsx packages: ECMA-376-2,
 // annex C, after PKWARE's APPNOTE.TXT): each entry's local header with its sizes known,
 // its deflated bytes, and at the end the central directory. No zip64: an entry or a file
 // beyond 4 GiB is refused.
