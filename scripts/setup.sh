@@ -13,7 +13,7 @@ mode=${1:-run}
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libsqlite3-dev sqlite3
-          libgsf-1-dev libfreexl-dev libxlsxwriter-dev fonts-noto-cjk libbenchmark-dev libmuparser-dev
+          libgsf-1-dev libfreexl-dev zlib1g-dev fonts-noto-cjk libbenchmark-dev libmuparser-dev
           python3 python3-xlrd python3-openpyxl clang libclang-rt-14-dev libfuzzer-14-dev xvfb xauth
           poppler-utils qt6-svg-dev breeze-icon-theme qt6-translations-l10n libchm-dev
           dpkg-dev desktop-file-utils appstream shared-mime-info lintian git

@@ -120,8 +120,9 @@ int main(int argc, char **argv)
         const double seconds = double(t.elapsed()) / 1000;
         const double cpuUsed = cpuSeconds() - cpu;
         const double peak = statusMb("VmHWM:");
-        std::printf("rows: %d, .xlsx in %.1f s (%.1f s CPU; goal under 10 s)\n", MemoryRows, seconds,
-                    cpuUsed);
+        std::printf("rows: %d, .xlsx in %.1f s (%.1f s CPU; goal under 10 s), file %.1f MB\n",
+                    MemoryRows, seconds, cpuUsed,
+                    double(QFile(dir.filePath(u"big.xlsx"_s)).size()) / (1 << 20));
         std::printf("sheet loaded                 %8.0f MB\n", loaded);
         std::printf("loaded and exported, peak    %8.0f MB (%+.0f%%, goal at most +25%%)\n", peak,
                     (peak / loaded - 1) * 100);

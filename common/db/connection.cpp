@@ -92,8 +92,11 @@ void Connection::open()
     }
 
     sqlite3 *db = nullptr;
-    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE,
-                             nullptr);
+    // A connection is used by one thread at a time (the programs' database work runs on the
+    // interface thread), so the engine's lock around every call on it is left out: in bulk
+    // writes it cost a tenth of the time.
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_timeout(db, BusyTimeoutMs);
@@ -428,6 +431,61 @@ Statement &Statement::bind(int position, const QVariant &value)
     if (m_running)
         reset();
     const int rc = bindAt(position, value);
+    if (rc != SQLITE_OK)
+        throwEngineError(sqlite3_db_handle(stmt), rc, m_sql);
+    return *this;
+}
+
+Statement &Statement::bindText(int position, QStringView text)
+{
+    sqlite3_stmt *stmt = prepared();
+    if (m_running)
+        reset();
+    if (position < 1 || position > sqlite3_bind_parameter_count(stmt))
+        throwEngineError(sqlite3_db_handle(stmt), SQLITE_RANGE, m_sql);
+    if (m_texts.size() < position)
+        m_texts.resize(sqlite3_bind_parameter_count(stmt));
+    // Encoded into the parameter's own buffer, which keeps its capacity between rows; the
+    // engine reads it in place until the parameter is bound again.
+    QByteArray &utf8 = m_texts[position - 1];
+    utf8.resize(m_utf8.requiredSpace(text.size()));
+    char *end = m_utf8.appendToBuffer(utf8.data(), text);
+    utf8.resize(end - utf8.constData());
+    const int rc = sqlite3_bind_text64(stmt, position, utf8.constData(),
+                                       sqlite3_uint64(utf8.size()), SQLITE_STATIC, SQLITE_UTF8);
+    if (rc != SQLITE_OK)
+        throwEngineError(sqlite3_db_handle(stmt), rc, m_sql);
+    return *this;
+}
+
+Statement &Statement::bindNumber(int position, double number)
+{
+    sqlite3_stmt *stmt = prepared();
+    if (m_running)
+        reset();
+    const int rc = sqlite3_bind_double(stmt, position, number);
+    if (rc != SQLITE_OK)
+        throwEngineError(sqlite3_db_handle(stmt), rc, m_sql);
+    return *this;
+}
+
+Statement &Statement::bindInteger(int position, qint64 number)
+{
+    sqlite3_stmt *stmt = prepared();
+    if (m_running)
+        reset();
+    const int rc = sqlite3_bind_int64(stmt, position, number);
+    if (rc != SQLITE_OK)
+        throwEngineError(sqlite3_db_handle(stmt), rc, m_sql);
+    return *this;
+}
+
+Statement &Statement::bindNull(int position)
+{
+    sqlite3_stmt *stmt = prepared();
+    if (m_running)
+        reset();
+    const int rc = sqlite3_bind_null(stmt, position);
     if (rc != SQLITE_OK)
         throwEngineError(sqlite3_db_handle(stmt), rc, m_sql);
     return *this;

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringEncoder>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
@@ -129,6 +130,13 @@ public:
     // Binds by name (":d" or "d") or by 1-based position. Bindings stay until clearBindings().
     Statement &bind(const QString &name, const QVariant &value);
     Statement &bind(int position, const QVariant &value);
+    // Typed binds by position for bulk writes, without a QVariant per field. A text is bound
+    // as UTF-8 from a buffer kept per parameter and reused from row to row (an empty text is
+    // bound as '', not NULL).
+    Statement &bindText(int position, QStringView text);
+    Statement &bindNumber(int position, double number);
+    Statement &bindInteger(int position, qint64 number);
+    Statement &bindNull(int position);
     Statement &bindAll(const Params &params);
     void clearBindings();
 
@@ -174,6 +182,7 @@ private:
     QHash<QString, int> m_columns; // lower-case name -> index
     QList<int> m_kinds;            // per column: how its declared type converts
     QList<QByteArray> m_texts;     // UTF-8 of bound texts, kept until rebound (no engine copy)
+    QStringEncoder m_utf8{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
 };
 
 // The records of one table, or of one query, held in memory with a current record, like the

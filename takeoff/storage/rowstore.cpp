@@ -164,7 +164,7 @@ struct FieldReader
     }
 };
 
-double numberOrZero(const QString &text)
+double numberOrZero(QStringView text)
 {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
@@ -180,7 +180,7 @@ QString fieldOfColumn(int column)
     return fields[column];
 }
 
-int integerOrZero(const QString &text)
+int integerOrZero(QStringView text)
 {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
@@ -215,21 +215,25 @@ void writeSheetRows(const SheetModel &sheet, db::Connection &connProj, Progress 
     std::vector<Link> links;
     int record = 0;
     for (int row = 1; row <= last; ++row) {
-        const QString &position = sheet.cell(SheetCol::Position, row);
-        const QString &item = sheet.cell(SheetCol::XMMC, row);
-        const QString &expression = sheet.cell(SheetCol::JSBDS, row);
+        const QString position = sheet.cell(SheetCol::Position, row);
+        const QString item = sheet.cell(SheetCol::XMMC, row);
+        const QString expression = sheet.cell(SheetCol::JSBDS, row);
         if (!position.isEmpty() || !item.isEmpty() || !expression.isEmpty()) {
-            insert.bind(1, position);
-            insert.bind(2, item);
-            insert.bind(3, expression);
-            insert.bind(4, sheet.cell(SheetCol::dw, row));
-            insert.bind(5, sheet.cell(SheetCol::YinYong, row));
+            insert.bindText(1, position);
+            insert.bindText(2, item);
+            insert.bindText(3, expression);
+            insert.bindText(4, sheet.cell(SheetCol::dw, row));
+            insert.bindText(5, sheet.cell(SheetCol::YinYong, row));
             // An empty quantity is stored as no value, so that it comes back empty rather
             // than as "0" (summary rows, rows without an expression).
-            const QString &quantity = sheet.cell(SheetCol::gcl, row);
-            insert.bind(6, quantity.isEmpty() ? QVariant() : QVariant(numberOrZero(quantity)));
-            insert.bind(7, integerOrZero(sheet.cell(SheetCol::Kind, row)));
-            insert.bind(8, sheet.cell(SheetCol::IsError, row) == u"1");
+            const QString quantity = sheet.cell(SheetCol::gcl, row);
+            if (quantity.isEmpty())
+                insert.bindNull(6);
+            else
+                insert.bindNumber(6, numberOrZero(quantity));
+            insert.bindInteger(7, integerOrZero(sheet.cell(SheetCol::Kind, row)));
+            const QString error = sheet.cell(SheetCol::IsError, row);
+            insert.bindInteger(8, error.size() == 1 && error.front() == u'1' ? 1 : 0);
             insert.execute();
             ++record;
             if (!sheet.elementId(row).isEmpty())

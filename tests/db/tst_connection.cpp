@@ -474,6 +474,37 @@ private Q_SLOTS:
                  QVariant(0.0));
     }
 
+    // The typed binds reuse one buffer per parameter from row to row: a shorter text after a
+    // longer one, an empty text (stored as '', not NULL) and a NULL must not bring back bytes
+    // of the row before.
+    void typedBindsStoreEachRowAsBound()
+    {
+        Connection conn;
+        link(conn);
+        Statement insert(conn, u"insert into data (Position, XMMC, gcl, type) values (?, ?, ?, ?)"_s);
+        const QString expressions[] = {u"3.6*4.5【外墙】"_s, u"2"_s, QString(), u"墙"_s};
+        for (int i = 0; i < 4; ++i) {
+            insert.bindText(1, u"一层 ①轴"_s.left(4 - i));
+            insert.bindText(2, expressions[i]);
+            if (i == 2)
+                insert.bindNull(3);
+            else
+                insert.bindNumber(3, 1.5 * i);
+            insert.bindInteger(4, i);
+            insert.execute();
+        }
+        Statement read(conn, u"select Position, XMMC, gcl, typeof(XMMC), type from data"_s);
+        QStringList got;
+        while (read.step()) {
+            got << read.value(0).toString() + u'|' + read.value(1).toString() + u'|'
+                           + read.value(2).toString() + u'|' + read.value(3).toString() + u'|'
+                           + read.value(4).toString();
+        }
+        QCOMPARE(got, (QStringList{u"一层 ①|3.6*4.5【外墙】|0|text|0"_s, u"一层 |2|1.5|text|1"_s,
+                                   u"一层|||text|2"_s, u"一|墙|4.5|text|3"_s}));
+        QVERIFY_THROWS_EXCEPTION(Error, insert.bindText(5, u"x"_s));
+    }
+
     void refusedPostKeepsTheEdit()
     {
         Connection conn;

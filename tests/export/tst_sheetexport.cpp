@@ -7,6 +7,7 @@
 #include "scriptedplatform.h"
 #include "sheetexportcommand.h"
 #include "sheetview.h"
+#include "table.h"
 
 #include <QAction>
 #include <QDir>
@@ -92,6 +93,7 @@ private Q_SLOTS:
     void sheetLongerThanXlsHoldsIsOfferedAsXlsx();
     void unwritableTargetShowsAnErrorAndKeepsTheFile();
     void toolWritesASavedProject();
+    void xlsxReadsBackThroughTheImportReader();
 };
 
 void TestSheetExport::sheetIsWrittenAsShown()
@@ -406,6 +408,59 @@ void TestSheetExport::toolWritesASavedProject()
     QCOMPARE(runTool(bad, w.file(u"坏.xls"_s), &message), 1);
     QVERIFY2(message.contains(u"不是有效的工程文件"_s), qPrintable(message));
     QVERIFY(!QFile::exists(w.file(u"坏.xls"_s)));
+}
+
+// The .xlsx read back by the program's own workbook reader: every cell of the written rows as
+// the sheet holds it (texts with XML's special characters, lines and edge spaces included,
+// quantities as numbers, the row kind), and the empty cells empty.
+void TestSheetExport::xlsxReadsBackThroughTheImportReader()
+{
+    Window w;
+    w.typeTakeOff();
+    w.type(SheetCol::Position, 5, u" <二层> & \"B轴\" "_s);
+    w.type(SheetCol::XMMC, 5, u"门窗\r\n洞口"_s);
+    w.type(SheetCol::JSBDS, 5, u"1.5*2"_s);
+    const SheetModel &m = w.form.sheetModel();
+    const QString path = w.file(u"读回.xlsx"_s);
+    w.exportAs(path, Xlsx);
+    VERIFY_SCRIPT(w);
+
+    const table::Table book = table::readFile(path);
+    QCOMPARE(book.sheets.size(), size_t(1));
+    const table::Sheet &sheet = book.sheets[0];
+    QCOMPARE(sheet.name, u"Qelvo工程量计算稿"_s);
+    std::map<int, const table::Row *> rows;
+    for (const table::Row &row : sheet.rows)
+        rows[row.number] = &row;
+    QCOMPARE(rows.size(), size_t(6)); // the captions and the sheet's rows 1 to 5
+    QCOMPARE(rows[1]->cell(2).text, u"计算表达式"_s);
+    int numbers = 0;
+    int empties = 0;
+    for (int r = 1; r <= 5; ++r) {
+        QVERIFY(rows.count(r + 1));
+        const table::Row &row = *rows[r + 1];
+        for (int c = SheetCol::Position; c <= SheetCol::YinYong; ++c) {
+            const table::Cell &cell = row.cell(c - 1);
+            const QString text = m.cell(c, r);
+            if (c == SheetCol::gcl && !text.isEmpty()) {
+                QVERIFY2(cell.number, qPrintable(u"row %1"_s.arg(r)));
+                QCOMPARE(*cell.number, text.toDouble());
+                ++numbers;
+                continue;
+            }
+            QCOMPARE(cell.text, asWritten(text));
+            QVERIFY(text.isEmpty() || !cell.number);
+            empties += text.isEmpty() && cell.isEmpty();
+        }
+        // The row kind: 2 on the summary row, 0 on the others with content.
+        QCOMPARE(row.cell(SheetCol::Kind - 1).number.value_or(-1), m.isSummaryRow(r) ? 2.0 : 0.0);
+    }
+    QVERIFY(numbers >= 3);
+    QVERIFY(m.isSummaryRow(1));
+    QCOMPARE(rows[6]->cell(0).text, u" <二层> & \"B轴\" "_s);
+    QCOMPARE(rows[6]->cell(1).text, u"门窗\n洞口"_s);
+    QCOMPARE(*rows[6]->cell(3).number, 3.0);
+    QVERIFY(empties >= 3); // e.g. the positions of rows typed without one
 }
 
 QTEST_MAIN(TestSheetExport)
