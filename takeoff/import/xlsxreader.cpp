@@ -109,6 +109,35 @@ private:
     throw ReadError(u"工作簿中的 %1 已损坏（第%2行：%3）。"_s.arg(part).arg(xml.lineNumber()).arg(xml.errorString()));
 }
 
+// A cell text as written: a character that XML cannot hold (a carriage return, a control
+// character) stands as _xHHHH_, and an underscore that would start such a form as _x005F_
+// (ECMA-376-1 §22.9.2.19, ST_Xstring). Excel writes a line break typed in a cell this way.
+QString decodeEscapes(QString text)
+{
+    qsizetype at = text.indexOf(u"_x"_s);
+    if (at < 0)
+        return text;
+    auto isHex = [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    };
+    QString out;
+    out.reserve(text.size());
+    qsizetype done = 0;
+    while (at >= 0) {
+        if (at + 7 <= text.size() && text[at + 6] == u'_' && isHex(text[at + 2])
+            && isHex(text[at + 3]) && isHex(text[at + 4]) && isHex(text[at + 5])) {
+            out += QStringView(text).sliced(done, at - done);
+            out += QChar(char16_t(QStringView(text).sliced(at + 2, 4).toUShort(nullptr, 16)));
+            done = at + 7;
+            at = text.indexOf(u"_x"_s, done);
+        } else {
+            at = text.indexOf(u"_x"_s, at + 1);
+        }
+    }
+    out += QStringView(text).sliced(done);
+    return out;
+}
+
 // The text of an element with rich-text runs: every <t> inside, phonetic runs (<rPh>) left out.
 QString richText(QXmlStreamReader &xml)
 {
@@ -122,7 +151,7 @@ QString richText(QXmlStreamReader &xml)
             if (xml.name() == QLatin1StringView("rPh"))
                 ++phonetic;
             else if (xml.name() == QLatin1StringView("t") && phonetic == 0) {
-                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                text += decodeEscapes(xml.readElementText(QXmlStreamReader::IncludeChildElements));
                 --depth;
             }
         } else if (token == QXmlStreamReader::EndElement) {

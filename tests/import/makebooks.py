@@ -111,6 +111,15 @@ xlsx('longcell.xlsx',
      '<row r="1"><c r="A1" t="inlineStr"><is><t>部位</t></is></c><c r="B1" t="inlineStr"><is><t>名称</t></is></c></row>'
      '<row r="2"><c r="A2" t="inlineStr"><is><t>%s</t></is></c></row>' % ('1+' * 20000))
 
+# Texts with the escapes a spreadsheet writes for characters XML cannot hold: a carriage
+# return in a shared string, an escaped underscore before what would read as an escape, a
+# form that is not one (no closing underscore, no hex digits), in inline and shared strings.
+xlsx('escapes.xlsx',
+     '<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="inlineStr"><is><t>_x005F_x000D_</t></is></c></row>'
+     '<row r="2"><c r="A2" t="inlineStr"><is><t>a_x0009_b_x41_c_xZZZZ_</t></is></c>'
+     '<c r="B2" t="inlineStr"><is><r><t>墙_x000A_</t></r><r><t>_x5899_</t></r></is></c></row>',
+     shared=['一层_x000D_\n二层'])
+
 # Ten rows that each hold one cell far to the right (column GR, the 200th): a few bytes that
 # ask for 2,000 cells.
 xlsx('wide.xlsx', ''.join('<row r="%d"><c r="GR%d"><v>1</v></c></row>' % (i, i) for i in range(1, 11)))

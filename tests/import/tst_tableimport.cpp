@@ -103,6 +103,17 @@ private Q_SLOTS:
         QCOMPARE(summed.rows.size(), size_t(7));
     }
 
+    // Characters written as _xHHHH_ come back as themselves; anything else stays as it is.
+    void escapedCharacters()
+    {
+        const table::Table book = table::readFile(file(u"escapes.xlsx"_s));
+        const table::Sheet &sheet = book.sheets.at(0);
+        QCOMPARE(sheet.rows.at(0).cell(0).text, u"一层\r\n二层"_s);
+        QCOMPARE(sheet.rows.at(0).cell(1).text, u"_x000D_"_s);
+        QCOMPARE(sheet.rows.at(1).cell(0).text, u"a\tb_x41_c_xZZZZ_"_s);
+        QCOMPARE(sheet.rows.at(1).cell(1).text, u"墙\n墙"_s);
+    }
+
     // The formula rule: plain arithmetic stays the expression; anything else gives the cached
     // value with the formula in a note the evaluator accepts.
     void formulas()
