@@ -13,8 +13,8 @@ namespace qv::report {
 //
 // The tables are those ISO 32000-1 section 9.9 asks of a font program embedded for a
 // CIDFontType2 font (head, hhea, maxp, hmtx, loca, glyf; cvt, fpgm and prep only when hinted,
-// cmap not used), laid out as the OpenType specification ("The OpenType Font File",
-// tables head, hhea, maxp, hmtx, loca, glyf, post) describes.
+// cmap not used), laid out as Microsoft's "The OpenType Font File" describes them (its
+// tables head, hhea, maxp, hmtx, loca, glyf, post).
 struct TrueTypeSubset
 {
     QByteArray program;
