@@ -641,13 +641,13 @@ void writeFont(PdfFile &file, const EmbeddedFont &font, int type0)
     QByteArray desc("<< /Type /FontDescriptor /FontName ");
     desc.append(name);
     desc.append(" /Flags 4 /FontBBox [");
-    appendInt(desc, std::lround(subset.xMin * scale));
-    desc.append(' ');
-    appendInt(desc, std::lround(subset.yMin * scale));
-    desc.append(' ');
-    appendInt(desc, std::lround(subset.xMax * scale));
-    desc.append(' ');
-    appendInt(desc, std::lround(subset.yMax * scale));
+    const char *separator = "";
+    for (const double edge : {double(subset.xMin), double(subset.yMin), double(subset.xMax),
+                              double(subset.yMax)}) {
+        desc.append(separator);
+        appendInt(desc, std::lround(edge * scale));
+        separator = " ";
+    }
     desc.append("] /ItalicAngle 0 /Ascent ");
     appendInt(desc, std::lround(subset.ascent * scale));
     desc.append(" /Descent ");
